@@ -435,6 +435,9 @@ void TCRConnection::ReleaseRecordSet(TCRRecordSet*& RecordSet) {
   {
     auto FreeOnError = ScopeExit([&] { TObjectDeleter()(std::exchange(RecordSet, nullptr)); });
     RecordSet->Close();
+    // A record set that stays prepared after its open would run this
+    // statement again for the next user's text.
+    RecordSet->UnPrepare();
     FreeOnError.Release();
   }
   std::lock_guard<TCriticalSection> Guard(*FCommandLock);

@@ -1207,11 +1207,6 @@ public:
   void SetEncryptor(TEncryptionMethod Value) { FEncryptor = std::move(Value); }
   const TDecryptionMethod& Decryptor() const { return FDecryptor; }
   void SetDecryptor(TDecryptionMethod Value) { FDecryptor = std::move(Value); }
-  // What an encrypted field's length grew by so that the record holds the
-  // stored (encrypted) form; taken back when the field stops being
-  // encrypted.
-  int EncryptionGrowth() const { return FEncryptionGrowth; }
-  void SetEncryptionGrowth(int Value) { FEncryptionGrowth = Value; }
   // Smart fetch: the field came with the key rows (a key field, or one
   // named in PrefetchedFields).
   bool IsImplicityPrefetched() const { return FIsImplicityPrefetched; }
@@ -1240,7 +1235,6 @@ private:
   TCRMapRule* FMapRule = nullptr;                   // not owned
   TOnDemandConverter* FOnDemandConverter = nullptr; // not owned
   int FMapLength = -1;
-  int FEncryptionGrowth = 0;
   int FMapScale = -1;
   int FEncryptState = -1;
   TEncryptionMethod FEncryptor;
@@ -1670,6 +1664,10 @@ protected:
   bool FNoCountData = false;
   // Read by GetNull on the main thread while a background fetch sets it.
   std::atomic<bool> FInFetching{false};
+  // The block a fetch step is filling, not linked yet: a close or a field
+  // clearing that comes inside the step (a lost connection's error path)
+  // frees its values.
+  PBlockHeader FBlockInFetch = nullptr;
   int FLastRowsObtained = 0;
   bool FForceInitFieldsOnFetch = false;
   std::atomic<bool> FWaitForFetchBreak{false};
@@ -1946,9 +1944,9 @@ public:
   // Runs SQL through the cached command.
   void ExecuteSQL(const String& SQL);
   TCRRecordSet* GetRecordSet();
-  // Closes RecordSet, then caches or frees it as ReleaseCommand does; a
-  // close that raises frees it and sets it to nullptr before the error goes
-  // on.
+  // Closes and unprepares RecordSet, then caches or frees it as
+  // ReleaseCommand does; a close or unprepare that raises frees it and sets
+  // it to nullptr before the error goes on.
   void ReleaseRecordSet(TCRRecordSet*& RecordSet);
   // An open record set of SQL's rows, which the caller releases with
   // ReleaseRecordSet; nullptr (the record set released) when there is none.

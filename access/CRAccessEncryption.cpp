@@ -9,7 +9,6 @@
 #include "rtl/ScopeExit.h"
 #include "typemap/CRDataTypeMap.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -51,51 +50,12 @@ bool TCRRecordSet::IsEncryptedFieldName(const String& Name) {
   return false;
 }
 
-// The length a field needs to hold the stored form of a value of Length:
-// the encrypted bytes as hex text (two characters a byte; UTF-16 text is
-// encrypted as its bytes) for strings, the encrypted bytes for byte fields.
-// Memos and blobs have no fixed size. A descriptor's length is 16 bits: a
-// column near that size keeps the most it can.
-static int EncryptedFieldLength(uint16_t DataType, int Length) {
-  const auto Most = [](int Bytes) {
-    return int64_t(TCREncryptor::MaxEncryptedSize(uint32_t(Bytes)));
-  };
-  int64_t Held = Length;
-  switch (DataType) {
-  case dtAStr:
-  case dtExtAStr:
-    Held = 2 * Most(Length);
-    break;
-  case dtWStr:
-  case dtExtWStr:
-    Held = 2 * Most(Length * int(sizeof(Char)));
-    break;
-  case dtBytes:
-  case dtVarBytes:
-  case dtExtVarBytes:
-    Held = Most(Length);
-    break;
-  default:
-    break;
-  }
-  return int(std::max<int64_t>(Length, std::min<int64_t>(Held, UINT16_MAX)));
-}
-
-// The length and, with it, the field's place in the record.
-static void SetFieldLength(TRecordSetClass Class, TFieldDesc* Field, int Length) {
-  Field->SetLength(uint16_t(Length));
-  Field->SetSize(Class->GetBufferSize(Field->DataType(), Length));
-}
-
 void TCRRecordSet::InitEncryptedFields() {
   for (int I = 0; I < Fields()->Count(); ++I)
     if (auto* Field = dynamic_cast<TCRFieldDesc*>(Fields()->Items(I))) {
       Field->SetEncryptState(-1);
       Field->SetEncryptor(nullptr);
       Field->SetDecryptor(nullptr);
-      if (Field->EncryptionGrowth() != 0)
-        SetFieldLength(DataClass(), Field, Field->Length() - Field->EncryptionGrowth());
-      Field->SetEncryptionGrowth(0);
     }
   if (!FEncryptor || Trim(FEncryptedFields).empty())
     return;
@@ -111,11 +71,6 @@ void TCRRecordSet::InitEncryptedFields() {
     Field->SetEncryptor(TCREncryptorUtils::Encryptor(FEncryptor));
     Field->SetDecryptor(TCREncryptorUtils::Decryptor(FEncryptor));
     Field->SetEncryptState((1 << (Counter % 8)) | ((Counter / 8) << 8));
-    // The server column holds the encrypted form, longer than the plain
-    // value the declared length is meant for: the record makes room for it.
-    const int Held = EncryptedFieldLength(Field->DataType(), Field->Length());
-    Field->SetEncryptionGrowth(Held - Field->Length());
-    SetFieldLength(DataClass(), Field, Held);
     ++Counter;
   }
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace renovo {
@@ -37,7 +38,6 @@ void TCRFieldDesc::Assign(const TFieldDesc& FieldDesc) {
   FMapRule = Source->FMapRule;
   FMapLength = Source->FMapLength;
   FMapScale = Source->FMapScale;
-  FEncryptionGrowth = Source->FEncryptionGrowth; // the copied length holds it
 }
 
 // ---------------------------------------------------------------------------
@@ -228,13 +228,12 @@ void TCRRecordSet::Prepare() {
   TMemData::Prepare();
   if (!NeedInitFieldsOnPrepare())
     return;
-  try {
-    InitFields();
-  } catch (...) {
+  auto Undo = ScopeFinally([&] {
     FPrepared = false;
     InternalUnPrepare();
-    throw;
-  }
+  });
+  InitFields();
+  Undo.Release();
 }
 
 void TCRRecordSet::UnPrepare() {
@@ -284,6 +283,11 @@ void TCRRecordSet::Reopen() {
 }
 
 void TCRRecordSet::ClearFields() {
+  // The values of a block being filled go while the fields that describe
+  // them still exist (a lost connection's error path unprepares inside the
+  // fetch step).
+  if (PBlockHeader Filling = std::exchange(FBlockInFetch, nullptr))
+    FreeBlockComplexFields(Filling, Filling->ItemCount);
   FForceInitFieldsOnFetch = false;
   // The cached lists and the fetch buffer's layout point at the
   // descriptors (an open that failed leaves the buffer without a close).
@@ -326,16 +330,15 @@ void TCRRecordSet::ExecFetch(bool DisableInitFields) {
   ExecCommand(Iters, 0);
   if ((!DisableInitFields || InitFieldsOnExec()) && (!Prepared() || ExecFetchInitFields()))
     InitFields();
-  try {
-    if (FFetchAll || SmartFetchActive())
-      FetchAll();
-    else
-      Fetch(false);
-  } catch (const Exception&) {
+  auto Failed = ScopeFinally([&] {
     if (FAfterExecFetch)
       FAfterExecFetch(false);
-    throw;
-  }
+  });
+  if (FFetchAll || SmartFetchActive())
+    FetchAll();
+  else
+    Fetch(false);
+  Failed.Release();
   if (FAfterExecFetch)
     FAfterExecFetch(true);
 }
@@ -345,19 +348,18 @@ void TCRRecordSet::InternalOpen(bool DisableInitFields) {
   FNoCountData = false;
   TMemData::InternalOpen(DisableInitFields);
   SetEof(false);
-  try {
-    if (SmartFetchActive())
-      SmartFetchOpen(DisableInitFields);
-    else
-      ExecFetch(DisableInitFields);
-  } catch (...) {
+  auto Undo = ScopeFinally([&] {
     if (!Prepared())
       InternalUnPrepare();
     TCRCommand* Command = GetCommand();
     if (Command->GetCursorState() >= csExecuted)
       Command->SetCursorState(Prepared() ? csPrepared : csInactive);
-    throw;
-  }
+  });
+  if (SmartFetchActive())
+    SmartFetchOpen(DisableInitFields);
+  else
+    ExecFetch(DisableInitFields);
+  Undo.Release();
 }
 
 void TCRRecordSet::InternalClose() {
@@ -370,14 +372,13 @@ void TCRRecordSet::InternalClose() {
 }
 
 void TCRRecordSet::FetchAll() {
-  try {
-    while (Fetch(false)) {
-    }
-  } catch (const Exception&) {
+  auto Failed = ScopeFinally([&] {
     if (FAfterFetchAll)
       FAfterFetchAll(false);
-    throw;
+  });
+  while (Fetch(false)) {
   }
+  Failed.Release();
   if (FAfterFetchAll)
     FAfterFetchAll(true);
 }
@@ -389,6 +390,11 @@ void TCRRecordSet::BreakFetch() {
 void TCRRecordSet::WaitForFetch() {}
 
 void TCRRecordSet::FreeData() {
+  // The block being filled is in no list: its values go here, since the
+  // block itself goes with the others (a lost connection's error path closes
+  // inside the fetch step).
+  if (PBlockHeader Filling = std::exchange(FBlockInFetch, nullptr))
+    FreeBlockComplexFields(Filling, Filling->ItemCount);
   FreeSmartFetchData();
   TMemData::FreeData();
 }
@@ -648,15 +654,14 @@ bool TCRRecordSet::Fetch(bool FetchBack) {
     if (Cancel)
       return false;
     auto After = ScopeFinally([&] { DoAfterFetch(); });
-    try {
-      Result = InternalFetch(FetchBack);
-    } catch (...) {
+    auto AtEnd = ScopeExit([&] {
       if (FetchBack)
         FBOF = true;
       else
         FEOF = true;
-      throw;
-    }
+    });
+    Result = InternalFetch(FetchBack);
+    AtEnd.Release();
   }
   if (Command->GetCursorState() == csFetched && NeedUnPrepareAfterFetch()) {
     const TCommandType Type = Command->CommandType();
@@ -730,22 +735,30 @@ bool TCRRecordSet::InternalFetch(bool FetchBack) {
   };
 
   InitBlock(Block);
+  // A lost connection's error path may close the data set inside the step
+  // (the connection disconnects, its data sets close): the close frees this
+  // block with its values and all the other blocks, and nothing of the step
+  // is left to undo.
+  const uint32_t Frees = FDataFrees;
   int Rows = 0;
   try {
+    auto Drop = ScopeFinally([&] {
+      FInFetching = false;
+      FBlockInFetch = nullptr;
+      if (Frees != FDataFrees)
+        return;
+      FreeBlockComplexFields(Block, Block->ItemCount);
+      DropBlock();
+    });
     FInFetching = true;
+    FBlockInFetch = Block;
     FetchBlock(Block, FetchBack, Rows);
     FInFetching = false;
+    FBlockInFetch = nullptr;
+    Drop.Release();
   } catch (const Exception& E) {
-    FInFetching = false;
-    FreeBlockComplexFields(Block, Block->ItemCount);
-    DropBlock();
     if (ProcessFetchException(E))
       return false;
-    throw;
-  } catch (...) {
-    FInFetching = false;
-    FreeBlockComplexFields(Block, Block->ItemCount);
-    DropBlock();
     throw;
   }
   FLastRowsObtained = Rows;
@@ -912,8 +925,18 @@ void TCRRecordSet::DeleteRecord() {
     return;
   }
   // The next block goes over this one, numbered on from the deleted row.
+  // When none comes and the cursor had ended without a step that brought
+  // nothing, the block still holds the deleted row: the rows held were all
+  // passed, so the set ends as after such a step.
   --Item->Order;
-  Fetch(false);
+  if (!Fetch(false) && FirstItem) {
+    TBlockManager* Man = BlockMan();
+    if (PBlockHeader Block = Man->FirstBlock) {
+      FreeBlockComplexFields(Block, Block->ItemCount);
+      Man->FreeBlock(Block);
+    }
+    InitData();
+  }
   CurrentItem = FirstItem;
   if (!CurrentItem)
     FEOF = true;

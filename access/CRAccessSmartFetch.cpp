@@ -60,41 +60,38 @@ void TCRRecordSet::SmartFetchOpen(bool DisableInitFields) {
   TCRCommand* Command = GetCommand();
   FOriginalSQL = Command->UserSQL();
   FOriginalParamsCount = Command->Params()->Count();
-  try {
+  // On failure the next open starts from the describing step again; the
+  // open's own error is the one to report.
+  auto Undo = ScopeFinally([&] {
     FSmartFetchState = sfMetaInfo;
-    SetSmartFetchSQL(FSQLGenerator->GenerateSmartFetchMetaInfoSQL());
-    if (!DisableInitFields || Fields()->Count() == 0)
-      InitFields();
-    if (FFillExtFieldsInfo)
-      FFillExtFieldsInfo();
-    else
-      GetExtFieldsInfo(TRequestFieldsInfoProc());
-    FDataFieldsWasSynchronized = false;
+    auto Forget = ScopeExit([&] { FOriginalSQL.clear(); });
+    SetSmartFetchSQL(FOriginalSQL);
+  });
+  FSmartFetchState = sfMetaInfo;
+  SetSmartFetchSQL(FSQLGenerator->GenerateSmartFetchMetaInfoSQL());
+  if (!DisableInitFields || Fields()->Count() == 0)
+    InitFields();
+  if (FFillExtFieldsInfo)
+    FFillExtFieldsInfo();
+  else
+    GetExtFieldsInfo(TRequestFieldsInfoProc());
+  FDataFieldsWasSynchronized = false;
 
-    FSmartFetchState = sfKeyOnly;
-    String KeySQL = FGetKeyValuesSQL ? FGetKeyValuesSQL() : String();
-    if (KeySQL.empty()) {
-      TFieldDescArray Prefetched;
-      FieldsByNames(FPrefetchedFields, /*MustExist=*/true, Prefetched);
-      KeySQL = FSQLGenerator->GenerateSmartFetchKeyOnlySQL(Prefetched);
-    }
-    SetSmartFetchSQL(KeySQL);
-    DescribeReceived(/*KeyOnly=*/true);
-    ExecFetch(/*DisableInitFields=*/true);
-    // The key rows are all here: the statement lets go of the server.
-    if (Command->GetPrepared())
-      Command->Unprepare();
-    FSmartFetchState = sfDataByKey;
-  } catch (...) {
-    // The next open starts from the describing step again.
-    FSmartFetchState = sfMetaInfo;
-    try {
-      SetSmartFetchSQL(FOriginalSQL);
-    } catch (...) { // the open's own error is the one to report
-    }
-    FOriginalSQL.clear();
-    throw;
+  FSmartFetchState = sfKeyOnly;
+  String KeySQL = FGetKeyValuesSQL ? FGetKeyValuesSQL() : String();
+  if (KeySQL.empty()) {
+    TFieldDescArray Prefetched;
+    FieldsByNames(FPrefetchedFields, /*MustExist=*/true, Prefetched);
+    KeySQL = FSQLGenerator->GenerateSmartFetchKeyOnlySQL(Prefetched);
   }
+  SetSmartFetchSQL(KeySQL);
+  DescribeReceived(/*KeyOnly=*/true);
+  ExecFetch(/*DisableInitFields=*/true);
+  // The key rows are all here: the statement lets go of the server.
+  if (Command->GetPrepared())
+    Command->Unprepare();
+  FSmartFetchState = sfDataByKey;
+  Undo.Release();
 }
 
 void TCRRecordSet::SmartFetchClose() {
@@ -403,15 +400,21 @@ void TCRRecordSet::LoadByKey(PItemHeader First, int Count) {
   for (;;) {
     InitBlock(Block);
     int Got = 0;
-    try {
+    {
+      // A lost connection's error path may close the data set inside the
+      // fetch, which frees the block: then nothing of it is touched.
+      const uint32_t Frees = FDataFrees;
+      auto Drop = ScopeFinally([&] {
+        FInFetching = false;
+        if (Frees != FDataFrees || FSmartFetchBlock != Block)
+          return;
+        FreeBlockComplexFields(Block, Block->ItemCount);
+        Block->UsedItems = 0;
+      });
       FInFetching = true;
       FetchBlock(Block, /*FetchBack=*/false, Got);
       FInFetching = false;
-    } catch (...) {
-      FInFetching = false;
-      FreeBlockComplexFields(Block, Block->ItemCount);
-      Block->UsedItems = 0;
-      throw;
+      Drop.Release();
     }
     Block->UsedItems = static_cast<uint16_t>(Got);
     for (int I = 0; I < Got; ++I)

@@ -13,6 +13,7 @@
 #include "rtl/ScopeExit.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace renovo {
@@ -134,6 +135,7 @@ TCRConnectionPool::TCRConnectionPool(TCRConnectionPoolManager* Manager,
   FConnectionParameters.reset(
       static_cast<TCRConnectionParameters*>(Parameters->ClassType()->Create()));
   FConnectionParameters->Assign(Parameters);
+  FConnectionParameters->OnError = nullptr;
   MonitorMessage(PoolCreatedMsg, false, true);
 }
 
@@ -152,7 +154,9 @@ bool TCRConnectionPool::CanFree() {
 }
 
 int TCRConnectionPool::CountConnections() {
-  return FTakenConnectionsCount;
+  // Pools without a ring of their own count with interlocked operations
+  // while a validation pass asks.
+  return std::atomic_ref<int>(FTakenConnectionsCount).load();
 }
 
 bool TCRConnectionPool::PutConnection(TCRConnection* Connection) {
@@ -170,9 +174,14 @@ TCRLocalConnectionPool::TCRLocalConnectionPool(TCRConnectionPoolManager* Manager
   FVersions.assign(Size, 0);
 }
 
-TCRLocalConnectionPool::~TCRLocalConnectionPool() {
-  Clear();
+TCRLocalConnectionPool::~TCRLocalConnectionPool() = default;
+
+void TCRLocalConnectionPool::BeforeDestruction() {
+  TFirstError Errors;
+  Errors.Run([&] { Clear(); });
   MonitorMessage(PoolDestroyedMsg, false, false);
+  Errors.Run([&] { TCRConnectionPool::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 TClass TCRLocalConnectionPool::GetConnectionClass() {
@@ -185,7 +194,6 @@ void TCRLocalConnectionPool::ApplyConnectionParameters(TCRConnection* Connection
   Connection->SetUsername(FConnectionParameters->Username);
   Connection->SetPassword(FConnectionParameters->Password);
   Connection->SetIOHandler(FConnectionParameters->IOHandler);
-  Connection->SetOnError(FConnectionParameters->OnError);
 }
 
 void TCRLocalConnectionPool::OpenNewConnection(TCRConnection* Connection) {
@@ -265,6 +273,14 @@ void TCRLocalConnectionPool::DestroyConnection(TCRConnection* Connection, bool C
 }
 
 TCRConnection* TCRLocalConnectionPool::GetConnection() {
+  return TakeConnection(nullptr);
+}
+
+TCRConnection* TCRLocalConnectionPool::GetConnectionFor(const TCRConnectionParameters* Parameters) {
+  return TakeConnection(Parameters->OnError);
+}
+
+TCRConnection* TCRLocalConnectionPool::TakeConnection(const TErrorProc& OnError) {
   // A caller that passed the busy event but lost the race for the last place
   // waits again, until its own deadline.
   const uint64_t Deadline = Clock().TickCount64() + PoolWaitLimitMs;
@@ -306,6 +322,7 @@ TCRConnection* TCRLocalConnectionPool::GetConnection() {
   if (!Connection) {
     TObjectPtr<TCRConnection> Made(static_cast<TCRConnection*>(GetConnectionClass()->Create()));
     ApplyConnectionParameters(Made.get());
+    Made->SetOnError(OnError);
     MonitorMessage(ConnectionCreatedMsg, false, false);
     OpenNewConnection(Made.get());
     Connection = Made.release();
@@ -424,15 +441,42 @@ int TCRLocalConnectionPool::CountConnections() {
 TCRConnectionPoolManager::TCRConnectionPoolManager() = default;
 
 TCRConnectionPoolManager::~TCRConnectionPoolManager() {
-  if (FValidateThread)
-    FValidateThread->Stop();
-  FValidateThread.reset();
-  FPools.clear();
+  StopThread();
+  // Pools still here were never torn down: their memory goes, and nothing
+  // is logged off.
+}
+
+void TCRConnectionPoolManager::BeforeDestruction() {
+  StopThread();
+  TPoolList Pools;
+  {
+    std::lock_guard<std::mutex> List(FLockList);
+    std::lock_guard<std::mutex> Get(FLockGet);
+    Pools.swap(FPools);
+  }
+  TFirstError Errors;
+  Errors.Run([&] { FreePools(Pools); });
+  Errors.Run([&] { TObject::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 void TCRConnectionPoolManager::StartThread() {
   FValidateThread = std::make_unique<TValidateThread>(this);
   FValidateThread->Start();
+}
+
+void TCRConnectionPoolManager::StopThread() {
+  if (FValidateThread)
+    FValidateThread->Stop();
+  FValidateThread.reset();
+}
+
+void TCRConnectionPoolManager::FreePools(TPoolList& Pools) {
+  TFirstError Errors;
+  for (std::unique_ptr<TCRConnectionPool>& Pool : Pools)
+    Errors.Run([&] { Pool.release()->Free(); });
+  Pools.clear();
+  Errors.Raise();
 }
 
 TCRConnectionPoolManager* TCRConnectionPoolManager::FindManager(TClass ManagerClass) {
@@ -467,26 +511,33 @@ TCRConnection* TCRConnectionPoolManager::GetConnection(TClass ManagerClass,
 
 TCRConnection*
 TCRConnectionPoolManager::InternalGetConnection(const TCRConnectionParameters* Parameters) {
-  TCRConnectionPool* Pool = nullptr;
-  {
-    std::lock_guard<std::mutex> Get(FLockGet);
+  // The pool of Parameters, counted as pending (until the caller holds its
+  // connection, so that a pass does not free the pool under it), or nullptr.
+  // Under FLockGet.
+  auto FindPending = [&]() -> TCRConnectionPool* {
     for (auto& Each : FPools)
       if (Each->ConnectionParameters()->Equals(Parameters)) {
-        Pool = Each.get();
-        Pool->ConnectionParameters()->OnError = Parameters->OnError;
-        break;
+        ++Each->FPending;
+        return Each.get();
       }
+    return nullptr;
+  };
+  TCRConnectionPool* Pool;
+  {
+    std::lock_guard<std::mutex> Get(FLockGet);
+    Pool = FindPending();
+  }
+  if (!Pool) {
+    // Adding a pool takes FLockList first, as a pass does; another caller
+    // may have added it meanwhile.
+    std::lock_guard<std::mutex> List(FLockList);
+    std::lock_guard<std::mutex> Get(FLockGet);
+    Pool = FindPending();
     if (!Pool) {
-      std::unique_ptr<TCRConnectionPool> Made = CreateConnectionPool(Parameters);
-      Pool = Made.get();
-      // Added under the lock the validation pass holds, so a pass never sees
-      // the list change under it.
-      std::lock_guard<std::mutex> List(FLockList);
-      FPools.push_back(std::move(Made));
+      FPools.push_back(CreateConnectionPool(Parameters));
+      Pool = FPools.back().get();
+      ++Pool->FPending;
     }
-    // Counted until the caller holds its connection, so that a validation
-    // pass does not free the pool under it.
-    ++Pool->FPending;
   }
   TCRConnection* Connection;
   {
@@ -502,15 +553,21 @@ TCRConnectionPoolManager::InternalGetConnection(const TCRConnectionParameters* P
 }
 
 void TCRConnectionPoolManager::ValidatePools(const std::atomic<bool>* Terminated) {
-  std::lock_guard<std::mutex> List(FLockList);
-  for (size_t I = FPools.size(); I-- > 0;) {
-    if (Terminated && Terminated->load())
-      return;
-    FPools[I]->Validate();
-    std::lock_guard<std::mutex> Get(FLockGet);
-    if (FPools[I]->CanFree())
-      FPools.erase(FPools.begin() + static_cast<std::ptrdiff_t>(I));
+  TPoolList Empty;
+  {
+    std::lock_guard<std::mutex> List(FLockList);
+    for (size_t I = FPools.size(); I-- > 0;) {
+      if (Terminated && Terminated->load())
+        break;
+      FPools[I]->Validate();
+      std::lock_guard<std::mutex> Get(FLockGet);
+      if (FPools[I]->CanFree()) {
+        Empty.push_back(std::move(FPools[I]));
+        FPools.erase(FPools.begin() + static_cast<std::ptrdiff_t>(I));
+      }
+    }
   }
+  FreePools(Empty);
 }
 
 int TCRConnectionPoolManager::PoolCount() {
@@ -527,17 +584,22 @@ void TCRConnectionPoolManager::Clear(TClass ManagerClass) {
   if (TCRConnectionPoolManager* Manager = FindManager(ManagerClass)) {
     // A pool with connections given out stays until they come back (they
     // point at it) and dooms them; the validation pass frees it later.
-    std::lock_guard<std::mutex> List(Manager->FLockList);
-    std::lock_guard<std::mutex> Get(Manager->FLockGet);
-    auto& Pools = Manager->FPools;
-    for (auto& Pool : Pools) {
-      Pool->Clear();
-      Pool->AsyncClear();
+    TPoolList Empty;
+    {
+      std::lock_guard<std::mutex> List(Manager->FLockList);
+      auto& Pools = Manager->FPools;
+      for (auto& Pool : Pools) {
+        Pool->Clear();
+        Pool->AsyncClear();
+      }
+      std::lock_guard<std::mutex> Get(Manager->FLockGet);
+      auto Kept = std::stable_partition(
+          Pools.begin(), Pools.end(),
+          [](const std::unique_ptr<TCRConnectionPool>& Pool) { return !Pool->CanFree(); });
+      std::move(Kept, Pools.end(), std::back_inserter(Empty));
+      Pools.erase(Kept, Pools.end());
     }
-    Pools.erase(std::remove_if(
-                    Pools.begin(), Pools.end(),
-                    [](const std::unique_ptr<TCRConnectionPool>& Pool) { return Pool->CanFree(); }),
-                Pools.end());
+    FreePools(Empty);
   }
 }
 
@@ -603,9 +665,10 @@ void FinalizeCRConnectionPool() {
   }
   if (!Old)
     return;
-  // Each manager stops and joins its thread before its pools go.
+  // Each manager stops and joins its thread before its pools go; an error of
+  // a logoff goes to the application's exception hook.
   for (auto& Entry : *Old)
-    delete Entry.second;
+    TObjectDeleter()(Entry.second);
   delete Old;
   PutConnectionToPool = nullptr;
 }

@@ -50,10 +50,15 @@ protected:
   void AssignTo(TPersistent* Dest) const override;
 };
 
-// A pool of one parameter set.
+// A pool of one parameter set. Its owner frees it with Free: the teardown
+// (BeforeDestruction) logs off what the pool keeps and tells the monitor;
+// the destructor only releases memory.
 class TCRConnectionPool : public TObject {
   RENOVO_CLASS(TCRConnectionPool)
 public:
+  // The copy of Parameters that keys the pool keeps no error handler: the
+  // component that asked first may be gone when the next one asks, so each
+  // request brings its own (GetConnectionFor).
   TCRConnectionPool(TCRConnectionPoolManager* Manager, const TCRConnectionParameters* Parameters);
   ~TCRConnectionPool() override;
 
@@ -68,8 +73,9 @@ public:
   virtual bool ReturnConnection(TCRConnection* Connection) = 0;
   virtual TCRConnection* GetConnection() = 0;
   // A connection for a request of Parameters, which name this pool: the
-  // base ignores them. A pool whose key leaves the login out (an OCI
-  // session pool) logs on with the request's.
+  // base ignores them. A local pool gives a new connection the request's
+  // error handler; a pool whose key leaves the login out (an OCI session
+  // pool) logs on with the request's.
   virtual TCRConnection* GetConnectionFor(const TCRConnectionParameters* /*Parameters*/) {
     return GetConnection();
   }
@@ -87,6 +93,8 @@ protected:
 
   std::unique_ptr<TCRConnectionParameters> FConnectionParameters;
   TCRConnectionPoolManager* FManager;
+  // Under FLockTaken in a local pool; interlocked (InterlockedIncrement) in
+  // the others.
   int FTakenConnectionsCount = 0;
   // Callers inside the pool without a connection counted: between finding
   // the pool and holding their connection, or giving one back.
@@ -102,6 +110,8 @@ class TCRLocalConnectionPool : public TCRConnectionPool {
 public:
   TCRLocalConnectionPool(TCRConnectionPoolManager* Manager,
                          const TCRConnectionParameters* Parameters);
+  // Releases memory only: the idle connections were logged off by the
+  // teardown (a pool deleted without Free would strand them).
   ~TCRLocalConnectionPool() override;
 
   void Validate() override;
@@ -110,18 +120,24 @@ public:
   int CountConnections() override;
   bool ReturnConnection(TCRConnection* Connection) override;
   TCRConnection* GetConnection() override;
+  TCRConnection* GetConnectionFor(const TCRConnectionParameters* Parameters) override;
   void Invalidate() override;
   // Callers waiting for a connection to come back (for tests and monitors).
   int WaitingCount() const { return FWaiting.load(); }
   int IdleCount();
 
 protected:
+  // Logs off every idle connection and tells the monitor the pool is gone.
+  void BeforeDestruction() override;
   virtual TClass GetConnectionClass();
   virtual void OpenNewConnection(TCRConnection* Connection);
   virtual void ApplyConnectionParameters(TCRConnection* Connection);
   void StoreConnection(TCRConnection* Connection, int Version);
 
 private:
+  // An idle or a new connection; a new one connects with OnError as its
+  // error handler.
+  TCRConnection* TakeConnection(const TErrorProc& OnError);
   // The idle connection at the head and its stamp, or nullptr.
   TCRConnection* TakeIdle(int& Version);
   // Reserves a place among the taken connections, waiting until Deadline.
@@ -154,11 +170,13 @@ class TValidateThread;
 
 // The pools of one manager class. Made on the first request of its class
 // and freed at finalization; its thread validates the pools every 30
-// seconds and frees the empty ones.
+// seconds and frees the empty ones. Freed with Free: the teardown stops the
+// thread and frees the pools (which log off their idle connections).
 class TCRConnectionPoolManager : public TObject {
   RENOVO_CLASS(TCRConnectionPoolManager)
 public:
   TCRConnectionPoolManager();
+  // Joins the thread when the teardown did not; releases memory only.
   ~TCRConnectionPoolManager() override;
   TCRConnectionPoolManager(const TCRConnectionPoolManager&) = delete;
   TCRConnectionPoolManager& operator=(const TCRConnectionPoolManager&) = delete;
@@ -190,15 +208,31 @@ protected:
   virtual TCRConnection* InternalGetConnection(const TCRConnectionParameters* Parameters);
   // The object the pool holds for Connection.
   virtual TCRConnection* UnwrapConnection(TCRConnection* Connection) { return Connection; }
+  void BeforeDestruction() override;
   friend class TCRConnectionPool;
 
 private:
+  using TPoolList = std::vector<std::unique_ptr<TCRConnectionPool>>;
   void StartThread();
+  void StopThread();
+  // Frees (with their teardown) pools taken out of FPools, outside the locks:
+  // the teardown logs off and calls the monitor.
+  static void FreePools(TPoolList& Pools);
 
-  std::vector<std::unique_ptr<TCRConnectionPool>> FPools;
+  // Pools are freed with Free (FreePools), never by the list: an entry
+  // leaves the list before its pool is freed.
+  TPoolList FPools;
   std::unique_ptr<TValidateThread> FValidateThread;
-  std::mutex FLockGet;
+  // The lock order is FLockList, then FLockGet: a thread holding FLockGet
+  // never waits for FLockList.
+  // FLockList serialises the passes over the pools (validation, Clear,
+  // AsyncClear) and the adding of a pool; it is held while pools validate
+  // and clear, so it is never taken by a caller that only looks a pool up.
+  // FLockGet guards looking a pool up and the pools' pending counts; it is
+  // held only for moments.
+  // FPools changes only under both, so reading it under either is safe.
   std::mutex FLockList;
+  std::mutex FLockGet;
   TSQLMonitorHooks* FSQLMonitorClass = nullptr; // of the component that made the manager
 };
 

@@ -3,7 +3,11 @@
 // A value is the text between "=" and the next ";", taken as written: a
 // password such as "or" or a data source such as "//host:1521/svc" keeps
 // its text. A value that begins with a quote runs to the matching quote, so
-// it may hold ";" and "="; double quotes around a value are dropped.
+// it may hold ";" and "="; double quotes around a value are dropped, and a
+// quote that is never closed is an error. Inside double quotes a doubled
+// quote stands for one, so that every value written reads back whole: the
+// writer puts a value in double quotes (doubling its own) when it holds ";"
+// or "=" or begins with a quote.
 #include "access/CRConnectionString.h"
 
 #include "access/DAConsts.h"
@@ -25,6 +29,34 @@ bool VarIsOrdinalValue(const Variant& V) {
 
 bool IsEnclosedInDoubleQuotes(StringView S) {
   return S.size() >= 2 && S.front() == u'"' && S.back() == u'"';
+}
+
+// The text of a value as written: in double quotes, its own doubled, when it
+// would not read back whole otherwise.
+String QuotedValue(const String& Text) {
+  const bool Plain = Text.find_first_of(u";=") == String::npos &&
+                     (Text.empty() || (Text.front() != u'"' && Text.front() != u'\''));
+  if (Plain)
+    return Text;
+  String Result = u"\"";
+  for (Char C : Text) {
+    Result += C;
+    if (C == u'"')
+      Result += C;
+  }
+  Result += u'"';
+  return Result;
+}
+
+// The text between a value's double quotes, a doubled quote read as one.
+String UnquotedValue(StringView Inner) {
+  String Result;
+  for (size_t I = 0; I < Inner.size(); ++I) {
+    Result += Inner[I];
+    if (Inner[I] == u'"' && I + 1 < Inner.size() && Inner[I + 1] == u'"')
+      ++I;
+  }
+  return Result;
 }
 
 } // namespace
@@ -237,12 +269,9 @@ void TConnectionStringBuilder::WriteParam(String& ConnectionString, TConnectionS
       return;
     }
   }
-  // A value holding ";" or "=" is quoted, so that it reads back whole.
-  if (Text.find_first_of(u";=") != String::npos && !IsEnclosedInDoubleQuotes(Text))
-    Text = u"\"" + Text + u"\"";
   if (!ConnectionString.empty())
     ConnectionString += u";";
-  ConnectionString += Param->FName + u"=" + Text;
+  ConnectionString += Param->FName + u"=" + QuotedValue(Text);
 }
 
 void TConnectionStringBuilder::WriteUnknownParams(String& /*ConnectionString*/) {}
@@ -334,8 +363,14 @@ std::unique_ptr<TStrValueStringList> TConnectionStringBuilder::Parse(const Strin
       ++ValueStart;
     size_t Scan = ValueStart;
     if (Scan < Len && (Text[Scan] == u'"' || Text[Scan] == u'\'')) {
-      const size_t Close = Text.find(Text[Scan], Scan + 1);
-      Scan = Close == String::npos ? Len : Close + 1;
+      // A quote left open would take the rest of the string into this value.
+      const Char Quote = Text[Scan];
+      size_t Close = Text.find(Quote, Scan + 1);
+      while (Quote == u'"' && Close != String::npos && Close + 1 < Len && Text[Close + 1] == Quote)
+        Close = Text.find(Quote, Close + 2);
+      if (Close == String::npos)
+        throw EConnectionStringError(FormatRes(SConnectionParameterQuoteNotClosed, {Name}));
+      Scan = Close + 1;
     }
     size_t ValueEnd = Text.find(u';', Scan);
     if (ValueEnd == String::npos)
@@ -343,7 +378,7 @@ std::unique_ptr<TStrValueStringList> TConnectionStringBuilder::Parse(const Strin
     String ItemValue = Trim(StringView(Text).substr(ValueStart, ValueEnd - ValueStart));
     bool Quoted = false;
     if (IsEnclosedInDoubleQuotes(ItemValue)) {
-      ItemValue = Trim(StringView(ItemValue).substr(1, ItemValue.size() - 2));
+      ItemValue = Trim(UnquotedValue(StringView(ItemValue).substr(1, ItemValue.size() - 2)));
       Quoted = true;
     }
     CheckParsedParam(Name, ItemValue, Quoted);
@@ -395,19 +430,15 @@ void TConnectionStringBuilder::SetConnectionString(const String& Value) {
   const String Old = ConnectionString();
   if (Value == Old)
     return;
-  try {
+  // On failure the previous settings come back; a restore that fails too
+  // is not tried again, and the first error is the one raised.
+  auto Restore = ScopeFinally([&] {
     ResetAllToDefaults();
-    LoadConnectionString(Value);
-  } catch (...) {
-    // The previous settings come back; a restore that fails too is not
-    // tried again, and the first error is the one raised.
-    try {
-      ResetAllToDefaults();
-      LoadConnectionString(Old);
-    } catch (...) {
-    }
-    throw;
-  }
+    LoadConnectionString(Old);
+  });
+  ResetAllToDefaults();
+  LoadConnectionString(Value);
+  Restore.Release();
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "rtl/SysUtils.h"
 #include "rtl/Variants.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,14 @@ struct TNetServerInfo100 {
   uint32_t PlatformId;
   char16_t* Name;
 };
+
+#if RENOVO_WIN32_I686
+// The records as the system's functions write them in the 32-bit program.
+static_assert(sizeof(TNetServiceStatus) == 28);
+static_assert(sizeof(TNetEnumServiceStatus) == 36 &&
+              offsetof(TNetEnumServiceStatus, ServiceStatus) == 8);
+static_assert(sizeof(TNetServerInfo100) == 8 && offsetof(TNetServerInfo100, Name) == 4);
+#endif
 
 // The table of loaded functions: "advapi32.dll" gives the service functions,
 // "netapi32.dll" the network ones and "kernel32.dll" the last error code.

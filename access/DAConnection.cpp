@@ -86,6 +86,26 @@ TPoolingOptions::TPoolingOptions(TCustomDAConnection* Owner) : FOwner(Owner) {}
 
 TPoolingOptions::~TPoolingOptions() = default;
 
+static void CheckPoolSetting(const char16_t* Name, int Value, int Minimum) {
+  if (Value < Minimum)
+    throw EDatabaseError(FormatRes(SPoolSettingBelowMinimum, {Name, Value, Minimum}));
+}
+
+void TPoolingOptions::SetMaxPoolSize(int Value) {
+  CheckPoolSetting(u"MaxPoolSize", Value, 1);
+  FMaxPoolSize = Value;
+}
+
+void TPoolingOptions::SetMinPoolSize(int Value) {
+  CheckPoolSetting(u"MinPoolSize", Value, 0);
+  FMinPoolSize = Value;
+}
+
+void TPoolingOptions::SetConnectionLifetime(int Value) {
+  CheckPoolSetting(u"ConnectionLifetime", Value, 0);
+  FConnectionLifetime = Value;
+}
+
 void TPoolingOptions::AssignTo(TPersistent* Dest) const {
   auto* D = dynamic_cast<TPoolingOptions*>(Dest);
   if (!D) {

@@ -157,7 +157,10 @@ private:
   bool FAllowImplicitConnect = true;
 };
 
-// The pool settings; ConnectionLifetime in milliseconds, 0 unlimited.
+// The pool settings; ConnectionLifetime in milliseconds, 0 unlimited. A pool
+// of fewer than one connection, or a negative count or lifetime, is refused
+// by its setter (EDatabaseError), so that a bad setting fails where it is
+// made and not at the first connect from the pool.
 class TPoolingOptions : public TPersistent {
   RENOVO_CLASS(TPoolingOptions)
 public:
@@ -166,11 +169,11 @@ public:
 
   TCustomDAConnection* Owner() const { return FOwner; }
   int MaxPoolSize() const { return FMaxPoolSize; }
-  void SetMaxPoolSize(int Value) { FMaxPoolSize = Value; }
+  void SetMaxPoolSize(int Value);
   int MinPoolSize() const { return FMinPoolSize; }
-  void SetMinPoolSize(int Value) { FMinPoolSize = Value; }
+  void SetMinPoolSize(int Value);
   int ConnectionLifetime() const { return FConnectionLifetime; }
-  void SetConnectionLifetime(int Value) { FConnectionLifetime = Value; }
+  void SetConnectionLifetime(int Value);
   bool Validate() const { return FValidate; }
   void SetValidate(bool Value) { FValidate = Value; }
 

@@ -183,25 +183,25 @@ Variant TCustomDAConnection::ExecProcEx(const String& Name, const std::vector<Va
 namespace {
 
 // A metadata component of the connection for one request, holding a counted
-// connect while it works (unless told not to), freed at the end.
+// connect while it works (unless told not to). Its user gives the connect
+// back with Close, on both paths (a scope guard): the destructor only frees
+// the component, so that it never reaches the server.
 class TNameListRequest {
 public:
   TNameListRequest(TCustomDAConnection* Conn, const String& Kind, bool Hold)
-      : FConn(Conn), FHold(Hold), FMeta(Conn->CreateMetaData()) {
-    if (FHold)
-      TDBAccessUtils::InternalConnect(FConn);
+      : FConn(Conn), FMeta(Conn->CreateMetaData()) {
     FMeta->SetMetaDataKind(Kind);
-  }
-  ~TNameListRequest() {
-    if (FHold) {
-      try {
-        TDBAccessUtils::InternalDisconnect(FConn);
-      } catch (...) { // a destructor never raises; the list's error goes on
-      }
-    }
+    if (Hold)
+      TDBAccessUtils::InternalConnect(FConn);
+    FHeld = Hold;
   }
   TNameListRequest(const TNameListRequest&) = delete;
   TNameListRequest& operator=(const TNameListRequest&) = delete;
+  // Gives the counted connect back (which may disconnect); once.
+  void Close() {
+    if (std::exchange(FHeld, false))
+      TDBAccessUtils::InternalDisconnect(FConn);
+  }
 
   TDAMetaData* operator->() const { return FMeta.get(); }
   TDAMetaData* Meta() const { return FMeta.get(); }
@@ -214,7 +214,7 @@ public:
 
 private:
   TCustomDAConnection* FConn;
-  bool FHold;
+  bool FHeld = false;
   TObjectPtr<TDAMetaData> FMeta;
 };
 
@@ -233,6 +233,7 @@ static TSQLInfo* ConnectionSQLInfo(TCustomDAConnection* Conn) {
 
 void TCustomDAConnection::GetTableNames(TStrings* List, bool AllTables, bool OnlyTables) {
   TNameListRequest Request(this, u"tables", /*Hold=*/true);
+  auto Closed = ScopeFinally([&] { Request.Close(); });
   if (!AllTables)
     Request->Restrictions()->Add(u"SCOPE=LOCAL");
   if (OnlyTables)
@@ -271,6 +272,7 @@ void TCustomDAConnection::GetDatabaseNames(TStrings* List) {
 
 void TCustomDAConnection::GetStoredProcNames(TStrings* List, bool AllProcs) {
   TNameListRequest Request(this, u"procedures", /*Hold=*/true);
+  auto Closed = ScopeFinally([&] { Request.Close(); });
   if (!AllProcs)
     Request->Restrictions()->Add(u"SCOPE=LOCAL");
   Request->Open();
@@ -300,6 +302,7 @@ void TCustomDAConnection::GetStoredProcNames(TStrings* List, bool AllProcs) {
 
 void TCustomDAConnection::GetFieldNames(const String& TableName, TStrings* List) {
   TNameListRequest Request(this, u"columns", /*Hold=*/true);
+  auto Closed = ScopeFinally([&] { Request.Close(); });
   Request->Restrictions()->Add(u"SCOPE=LOCAL");
   Request->Restrictions()->Add(u"TABLE_NAME=" + TableName);
   Request->Open();
@@ -313,6 +316,7 @@ void TCustomDAConnection::GetFieldNames(const String& TableName, TStrings* List)
 
 void TCustomDAConnection::GetKeyFieldNames(const String& TableName, TStrings* List) {
   TNameListRequest Request(this, u"Constraints", /*Hold=*/true);
+  auto Closed = ScopeFinally([&] { Request.Close(); });
   Request->Restrictions()->Add(u"SCOPE=LOCAL");
   Request->Restrictions()->SetValues(u"Table_Name", TableName);
   Request->Open();

@@ -75,6 +75,8 @@ const TMessageText AccessMessages[] = {
     {SCouldNotConvertToBoolean, u"Could not convert into boolean value"},
     {SCouldNotConvertToEnumeration, u"Could not convert into enumeration"},
     {SMaxConnectionsReached, u"Maximum connections reached in pool"},
+    {SConnectionParameterQuoteNotClosed, u"Connection parameter value has no closing quote: %s"},
+    {SPoolSettingBelowMinimum, u"%s %d is below %d"},
     {SNotAllowedInSmartFetch, u"%s cannot be called in the SmartFetch mode"},
     {SInvalidFetchRows, u"FetchRows must be 1..65535"},
     {SIndexFieldNamesWithLiveBlock,
@@ -120,6 +122,7 @@ const TMessageText AccessMessages[] = {
     {SEncryptorNotDefined, u"Encryptor is not defined"},
     {SEncryptedFieldsNotDefined, u"Fields for encryption are not defined"},
     {SDataSetNotOwned, u"Cannot update, %s is not owned by %s"},
+    {SEncryptorWrongType, u"Only %s objects are allowed as encryptor"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

@@ -94,6 +94,8 @@ enum TConnectionStringMessage : TMessageId {
   SCouldNotConvertToBoolean,
   SCouldNotConvertToEnumeration,
   SMaxConnectionsReached,
+  SConnectionParameterQuoteNotClosed,
+  SPoolSettingBelowMinimum,
 };
 
 // The data set component.
@@ -164,6 +166,8 @@ enum TDAEncryptionMessage : TMessageId {
   SEncryptorNotDefined,
   SEncryptedFieldsNotDefined,
   SDataSetNotOwned,
+  // The block is full: the encryptor's class check takes one of its own.
+  SEncryptorWrongType = 64896,
 };
 
 } // namespace renovo

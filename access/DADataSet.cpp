@@ -134,6 +134,7 @@ void TCustomDADataSet::CreateOwnedObjects() {
   FCommand = CreateCommand();
   FOptions = CreateOptions();
   FDataTypeMap = CreateDataTypeMap();
+  FEncryption = CreateEncryption();
 }
 
 TCustomDADataSet::~TCustomDADataSet() = default;
@@ -173,6 +174,10 @@ std::unique_ptr<TDAMapRules> TCustomDADataSet::CreateDataTypeMap() {
 
 std::unique_ptr<TDADataSetOptions> TCustomDADataSet::CreateOptions() {
   return std::make_unique<TDADataSetOptions>(this);
+}
+
+std::unique_ptr<TDAEncryption> TCustomDADataSet::CreateEncryption() {
+  return std::make_unique<TDAEncryption>(this);
 }
 
 TStatementTypes TCustomDADataSet::GetUpdateSQLStatementTypes() {
@@ -250,6 +255,12 @@ void TCustomDADataSet::CreateData() {
 void TCustomDADataSet::CheckIRecordSet() {
   TCustomDAConnection* Conn = UsedConnection();
   if (!Conn)
+    return;
+  // A pooled connection learns its record set class from the lower
+  // connection the pool gives it, and taking one connects: until the
+  // connection is opened the class is not known (a property setter, such as
+  // that of the SQL text, must not reach the server).
+  if (Conn->Pooling() && !TDBAccessUtils::GetIConnection(Conn))
     return;
   TClass Class = TDBAccessUtils::GetIRecordSetClass(Conn);
   if (!Class || (Data() && Data()->ClassType() == Class))
@@ -534,14 +545,14 @@ void TCustomDADataSet::SetFilterSQL(const String& Value) {
     FCommand->SetSQLModified();
   if (!WasActive)
     return;
-  try {
-    Open();
-  } catch (...) {
+  // A text that does not open gives way to the one before.
+  auto Restore = ScopeExit([&] {
     FFilterSQL = Old;
     if (FCommand)
       FCommand->SetSQLModified();
-    throw;
-  }
+  });
+  Open();
+  Restore.Release();
 }
 
 // ---------------------------------------------------------------------------
@@ -749,6 +760,11 @@ void TCustomDADataSet::OpenCursor(bool InfoQuery) {
   });
   for (;;) {
     try {
+      // A failed attempt ends the wait its start announced.
+      auto StopWait = ScopeFinally([&] {
+        if (FNonBlocking)
+          NotifyWaitStop();
+      });
       BeforeOpenCursor(InfoQuery);
       BindMasterParams();
       FRecordCount = 0;
@@ -764,10 +780,9 @@ void TCustomDADataSet::OpenCursor(bool InfoQuery) {
       FCommand->WriteParams(/*WriteValue=*/true);
       AssignMapRulesToRecordSet();
       TMemDataSet::OpenCursor(InfoQuery);
+      StopWait.Release();
       break;
     } catch (const EFailOver&) {
-      if (FNonBlocking)
-        NotifyWaitStop();
       if (!Conn)
         throw;
       TDBAccessUtils::RestoreAfterFailOver(Conn);
@@ -776,10 +791,6 @@ void TCustomDADataSet::OpenCursor(bool InfoQuery) {
         BeginConnection(/*NoConnectCheck=*/true);
         FOpenHeld = true;
       }
-    } catch (...) {
-      if (FNonBlocking)
-        NotifyWaitStop();
-      throw;
     }
   }
   Variant OnOpen;
@@ -967,12 +978,18 @@ void TCustomDADataSet::Execute(int Iters, int Offset) {
     Close();
   for (;;) {
     try {
+      // A failed attempt ends the wait its start announced.
+      auto StopWait = ScopeFinally([&] {
+        if (FNonBlocking)
+          NotifyWaitStop();
+      });
       if (!FNonBlocking)
         NotifyWaitStart();
       if (FOptions->AutoPrepare())
         Prepare();
       if (GetIsQuery() || IsQueryText()) {
         Open();
+        StopWait.Release();
         return;
       }
       BindMasterParams();
@@ -1005,10 +1022,9 @@ void TCustomDADataSet::Execute(int Iters, int Offset) {
         Open();
       }
       MonitorExecute(MessageID, /*BeforeEvent=*/false);
+      StopWait.Release();
       return;
     } catch (const EFailOver& E) {
-      if (FNonBlocking)
-        NotifyWaitStop();
       if (E.ConnLostCause() != clExecute || !Conn)
         throw;
       TDBAccessUtils::RestoreAfterFailOver(Conn);
@@ -1016,10 +1032,6 @@ void TCustomDADataSet::Execute(int Iters, int Offset) {
         BeginConnection(/*NoConnectCheck=*/true);
         Held = true;
       }
-    } catch (...) {
-      if (FNonBlocking)
-        NotifyWaitStop();
-      throw;
     }
   }
 }

@@ -246,9 +246,12 @@ public:
   TDAEncryption& operator=(const TDAEncryption&) = delete;
 
   // Not owned: the owner holds a free notification on it and forgets it
-  // when it goes. Another encryptor closes and unprepares the owner.
+  // when it goes. Another encryptor closes and unprepares the owner; one
+  // not of EncryptorClass raises EDatabaseError SEncryptorWrongType first.
   TCREncryptor* Encryptor() const { return FEncryptor; }
   void SetEncryptor(TCREncryptor* Value);
+  // The class every encryptor of these settings is of.
+  virtual TClass EncryptorClass() const;
   // The encrypted field names as the record set reads them; inactive.
   const String& Fields() const { return FFields; }
   void SetFields(const String& Value);
@@ -835,8 +838,8 @@ protected:
                               int& Precision) override;
   void DoAfterOpen() override;
 
-  // The internal statement, the options and the map rules from the three
-  // factories below. The constructor calls it; a descendant whose factories
+  // The internal statement, the options, the map rules and the encryption
+  // settings from the four factories below. The constructor calls it; a descendant whose factories
   // make classes of its own calls it again in its constructor (a base
   // constructor reaches only the base factories).
   void CreateOwnedObjects();
@@ -845,6 +848,7 @@ protected:
   virtual std::unique_ptr<TDADataSetSQL> CreateCommand();
   virtual std::unique_ptr<TDAMapRules> CreateDataTypeMap();
   virtual std::unique_ptr<TDADataSetOptions> CreateOptions();
+  virtual std::unique_ptr<TDAEncryption> CreateEncryption();
   virtual void CheckConnection() { BeginConnection(/*NoConnectCheck=*/false); }
   virtual void BeginConnection(bool NoConnectCheck = true);
   virtual void EndConnection();
@@ -964,7 +968,7 @@ private:
   bool FDisconnected = false;
   TCheckMode FCheckMode = cmException;
   std::unique_ptr<TDAMapRules> FDataTypeMap;
-  std::unique_ptr<TDAEncryption> FEncryption = std::make_unique<TDAEncryption>(this);
+  std::unique_ptr<TDAEncryption> FEncryption;
   TNotifyEvent FBeforeExecute;
   TAfterExecuteEvent FAfterExecute;
   TBeforeFetchEvent FBeforeFetch;

@@ -27,9 +27,15 @@ void TDAEncryption::AssignTo(TPersistent* Dest) const {
   D->SetFields(FFields);
 }
 
+TClass TDAEncryption::EncryptorClass() const {
+  return TCREncryptor::StaticClass();
+}
+
 void TDAEncryption::SetEncryptor(TCREncryptor* Value) {
   if (Value == FEncryptor)
     return;
+  if (Value && !Value->InheritsFrom(EncryptorClass()))
+    throw EDatabaseError(FormatRes(SEncryptorWrongType, {EncryptorClass()->Name}));
   // Closed first: a failing close leaves the settings as they were.
   FOwner->Disconnect(/*NeedClose=*/true);
   if (FEncryptor)

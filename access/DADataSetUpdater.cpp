@@ -85,6 +85,21 @@ TDAParams* TDADataSetUpdater::UpdateQueryParams() const {
   return nullptr;
 }
 
+TCRCommand* TDADataSetUpdater::UpdateCommand() const {
+  if (TCustomDADataSet* DS = UpdateDataSet())
+    return DS->GetICommand();
+  if (TCustomDASQL* SQL = UpdateSQLComponent())
+    return SQL->GetICommand();
+  return nullptr;
+}
+
+// The generator's service asks the engine, which stands above the
+// generator.
+TCRCommand* TDASQLGeneratorService::GetUpdateCommand() {
+  TDADataSetUpdater* Updater = FDataSet->Updater();
+  return Updater ? Updater->UpdateCommand() : nullptr;
+}
+
 TStrings* TDADataSetUpdater::UpdateQuerySQL() const {
   if (TCustomDADataSet* DS = UpdateDataSet())
     return DS->SQL();

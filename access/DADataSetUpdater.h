@@ -57,6 +57,8 @@ public:
   }
   // The update query of the statement now being prepared or run.
   TComponent* UpdateQuery() const { return FUpdateQuery; }
+  // The lower command of that update query; nullptr without one.
+  TCRCommand* UpdateCommand() const;
   TDAParamsInfo* ParamsInfo() const { return FParamsInfo.get(); }
 
   // The record engine's entries: a statement ran.

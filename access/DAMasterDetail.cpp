@@ -209,15 +209,13 @@ void TCustomDADataSet::RefreshDetail() {
       FCommand->WriteParams(/*WriteValue=*/true);
       CheckBrowseMode();
       UpdateCursorPos();
-      try {
+      {
+        auto Rewind = ScopeFinally([this] {
+          Resync(TResyncMode());
+          First();
+        });
         ReopenData();
-      } catch (...) {
-        Resync(TResyncMode());
-        First();
-        throw;
       }
-      Resync(TResyncMode());
-      First();
       break;
     } catch (const EFailOver&) {
       if (!Conn)

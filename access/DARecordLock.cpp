@@ -187,13 +187,12 @@ void TDADataSetUpdater::PrepareEdit() {
       BeginCachedLock();
     BeginLockTransaction(GetLockSavepointName(u"LOCK_"), /*CachedUpdates=*/false);
   }
-  try {
-    PerformSQL(String(), Types);
-  } catch (...) {
+  auto UndoLock = ScopeExit([&] {
     if (Types.Contains(stLock))
       ReleaseFailedLock(Cached);
-    throw;
-  }
+  });
+  PerformSQL(String(), Types);
+  UndoLock.Release();
 }
 
 bool TDADataSetUpdater::NeedLockRefresh() {
@@ -220,14 +219,11 @@ void TDADataSetUpdater::PrepareDelete() {
 }
 
 void TDADataSetUpdater::LockRecord(bool Cached) {
-  try {
-    if (Cached)
-      BeginCachedLock();
-    PerformLock();
-  } catch (...) {
-    ReleaseFailedLock(Cached);
-    throw;
-  }
+  auto UndoLock = ScopeExit([&] { ReleaseFailedLock(Cached); });
+  if (Cached)
+    BeginCachedLock();
+  PerformLock();
+  UndoLock.Release();
 }
 
 void TDADataSetUpdater::ReleaseFailedLock(bool Cached) {
@@ -256,19 +252,17 @@ bool TDADataSetUpdater::PerformUpdateDelete(TStatementType StatementType) {
   const TLockMode Mode = FDADataSet->LockMode();
   if (Mode == lmOptimistic && (!Cached || IsCachedRecordLockable()))
     LockRecord(Cached);
-  bool Result = false;
-  try {
-    Result = PerformSQL(String(), TStatementTypes{StatementType});
-    if (StatementType == stUpdate && Result && !BatchUpdate() &&
-        FDADataSet->RefreshOptions().Contains(roAfterUpdate) &&
-        (FDADataSet->Options()->FullRefresh() || !FDADataSet->DMLRefresh()))
-      PerformRefreshInUpdate();
-    UnlockRecord(Result);
-  } catch (...) {
+  auto UndoLock = ScopeExit([&] {
     if (!Cached || Mode == lmOptimistic)
       ReleaseFailedLock(Cached);
-    throw;
-  }
+  });
+  const bool Result = PerformSQL(String(), TStatementTypes{StatementType});
+  if (StatementType == stUpdate && Result && !BatchUpdate() &&
+      FDADataSet->RefreshOptions().Contains(roAfterUpdate) &&
+      (FDADataSet->Options()->FullRefresh() || !FDADataSet->DMLRefresh()))
+    PerformRefreshInUpdate();
+  UnlockRecord(Result);
+  UndoLock.Release();
   return Result;
 }
 

@@ -132,6 +132,8 @@ public:
   bool BlobFieldModified(TFieldDesc* FieldDesc) override;
   // Raises EDatabaseError SFieldIsNotBlob for a field that holds no object.
   TSharedObject* GetFieldObject(TFieldDesc* FieldDesc) override;
+  // The lower command of the update engine's current update query.
+  TCRCommand* GetUpdateCommand() override;
   String GetDBKeyList(const String& TableName, const String& IndexName) override;
   bool ParamExists(const String& ParamName) override;
   String BaseSQL() override;

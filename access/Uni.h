@@ -169,6 +169,33 @@ extern bool EnableInternalTransaction;
 extern TSQLMonitorHooks UniSQLMonitor;
 
 // ---------------------------------------------------------------------------
+// Encryption
+
+// The value encryptor of the universal components: a TCREncryptor with
+// nothing added.
+class TUniEncryptor : public TCREncryptor {
+  RENOVO_CLASS(TUniEncryptor)
+public:
+  explicit TUniEncryptor(TComponent* AOwner);
+  ~TUniEncryptor() override;
+};
+
+// The encryption settings of universal data sets: their encryptor is a
+// TUniEncryptor (another class is refused when set).
+class TUniEncryption : public TDAEncryption {
+  RENOVO_CLASS(TUniEncryption)
+public:
+  explicit TUniEncryption(TCustomDADataSet* Owner);
+  ~TUniEncryption() override;
+
+  TUniEncryptor* Encryptor() const {
+    return static_cast<TUniEncryptor*>(TDAEncryption::Encryptor());
+  }
+  void SetEncryptor(TUniEncryptor* Value) { TDAEncryption::SetEncryptor(Value); }
+  TClass EncryptorClass() const override;
+};
+
+// ---------------------------------------------------------------------------
 // The connection
 
 // The connection's options: the base's and ConvertEOL (the connection's own
@@ -232,6 +259,12 @@ public:
   TCustomDADataSet* CreateDataSet(TComponent* AOwner = nullptr) override;
   TCustomDASQL* CreateSQL() override;
   TDAMetaData* CreateMetaData() override;
+  // Writes every row of TableName again with Fields stored encrypted (the
+  // name goes into SQL in the dialect's normal form, quoted as needed).
+  void EncryptTable(const String& TableName, TUniEncryptor* Encryptor, const String& Fields) {
+    TCustomDAConnection::EncryptTable(TableName, Encryptor, Fields);
+  }
+  using TCustomDAConnection::EncryptTable;
 
   // The lower connection's answers; EDatabaseError SConnectionNotConnected
   // when not connected.
@@ -724,6 +757,10 @@ public:
   TUniDataSetOptions* Options() const {
     return static_cast<TUniDataSetOptions*>(TCustomDADataSet::Options());
   }
+  TUniEncryption* Encryption() const {
+    return static_cast<TUniEncryption*>(TCustomDADataSet::Encryption());
+  }
+  void SetEncryption(const TUniEncryption* Value) { TCustomDADataSet::SetEncryption(Value); }
   TSpecificOptionsList* SpecificOptions() const { return FSpecificOptions->Values(); }
   void SetSpecificOptions(const TStrings* Value);
   TUniDataSetSQL* UniCommand() const { return static_cast<TUniDataSetSQL*>(Command()); }
@@ -793,9 +830,10 @@ protected:
   void SetDataSetService(std::unique_ptr<TDataSetService> Value) override;
   // The provider's NeedComplexUpdateFieldDefList (the base's without one).
   bool UseArrayElementNames() override;
-  // A TUniDataSetSQL and TUniDataSetOptions.
+  // A TUniDataSetSQL, TUniDataSetOptions and TUniEncryption.
   std::unique_ptr<TDADataSetSQL> CreateCommand() override;
   std::unique_ptr<TDADataSetOptions> CreateOptions() override;
+  std::unique_ptr<TDAEncryption> CreateEncryption() override;
 
 private:
   friend class TUniDataSetSpecificOptions;

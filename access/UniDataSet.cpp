@@ -25,11 +25,28 @@
 
 namespace renovo {
 
+RENOVO_COMPONENT_IMPL(TUniEncryptor, TCREncryptor)
+RENOVO_CLASS_IMPL(TUniEncryption, TDAEncryption)
 RENOVO_CLASS_IMPL(TUniDataSetOptions, TDADataSetOptions)
 RENOVO_CLASS_IMPL(TUniDataSetSpecificOptions, TSpecificOptionsHolder)
 RENOVO_CLASS_IMPL(TUniDataSetSQL, TDADataSetSQL)
 RENOVO_CLASS_IMPL(TCustomUniDataSet, TCustomDADataSet)
 RENOVO_COMPONENT_IMPL(TUniQuery, TCustomUniDataSet)
+
+// ---------------------------------------------------------------------------
+// Encryption
+
+TUniEncryptor::TUniEncryptor(TComponent* AOwner) : TCREncryptor(AOwner) {}
+
+TUniEncryptor::~TUniEncryptor() = default;
+
+TUniEncryption::TUniEncryption(TCustomDADataSet* Owner) : TDAEncryption(Owner) {}
+
+TUniEncryption::~TUniEncryption() = default;
+
+TClass TUniEncryption::EncryptorClass() const {
+  return TUniEncryptor::StaticClass();
+}
 
 // ---------------------------------------------------------------------------
 // Options
@@ -310,6 +327,10 @@ std::unique_ptr<TDADataSetSQL> TCustomUniDataSet::CreateCommand() {
 
 std::unique_ptr<TDADataSetOptions> TCustomUniDataSet::CreateOptions() {
   return std::make_unique<TUniDataSetOptions>(this);
+}
+
+std::unique_ptr<TDAEncryption> TCustomUniDataSet::CreateEncryption() {
+  return std::make_unique<TUniEncryption>(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,22 +2,33 @@
 //
 // Swap: a complete executable stands under the managed name at every instant,
 // so a run killed anywhere leaves a program that starts.
+//   Checked     the published version is a text the ini file stores and the
+//               ini file can be rewritten (before anything is downloaded)
 //   Downloaded  .new written, made executable, flushed, its directory synced
 //   Backed up   a stale .bak deleted; the managed executable copied to .bak
-//               (only when it exists; the copy never overwrites)
+//               (only when it exists; the copy never overwrites), the copy
+//               flushed and its directory synced
 //   Installed   .new put in place of the managed name in one step (a rename
 //               over it), directory synced
+//   Recorded    the published version written to the ini file
 // Renaming the old executable aside first would leave the managed name empty
 // until the second rename, and a run killed in between would leave no
 // program. When the last step fails, the backup this run copied is deleted
 // (the old executable never left its place); a backup left by an earlier run
 // is never put in place. A download that is empty or shorter than the blob
 // reported never gets past Downloaded: the .new file is deleted and the run
-// fails.
+// fails. A download equal to the managed executable is what a run that ended
+// between Installed and Recorded left: it is not backed up (the backup holds
+// the program before it) and the next run only records the version.
+//
+// Bounds: the connection's connect time-out covers the logon and the
+// session's set-up, the query's command time-out each call (each read of the
+// BLOB included), and TRunDeadline the whole run.
 #include "agent/uRenovoCore.h"
 
 #include "agent/AgentConsts.h"
 #include "agent/uAgentDatabase.h"
+#include "agent/uRunDeadline.h"
 #include "agent/uVersion.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -25,6 +36,9 @@
 #include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
 #include "rtl/SysUtils.h"
+
+#include <cstring>
+#include <vector>
 
 namespace renovo {
 
@@ -40,6 +54,32 @@ static const char16_t* const VersionSQL = u"SELECT verinfo FROM appinfo WHERE gu
 static const char16_t* const BlobSQL = u"SELECT bfile FROM appinfo WHERE gu = '2'";
 
 static TAgentDatabase* AgentDatabase = nullptr;
+
+TAgentTimeouts AgentTimeouts() {
+  TAgentTimeouts Result;
+  String Text;
+  if (!ProcessServices().EnvironmentVariable(u"RENOVO_AGENT_TIMEOUTS", Text))
+    return Result;
+  for (size_t From = 0; From <= Text.size();) {
+    size_t To = Text.find(u',', From);
+    if (To == String::npos)
+      To = Text.size();
+    const String Item = Text.substr(From, To - From);
+    const size_t Eq = Item.find(u'=');
+    if (Eq != String::npos) {
+      const String Name = Trim(Item.substr(0, Eq));
+      const int Seconds = StrToIntDef(Trim(Item.substr(Eq + 1)), 0);
+      int* Bound = SameText(Name, u"connect") ? &Result.Connect
+                   : SameText(Name, u"call")  ? &Result.Call
+                   : SameText(Name, u"run")   ? &Result.Run
+                                              : nullptr;
+      if (Bound && Seconds > 0)
+        *Bound = Seconds;
+    }
+    From = To + 1;
+  }
+  return Result;
+}
 
 void SetAgentDatabase(TAgentDatabase* Database) {
   AgentDatabase = Database;
@@ -68,7 +108,7 @@ String ReadLocalVersion(const String& IniPath, const String& ExePath) {
 }
 
 void ConfigureConnection(TAgentConnection& Connection, const String& Server, const String& User,
-                         const String& Password) {
+                         const String& Password, int ConnectTimeout) {
   Connection.SetProviderName(u"Oracle");
   Connection.SetServer(Server);
   Connection.SetUsername(User);
@@ -80,6 +120,15 @@ void ConfigureConnection(TAgentConnection& Connection, const String& Server, con
   Connection.SetSpecificOption(u"Oracle.Charset", u"KO16KSC5601");
   Connection.SetSpecificOption(u"Oracle.DateFormat", u"YYYY-MM-DD");
   Connection.SetSpecificOption(u"Oracle.DateLanguage", u"KOREAN");
+  // Unattended, a server that stops answering must not hold the run.
+  Connection.SetSpecificOption(u"Oracle.ConnectionTimeout", IntToStr(ConnectTimeout));
+}
+
+void ConfigureQuery(TAgentQuery& Query, TAgentConnection& Connection, int CallTimeout) {
+  Query.SetConnection(&Connection);
+  Query.SetFetchRows(1);
+  Query.SetSpecificOption(u"Oracle.FetchAll", u"True");
+  Query.SetSpecificOption(u"Oracle.CommandTimeout", IntToStr(CallTimeout));
 }
 
 static void OpenSingleLine(TAgentQuery& Query, const String& SQL) {
@@ -115,11 +164,35 @@ static void WriteDownload(TStream& Blob, const String& TempPath, const String& A
     throw EWriteError(FormatRes(SDownloadNotDurable, {TempPath, SysErrorMessage(Err)}));
 }
 
-bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const String& AgentDir) {
+// Whether the files at A and B hold the same bytes; false when either cannot
+// be read.
+static bool SameContents(const String& A, const String& B) {
+  try {
+    TFileStream First(A, fmOpenRead | fmShareDenyNone);
+    TFileStream Second(B, fmOpenRead | fmShareDenyNone);
+    if (First.Size() != Second.Size())
+      return false;
+    std::vector<char> Left(64 * 1024), Right(64 * 1024);
+    for (;;) {
+      const int32_t Got = First.Read(Left.data(), static_cast<int32_t>(Left.size()));
+      if (Got <= 0)
+        return true;
+      Second.ReadBuffer(Right.data(), Got);
+      if (std::memcmp(Left.data(), Right.data(), static_cast<size_t>(Got)) != 0)
+        return false;
+    }
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const String& AgentDir,
+                        TRunDeadline* Deadline) {
   TFileSystem& Fs = FileSystem();
   const String ExePath = AgentDir + ManagedExeName;
   const String TempPath = ExePath + u".new";
   const String BackupPath = ExePath + u".bak";
+  const String Dir = PathWithoutDelimiter(AgentDir);
   bool Result = false;
   try {
     if (!Connection.Connected())
@@ -128,6 +201,10 @@ bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const 
     {
       // The query closes on every way out, before the disconnect below.
       auto Close = ScopeFinally([&] { Query.Close(); });
+      // The BLOB came with the row: nothing below waits on the server
+      // without a bound of its own.
+      if (Deadline && !Deadline->Finish())
+        return false;
       if (Query.Eof())
         return false;
       if (Fs.FileExists(TempPath))
@@ -138,17 +215,25 @@ bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const 
       }
       if (!Fs.FileExists(TempPath))
         return false;
+      const bool InPlace = Fs.FileExists(ExePath) && SameContents(TempPath, ExePath);
       bool MadeBackup = false;
-      if (Fs.FileExists(ExePath)) {
+      if (InPlace) {
+        Fs.DeleteFile(TempPath); // a stale download for the next run otherwise
+      } else if (Fs.FileExists(ExePath)) {
         if (Fs.FileExists(BackupPath))
           Fs.DeleteFile(BackupPath);
         // A backup that could not be deleted is not overwritten: the copy
-        // fails as a move onto it would.
+        // fails as a move onto it would. The copy is on disk when it
+        // returns; its name is made so before the executable is replaced.
         if (Fs.CopyFile(ExePath, BackupPath, /*FailIfExists=*/true) != 0)
           return false; // the download stays for a later look
         MadeBackup = true;
+        if (Fs.SyncDirectory(Dir) != 0) {
+          Fs.DeleteFile(BackupPath);
+          return false;
+        }
       }
-      if (Fs.ReplaceFile(TempPath, ExePath) != 0) {
+      if (!InPlace && Fs.ReplaceFile(TempPath, ExePath) != 0) {
         if (MadeBackup)
           Fs.DeleteFile(BackupPath); // the old executable is still in place
         return false;
@@ -156,7 +241,8 @@ bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const 
       Result = true;
       // The new name is in place; a failed sync only weakens durability of
       // the rename, which the file system completes on its own.
-      Fs.SyncDirectory(PathWithoutDelimiter(AgentDir));
+      if (!InPlace)
+        Fs.SyncDirectory(Dir);
     }
     Connection.Disconnect();
   } catch (...) {
@@ -173,6 +259,25 @@ static void StartManaged(const String& ExePath) {
     ProcessServices().StartProgram(ExePath);
 }
 
+// Whether Version can be recorded once the program is swapped: the ini file
+// stores the text as it is, and the file can be rewritten. The file is
+// rewritten as it stands (a missing one is made and deleted again), the way
+// recording rewrites it.
+static bool CanRecordVersion(const String& IniPath, const String& Version) {
+  if (!TIniFile::IsStorableValue(Version))
+    return false;
+  try {
+    const bool Existed = FileSystem().FileExists(IniPath);
+    TIniFile Ini(IniPath);
+    Ini.UpdateFile();
+    if (!Existed)
+      FileSystem().DeleteFile(IniPath);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 int RunUpdate(const String& Server, const String& User, const String& Password) {
   RENOVO_ASSERT(AgentDatabase != nullptr);
   const String AgentDir = GetAgentDir();
@@ -183,16 +288,18 @@ int RunUpdate(const String& Server, const String& User, const String& Password) 
   const String EffUser = User.empty() ? String(DefaultUser) : User;
   const String EffPassword = Password.empty() ? String(DefaultPassword) : Password;
 
+  const TAgentTimeouts Timeouts = AgentTimeouts();
+  TRunDeadline Deadline(Timeouts.Run, ExePath, ecFailed);
+  auto StopDeadline = ScopeFinally([&] { Deadline.Stop(); });
+
   const String Installed = ReadLocalVersion(IniPath, ExePath);
 
   // Declared connection first so the query is freed first.
   std::unique_ptr<TAgentConnection> Connection = AgentDatabase->CreateConnection();
   std::unique_ptr<TAgentQuery> Query = AgentDatabase->CreateQuery();
 
-  ConfigureConnection(*Connection, EffServer, EffUser, EffPassword);
-  Query->SetConnection(Connection.get());
-  Query->SetFetchRows(1);
-  Query->SetSpecificOption(u"Oracle.FetchAll", u"True");
+  ConfigureConnection(*Connection, EffServer, EffUser, EffPassword, Timeouts.Connect);
+  ConfigureQuery(*Query, *Connection, Timeouts.Call);
 
   String Published;
   try {
@@ -206,14 +313,20 @@ int RunUpdate(const String& Server, const String& User, const String& Password) 
   int ExitCode;
   if (FileSystem().FileExists(ExePath) && !Installed.empty() && Published == Installed) {
     ExitCode = ecCurrent;
-  } else if (DownloadAndReplace(*Connection, *Query, AgentDir)) {
-    TIniFile Ini(IniPath);
-    Ini.WriteString(VersionSection, VersionKey, Published);
-    ExitCode = ecReplaced;
   } else {
-    ExitCode = ecFailed;
+    Deadline.Updating();
+    if (!CanRecordVersion(IniPath, Published)) {
+      ExitCode = ecFailed; // nothing downloaded, nothing changed
+    } else if (DownloadAndReplace(*Connection, *Query, AgentDir, &Deadline)) {
+      TIniFile Ini(IniPath);
+      Ini.WriteString(VersionSection, VersionKey, Published);
+      ExitCode = ecReplaced;
+    } else {
+      ExitCode = ecFailed;
+    }
   }
-  StartManaged(ExePath);
+  if (Deadline.Finish())
+    StartManaged(ExePath);
   return ExitCode;
 }
 

@@ -10,6 +10,7 @@ namespace renovo {
 class TAgentConnection;
 class TAgentDatabase;
 class TAgentQuery;
+class TRunDeadline;
 
 // Exit codes of a run.
 constexpr int ecCurrent = 0;  // installed version equals the published one
@@ -20,6 +21,21 @@ constexpr int ecFailed = 2;   // the check or the replacement failed
 extern const char16_t* const DefaultServer;
 extern const char16_t* const DefaultUser;
 extern const char16_t* const DefaultPassword;
+
+// The bounds of a run, in seconds. Connect: a connect with its logon and the
+// session's set-up statements. Call: each call of the run on the server, a
+// read of the program's BLOB included (a read brings at most 16 MB). Run: the
+// whole run (see TRunDeadline).
+struct TAgentTimeouts {
+  int Connect = 30;
+  int Call = 120;
+  int Run = 900;
+};
+
+// The bounds a run uses: the ones above, or for tests those the environment
+// value RENOVO_AGENT_TIMEOUTS names ("connect=1,call=1,run=60"; a bound left
+// out, or not a positive number, keeps its value).
+TAgentTimeouts AgentTimeouts();
 
 // The database the runs use (not owned; set by the program before RunUpdate).
 void SetAgentDatabase(TAgentDatabase* Database);
@@ -35,20 +51,33 @@ String GetIniPath();
 // Raises when the ini file cannot be read or written.
 String ReadLocalVersion(const String& IniPath, const String& ExePath);
 
+// The connection's settings, with a connect time-out of ConnectTimeout
+// seconds.
 void ConfigureConnection(TAgentConnection& Connection, const String& Server, const String& User,
-                         const String& Password);
+                         const String& Password, int ConnectTimeout);
+// Binds the run's query to Connection and sets what its reads need: rows one
+// at a time, all of them fetched at open, each call on the server bounded by
+// CallTimeout seconds.
+void ConfigureQuery(TAgentQuery& Query, TAgentConnection& Connection, int CallTimeout);
 
 // The verinfo text of the published row; empty when there is none.
 String GetRemoteVersion(TAgentConnection& Connection, TAgentQuery& Query);
 
 // Downloads the published executable and swaps it in, keeping the old one as
 // the backup. True only when the new executable stands under the managed
-// executable's name.
-bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const String& AgentDir);
+// executable's name. A download equal to the managed executable (an earlier
+// run swapped it in and ended before it recorded the version) leaves it and
+// the backup as they are. Deadline (when given) learns when the download is
+// in memory.
+bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const String& AgentDir,
+                        TRunDeadline* Deadline = nullptr);
 
 // One whole run with the command-line values (empty for not given); returns
 // the exit code. Errors of the installed-version step, of configuring and of
 // recording the new version pass to the caller, which exits with ecFailed.
+// Before a download the run makes sure the published version can be recorded
+// (a text the ini file stores, an ini file that can be rewritten); when not,
+// it fails with nothing downloaded.
 int RunUpdate(const String& Server, const String& User, const String& Password);
 
 } // namespace renovo

@@ -7,65 +7,99 @@
 
 namespace renovo {
 
-namespace {
+TUniAgentConnection::TUniAgentConnection() : FConnection(MakeObject<TUniConnection>(nullptr)) {}
 
-class TUniAgentConnection : public TAgentConnection {
-public:
-  TUniAgentConnection() : FConnection(MakeObject<TUniConnection>(nullptr)) {}
+TUniAgentConnection::~TUniAgentConnection() = default;
 
-  TUniConnection* Connection() const { return FConnection.get(); }
+void TUniAgentConnection::SetProviderName(const String& Value) {
+  FConnection->SetProviderName(Value);
+}
 
-  void SetProviderName(const String& Value) override { FConnection->SetProviderName(Value); }
-  void SetServer(const String& Value) override { FConnection->SetServer(Value); }
-  void SetUsername(const String& Value) override { FConnection->SetUsername(Value); }
-  void SetPassword(const String& Value) override { FConnection->SetPassword(Value); }
-  void SetLoginPrompt(bool Value) override { FConnection->SetLoginPrompt(Value); }
-  void SetAutoCommit(bool Value) override { FConnection->SetAutoCommit(Value); }
-  void SetSpecificOption(const String& Name, const String& Value) override {
-    FConnection->SpecificOptions()->SetValues(Name, Value);
+void TUniAgentConnection::SetServer(const String& Value) {
+  FConnection->SetServer(Value);
+}
+
+void TUniAgentConnection::SetUsername(const String& Value) {
+  FConnection->SetUsername(Value);
+}
+
+void TUniAgentConnection::SetPassword(const String& Value) {
+  FConnection->SetPassword(Value);
+}
+
+void TUniAgentConnection::SetLoginPrompt(bool Value) {
+  FConnection->SetLoginPrompt(Value);
+}
+
+void TUniAgentConnection::SetAutoCommit(bool Value) {
+  FConnection->SetAutoCommit(Value);
+}
+
+void TUniAgentConnection::SetSpecificOption(const String& Name, const String& Value) {
+  FConnection->SpecificOptions()->SetValues(Name, Value);
+}
+
+void TUniAgentConnection::Connect() {
+  FConnection->Connect();
+}
+
+void TUniAgentConnection::Disconnect() {
+  FConnection->Disconnect();
+}
+
+bool TUniAgentConnection::Connected() {
+  return FConnection->Connected();
+}
+
+TUniAgentQuery::TUniAgentQuery() : FQuery(MakeObject<TUniQuery>(nullptr)) {}
+
+TUniAgentQuery::~TUniAgentQuery() = default;
+
+void TUniAgentQuery::SetConnection(TAgentConnection* Connection) {
+  if (!Connection) {
+    FQuery->SetConnection(nullptr);
+    return;
   }
-  void Connect() override { FConnection->Connect(); }
-  void Disconnect() override { FConnection->Disconnect(); }
-  bool Connected() override { return FConnection->Connected(); }
+  auto* Own = dynamic_cast<TUniAgentConnection*>(Connection);
+  RENOVO_ASSERT(Own); // a connection of another database
+  FQuery->SetConnection(Own ? Own->Connection() : nullptr);
+}
 
-private:
-  TObjectPtr<TUniConnection> FConnection;
-};
+void TUniAgentQuery::SetFetchRows(int Rows) {
+  FQuery->SetFetchRows(Rows);
+}
 
-class TUniAgentQuery : public TAgentQuery {
-public:
-  TUniAgentQuery() : FQuery(MakeObject<TUniQuery>(nullptr)) {}
+void TUniAgentQuery::SetSpecificOption(const String& Name, const String& Value) {
+  FQuery->SpecificOptions()->SetValues(Name, Value);
+}
 
-  void SetConnection(TAgentConnection* Connection) override {
-    if (!Connection) {
-      FQuery->SetConnection(nullptr);
-      return;
-    }
-    auto* Own = dynamic_cast<TUniAgentConnection*>(Connection);
-    RENOVO_ASSERT(Own); // a connection of another database
-    FQuery->SetConnection(Own ? Own->Connection() : nullptr);
-  }
-  void SetFetchRows(int Rows) override { FQuery->SetFetchRows(Rows); }
-  void SetSpecificOption(const String& Name, const String& Value) override {
-    FQuery->SpecificOptions()->SetValues(Name, Value);
-  }
-  void ClearSQL() override { FQuery->SQL()->Clear(); }
-  void AddSQL(const String& Line) override { FQuery->SQL()->Add(Line); }
-  void Open() override { FQuery->Open(); }
-  void Close() override { FQuery->Close(); }
-  bool Eof() override { return FQuery->Eof(); }
-  String FieldAsString(const String& FieldName) override {
-    return FQuery->FieldByName(FieldName)->AsString();
-  }
-  std::unique_ptr<TStream> CreateBlobStream(const String& FieldName) override {
-    return FQuery->CreateBlobStream(FQuery->FieldByName(FieldName), bmRead);
-  }
+void TUniAgentQuery::ClearSQL() {
+  FQuery->SQL()->Clear();
+}
 
-private:
-  TObjectPtr<TUniQuery> FQuery;
-};
+void TUniAgentQuery::AddSQL(const String& Line) {
+  FQuery->SQL()->Add(Line);
+}
 
-} // namespace
+void TUniAgentQuery::Open() {
+  FQuery->Open();
+}
+
+void TUniAgentQuery::Close() {
+  FQuery->Close();
+}
+
+bool TUniAgentQuery::Eof() {
+  return FQuery->Eof();
+}
+
+String TUniAgentQuery::FieldAsString(const String& FieldName) {
+  return FQuery->FieldByName(FieldName)->AsString();
+}
+
+std::unique_ptr<TStream> TUniAgentQuery::CreateBlobStream(const String& FieldName) {
+  return FQuery->CreateBlobStream(FQuery->FieldByName(FieldName), bmRead);
+}
 
 std::unique_ptr<TAgentConnection> TUniAgentDatabase::CreateConnection() {
   return std::make_unique<TUniAgentConnection>();

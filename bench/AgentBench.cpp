@@ -147,10 +147,9 @@ void AgentDownload(TBenchState& State) {
   for (auto _ : State) {
     std::unique_ptr<TAgentConnection> Connection = Database.CreateConnection();
     std::unique_ptr<TAgentQuery> Query = Database.CreateQuery();
-    ConfigureConnection(*Connection, F.Address(), u"bench", u"bench");
-    Query->SetConnection(Connection.get());
-    Query->SetFetchRows(1);
-    Query->SetSpecificOption(u"Oracle.FetchAll", u"True");
+    const TAgentTimeouts Timeouts;
+    ConfigureConnection(*Connection, F.Address(), u"bench", u"bench", Timeouts.Connect);
+    ConfigureQuery(*Query, *Connection, Timeouts.Call);
     Replaced = DownloadAndReplace(*Connection, *Query, AppDir) && Replaced;
     Query.reset();
     Connection.reset();

@@ -43,6 +43,32 @@ inline double ThreadCpu() {
   return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
 }
 
+// The resident memory of this process at its peak since the last reset,
+// over what it held at the reset: a tracker made before the work, read after.
+// Linux keeps the peak (VmHWM) and resets it to the current resident size
+// when "5" is written to /proc/self/clear_refs.
+class TPeakRss {
+public:
+  TPeakRss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    FStart = StatusKb("VmRSS:");
+  }
+  // MB (2^20 bytes) the peak lay above the resident memory at the start.
+  double AddedMB() const { return double(StatusKb("VmHWM:") - FStart) / 1024; }
+
+private:
+  static long StatusKb(const char* Name) {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    const size_t N = std::char_traits<char>::length(Name);
+    while (std::getline(Status, Line))
+      if (Line.compare(0, N, Name) == 0)
+        return std::atol(Line.c_str() + N);
+    return 0;
+  }
+  long FStart = 0;
+};
+
 // CPU seconds all threads of another process have used so far.
 inline double OtherProcessCpu(pid_t Pid) {
   const std::string Tasks = "/proc/" + std::to_string(Pid) + "/task";
@@ -82,9 +108,11 @@ inline pid_t StartOraServer(const char* Program, const std::string& Dir, int& Po
           "bench:bench", static_cast<char*>(nullptr));
     _exit(127);
   }
-  for (int Try = 0; Try < 600; ++Try) {
+  // Loading a script of a million rows takes long on a loaded machine: the
+  // server is waited for while it runs, up to five minutes.
+  for (int Try = 0; Try < 6000; ++Try) {
     TCRVioTcp Probe2(u"127.0.0.1", Port, ivIPv4);
-    if (Probe2.TryConnect())
+    if (Probe2.TryConnect() || waitpid(Server, nullptr, WNOHANG) != 0)
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

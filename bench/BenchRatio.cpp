@@ -6,12 +6,22 @@
 // Why alternation: on a shared machine a burst of load lasts a fraction of a
 // second. Timing all of one side and then all of the other lets a burst fall
 // on one side only, and the ratio moves by whole factors from run to run.
-// Timing ours, then the baseline, round after round, puts both sides of every
-// round under the same load; the median round ratio ignores the rounds a burst
+// Timing ours and the baseline round after round (the one that goes first
+// changing from round to round) puts both sides of every round under the
+// same load; the median round ratio ignores the rounds a burst
 // split, and the lowest and highest round show how far a run can be trusted.
 // Slower spells that last seconds (a busy neighbour on the same core) are met
 // by letting the pairs take turns: each pair's rounds spread over the whole
 // run instead of falling into one spell.
+//
+// When rounds disagree: on a loaded machine a pair's round ratios may scatter
+// so widely that their median says nothing (one run 0.03, the next 0.67).
+// The middle half of the rounds (lower to upper quartile) is the measure of
+// that scatter, since a few rounds a burst split do not move it: while it
+// spreads more than MaxRoundSpread the pair runs more rounds, taking turns
+// with the other undecided pairs, until it agrees or the pair has spent
+// ExtraTimeFactor times the time its first rounds took. A pair that still
+// disagrees prints that it cannot decide instead of met or MISSED.
 #include "BenchRatio.h"
 
 #include RENOVO_BENCH_INIT_HEADER
@@ -44,12 +54,20 @@ std::vector<TPair>& Pairs() {
   return List;
 }
 
+std::vector<std::function<void()>>& Releases() {
+  static std::vector<std::function<void()>> List;
+  return List;
+}
+
 #ifndef RENOVO_BENCH_ROUNDS
 #define RENOVO_BENCH_ROUNDS 31
 #endif
 
 struct TOptions {
   int Rounds = RENOVO_BENCH_ROUNDS;
+  // The time an undecided pair may spend on more rounds, in multiples of
+  // what its first Rounds rounds took.
+  double ExtraTimeFactor = 2;
   double RoundSeconds = 0.02; // per side and round
   bool Wall = false;          // time by the wall clock instead of CPU time
   std::string Filter;         // regular expression over pair names
@@ -72,8 +90,8 @@ struct TSideRun {
   std::vector<std::pair<std::string, double>> Figures;
 };
 
-TSideRun RunSide(const TBenchBody& Body, int64_t Iterations, bool Wall) {
-  TBenchState State(Iterations);
+TSideRun RunSide(const TBenchBody& Body, int64_t Iterations, bool Wall, bool Reused) {
+  TBenchState State(Iterations, Reused);
   Body(State);
   TSideRun R;
   R.Seconds = State.ManualSeconds() >= 0 ? State.ManualSeconds()
@@ -90,10 +108,11 @@ TSideRun RunSide(const TBenchBody& Body, int64_t Iterations, bool Wall) {
 
 // The iterations that make one side last about RoundSeconds; the first run
 // also builds the sample data and warms the caches, untimed.
-int64_t Calibrate(const TBenchBody& Body, const TOptions& Options, bool Wall, std::string& Error) {
+int64_t Calibrate(const TBenchBody& Body, const TOptions& Options, bool Wall, bool Reused,
+                  std::string& Error) {
   int64_t N = 1;
   for (;;) {
-    const TSideRun R = RunSide(Body, N, Wall);
+    const TSideRun R = RunSide(Body, N, Wall, Reused);
     if (!R.Error.empty()) {
       Error = R.Error;
       return 0;
@@ -111,6 +130,38 @@ double Median(std::vector<double> V) {
   std::sort(V.begin(), V.end());
   const size_t M = V.size() / 2;
   return V.size() % 2 ? V[M] : (V[M - 1] + V[M]) / 2;
+}
+
+// The value below which a share Q of the values lie, between neighbours.
+double Quantile(std::vector<double> V, double Q) {
+  std::sort(V.begin(), V.end());
+  const double At = Q * double(V.size() - 1);
+  const size_t Low = size_t(At);
+  const size_t High = std::min(Low + 1, V.size() - 1);
+  return V[Low] + (V[High] - V[Low]) * (At - double(Low));
+}
+
+// The spread of a set of round ratios: the middle half's, and the extremes.
+struct TSpread {
+  double Median = 0, LowerQuartile = 0, UpperQuartile = 0, Lowest = 0, Highest = 0;
+  // Whether the middle half lies within MaxRoundSpread: the rounds agree.
+  bool Agrees() const {
+    return LowerQuartile > 0 && UpperQuartile / LowerQuartile <= MaxRoundSpread;
+  }
+  double Factor() const { return LowerQuartile > 0 ? UpperQuartile / LowerQuartile : 0; }
+};
+
+TSpread SpreadOf(const std::vector<double>& V) {
+  TSpread S;
+  if (V.empty())
+    return S;
+  S.Median = Median(V);
+  S.LowerQuartile = Quantile(V, 0.25);
+  S.UpperQuartile = Quantile(V, 0.75);
+  const auto [Low, High] = std::minmax_element(V.begin(), V.end());
+  S.Lowest = *Low;
+  S.Highest = *High;
+  return S;
 }
 
 // Items in the unit their rate needs: an operation that takes milliseconds
@@ -132,6 +183,8 @@ std::string Throughput(double WorkPerSecond, bool Bytes) {
 struct TPairRun {
   const TPair* Pair;
   int64_t NOurs = 0, NBase = 0;
+  double Seconds = 0; // wall time its rounds took
+  double Budget = 0;  // wall time it may take in all (set after the first rounds)
   std::vector<double> Ratios, OursRates, BaseRates;
   bool Bytes = false;
   std::string Error;
@@ -149,10 +202,25 @@ void KeepFigures(TPairRun& R, const TSideRun& Side,
   }
 }
 
+bool Reused(const TPair& P) {
+  return P.Options.Storage == TStorage::Reused;
+}
+
+// One round of both sides. Every other round the baseline goes first: the
+// side that runs first follows another pair's work (memory it just freed,
+// caches it filled), and taking turns at it leaves neither side that lot.
 void RunRound(TPairRun& R, const TOptions& Options) {
   const bool Wall = Options.Wall || R.Pair->Options.Wall;
-  const TSideRun A = RunSide(R.Pair->Ours, R.NOurs, Wall);
-  const TSideRun B = RunSide(R.Pair->Base, R.NBase, Wall);
+  const double Start = WallNow();
+  TSideRun A, B;
+  if (R.Ratios.size() % 2 == 0) {
+    A = RunSide(R.Pair->Ours, R.NOurs, Wall, Reused(*R.Pair));
+    B = RunSide(R.Pair->Base, R.NBase, Wall, Reused(*R.Pair));
+  } else {
+    B = RunSide(R.Pair->Base, R.NBase, Wall, Reused(*R.Pair));
+    A = RunSide(R.Pair->Ours, R.NOurs, Wall, Reused(*R.Pair));
+  }
+  R.Seconds += WallNow() - Start;
   R.Error = !A.Error.empty() ? A.Error : B.Error;
   // Below the clock's resolution a round says nothing; calibration makes
   // this rare.
@@ -166,16 +234,58 @@ void RunRound(TPairRun& R, const TOptions& Options) {
   KeepFigures(R, B, R.BaseFigures);
 }
 
-std::string GoalVerdict(double Goal, double Mid, double Low, double High) {
+// The round ratios of each cost with a goal: the baseline's figure over
+// ours, round by round.
+std::vector<double> CostRatios(const TPairRun& R, const std::string& Figure) {
+  const auto O = R.OursFigures.find(Figure);
+  const auto B = R.BaseFigures.find(Figure);
+  std::vector<double> Ratios;
+  if (O != R.OursFigures.end() && B != R.BaseFigures.end())
+    for (size_t I = 0; I < O->second.size() && I < B->second.size(); ++I)
+      if (O->second[I] > 0)
+        Ratios.push_back(B->second[I] / O->second[I]);
+  return Ratios;
+}
+
+// Whether every ratio of the pair that has a goal has rounds that agree
+// (a failed pair has nothing more to decide).
+bool Decided(const TPairRun& R) {
+  if (!R.Error.empty())
+    return true;
+  if (R.Pair->Goal > 0 && !SpreadOf(R.Ratios).Agrees())
+    return false;
+  for (const TCostGoal& Cost : R.Pair->Options.CostGoals) {
+    const std::vector<double> Ratios = CostRatios(R, Cost.Figure);
+    if (Cost.Goal > 0 && !Ratios.empty() && !SpreadOf(Ratios).Agrees())
+      return false;
+  }
+  return true;
+}
+
+std::string GoalVerdict(double Goal, const TSpread& S, size_t Rounds) {
   if (Goal <= 0)
     return "no goal";
-  char Buf[48];
+  char Buf[96];
+  if (!S.Agrees()) {
+    std::snprintf(Buf, sizeof Buf,
+                  "goal %.2f  cannot decide: the middle half of %zu rounds spreads %.2fx", Goal,
+                  Rounds, S.Factor());
+    return Buf;
+  }
   std::snprintf(Buf, sizeof Buf, "goal %.2f  ", Goal);
   std::string Verdict = Buf;
-  Verdict += Mid >= Goal ? "met" : "MISSED";
-  if (Low < Goal && High >= Goal)
-    Verdict += " (spread crosses the goal)";
+  Verdict += S.Median >= Goal ? "met" : "MISSED";
+  if (S.LowerQuartile < Goal && S.UpperQuartile >= Goal)
+    Verdict += " (the middle half crosses the goal)";
   return Verdict;
+}
+
+// The ratio's median, the middle half of its rounds and their extremes.
+std::string SpreadText(const TSpread& S) {
+  char Buf[96];
+  std::snprintf(Buf, sizeof Buf, "%5.2f  [%5.2f .. %5.2f] (%5.2f .. %5.2f)", S.Median,
+                S.LowerQuartile, S.UpperQuartile, S.Lowest, S.Highest);
+  return Buf;
 }
 
 // The figures of both sides (medians), and the ratio of each cost with a
@@ -202,64 +312,72 @@ void PrintFigures(const TPairRun& R) {
     std::printf("%s\n", Line.c_str());
   }
   for (const TCostGoal& Cost : P.Options.CostGoals) {
-    const auto O = R.OursFigures.find(Cost.Figure);
-    const auto B = R.BaseFigures.find(Cost.Figure);
-    std::vector<double> Ratios;
-    if (O != R.OursFigures.end() && B != R.BaseFigures.end())
-      for (size_t I = 0; I < O->second.size() && I < B->second.size(); ++I)
-        if (O->second[I] > 0)
-          Ratios.push_back(B->second[I] / O->second[I]);
+    const std::vector<double> Ratios = CostRatios(R, Cost.Figure);
     const std::string Label = "    " + Cost.Figure + ", " + P.Baseline + " / renovo";
     if (Ratios.empty()) {
       std::printf("  %-30s not reported by both sides\n", Label.c_str());
       continue;
     }
-    const double Mid = Median(Ratios);
-    const auto [Low, High] = std::minmax_element(Ratios.begin(), Ratios.end());
-    std::printf("  %-30s %5.2f  [%5.2f .. %5.2f]  %-58s %s\n", Label.c_str(), Mid, *Low, *High, "",
-                GoalVerdict(Cost.Goal, Mid, *Low, *High).c_str());
+    const TSpread S = SpreadOf(Ratios);
+    std::printf("  %-30s %s  %-50s %s\n", Label.c_str(), SpreadText(S).c_str(), "",
+                GoalVerdict(Cost.Goal, S, Ratios.size()).c_str());
   }
+}
+
+std::string PairName(const TPair& P) {
+  return Reused(P) ? P.Name + ", reused slots" : P.Name;
 }
 
 void PrintPair(const TPairRun& R) {
   const TPair& P = *R.Pair;
+  const std::string Name = PairName(P);
   if (!R.Error.empty()) {
-    std::printf("  %-30s FAILED: %s\n", P.Name.c_str(), R.Error.c_str());
+    std::printf("  %-30s FAILED: %s\n", Name.c_str(), R.Error.c_str());
     return;
   }
   if (R.Ratios.empty()) {
-    std::printf("  %-30s no round was long enough to time\n", P.Name.c_str());
+    std::printf("  %-30s no round was long enough to time\n", Name.c_str());
     return;
   }
-  const double Mid = Median(R.Ratios);
-  const auto [Low, High] = std::minmax_element(R.Ratios.begin(), R.Ratios.end());
-  const std::string Verdict = GoalVerdict(P.Goal, Mid, *Low, *High);
+  const TSpread S = SpreadOf(R.Ratios);
   const std::string Rates = "renovo " + Throughput(Median(R.OursRates), R.Bytes) + ", " +
                             P.Baseline + " " + Throughput(Median(R.BaseRates), R.Bytes);
-  std::printf("  %-30s %5.2f  [%5.2f .. %5.2f]  %-58s %s\n", P.Name.c_str(), Mid, *Low, *High,
-              Rates.c_str(), Verdict.c_str());
+  std::printf("  %-30s %s  %-50s %s\n", Name.c_str(), SpreadText(S).c_str(), Rates.c_str(),
+              GoalVerdict(P.Goal, S, R.Ratios.size()).c_str());
   PrintFigures(R);
 }
 
 // Calibrates every pair, then runs round 1 of every pair, round 2 of every
 // pair, and so on: a pair's rounds spread over the whole program, so a slow
 // spell of the machine lasting seconds (a neighbour on the same core) touches
-// a few rounds of each pair instead of all rounds of one.
+// a few rounds of each pair instead of all rounds of one. Then the pairs
+// whose rounds disagree take turns in the same way until they agree or have
+// spent their time.
 void RunPairs(const std::vector<const TPair*>& Selected, const TOptions& Options) {
   std::vector<TPairRun> Runs;
   for (const TPair* P : Selected) {
     TPairRun R;
     R.Pair = P;
     const bool Wall = Options.Wall || P->Options.Wall;
-    R.NOurs = Calibrate(P->Ours, Options, Wall, R.Error);
+    R.NOurs = Calibrate(P->Ours, Options, Wall, Reused(*P), R.Error);
     if (R.Error.empty())
-      R.NBase = Calibrate(P->Base, Options, Wall, R.Error);
+      R.NBase = Calibrate(P->Base, Options, Wall, Reused(*P), R.Error);
     Runs.push_back(std::move(R));
   }
   for (int Round = 0; Round < Options.Rounds; ++Round)
     for (TPairRun& R : Runs)
       if (R.Error.empty())
         RunRound(R, Options);
+  for (TPairRun& R : Runs)
+    R.Budget = R.Seconds * (1 + Options.ExtraTimeFactor);
+  for (bool More = true; More;) {
+    More = false;
+    for (TPairRun& R : Runs)
+      if (!Decided(R) && R.Seconds < R.Budget) {
+        RunRound(R, Options);
+        More = true;
+      }
+  }
   for (const TPairRun& R : Runs)
     PrintPair(R);
 }
@@ -277,12 +395,15 @@ bool ParseOptions(int Argc, char** Argv, TOptions& Options) {
       Options.Rounds = std::max(1, std::atoi(V));
     else if (const char* V = Value("--round-ms="))
       Options.RoundSeconds = std::max(1, std::atoi(V)) / 1000.0;
+    else if (const char* V = Value("--extra-time="))
+      Options.ExtraTimeFactor = std::max(0.0, std::atof(V));
     else if (Arg == "--wall")
       Options.Wall = true;
     else {
       std::fprintf(stderr,
                    "unknown argument %s\n"
-                   "usage: %s [--filter=REGEX] [--rounds=N] [--round-ms=MS] [--wall]\n",
+                   "usage: %s [--filter=REGEX] [--rounds=N] [--round-ms=MS] [--extra-time=F] "
+                   "[--wall]\n",
                    Arg.c_str(), Argv[0]);
       return false;
     }
@@ -318,6 +439,10 @@ void RegisterPair(const std::string& Name, double Goal, const std::string& Basel
       {Name, BaselineName, Goal, std::move(Ours), std::move(Baseline), std::move(Options)});
 }
 
+void AtBenchEnd(std::function<void()> Release) {
+  Releases().push_back(std::move(Release));
+}
+
 } // namespace renovo
 
 int main(int argc, char** argv) {
@@ -329,16 +454,23 @@ int main(int argc, char** argv) {
 #else
   renovo::TStartup Startup({&renovo::RENOVO_BENCH_INIT});
 #endif
-  std::printf("throughput ratio renovo / baseline: median of %d rounds [lowest .. highest "
-              "round]; each round times renovo, then the baseline, for about %.0f ms each (%s); "
-              "the pairs take turns round by round\n",
+  std::printf("throughput ratio renovo / baseline: median of %d rounds [the middle half of "
+              "them] (lowest .. highest round); each round times renovo and the baseline, taking "
+              "turns at going first, for about %.0f ms each (%s); the pairs take turns round by "
+              "round; a pair whose middle "
+              "half spreads over %.0fx runs more rounds, for up to %.0f times as long again, and "
+              "cannot decide if it still does; both sides keep what they make in fresh storage "
+              "each round unless a pair says \"reused slots\"\n",
               Options.Rounds, Options.RoundSeconds * 1000,
-              Options.Wall ? "wall clock" : "process CPU time unless a pair says wall clock");
+              Options.Wall ? "wall clock" : "process CPU time unless a pair says wall clock",
+              renovo::MaxRoundSpread, Options.ExtraTimeFactor);
   const std::regex Filter(Options.Filter);
   std::vector<const renovo::TPair*> Selected;
   for (const renovo::TPair& P : renovo::Pairs())
     if (Options.Filter.empty() || std::regex_search(P.Name, Filter))
       Selected.push_back(&P);
   renovo::RunPairs(Selected, Options);
+  for (auto It = renovo::Releases().rbegin(); It != renovo::Releases().rend(); ++It)
+    (*It)();
   return 0;
 }

@@ -1,7 +1,9 @@
 // bench/BenchRatio.h - benchmarks in pairs: our code and a named baseline over
 // the same input in the same process, timed in alternation so that a burst of
 // load from elsewhere falls on both sides alike. The main prints, for each
-// pair, the median of the rounds' throughput ratios, its spread and its goal.
+// pair, the median of the rounds' throughput ratios, its spread and its goal;
+// a pair whose rounds disagree runs more rounds, and says so when they still
+// disagree instead of calling its goal met or missed.
 #pragma once
 
 #include <benchmark/benchmark.h> // DoNotOptimize and ClobberMemory
@@ -39,12 +41,16 @@ public:
     int64_t FLeft;
   };
 
-  explicit TBenchState(int64_t Iterations) : FIterations(Iterations) {}
+  TBenchState(int64_t Iterations, bool ReusedSlots = false)
+      : FIterations(Iterations), FReusedSlots(ReusedSlots) {}
 
   TIterator begin();
   TIterator end() { return TIterator(this, 0); }
 
   int64_t Iterations() const { return FIterations; }
+  // Whether the pair keeps what a round makes in slots kept from round to
+  // round (TStorage::Reused) instead of in fresh storage each round.
+  bool ReusedSlots() const { return FReusedSlots; }
   // The bytes or items all iterations processed; the throughput is counted in
   // bytes when set, else in items, else in iterations.
   void SetBytesProcessed(int64_t Bytes) { FBytes = Bytes; }
@@ -72,6 +78,7 @@ private:
   void StopClock();
 
   int64_t FIterations;
+  bool FReusedSlots;
   int64_t FBytes = 0, FItems = 0;
   double FCpuStart = 0, FWallStart = 0;
   double FCpuSeconds = 0, FWallSeconds = 0;
@@ -90,20 +97,40 @@ struct TCostGoal {
   double Goal = 0;
 };
 
+// Where both sides of a pair keep what a round makes (rows, a BLOB's bytes):
+// in fresh storage each round, made and freed as a caller that runs the work
+// once makes and frees it (the default), or in slots kept from round to round
+// as a caller that repeats the work can keep them. A pair reuses slots only
+// where its baseline can do the same; the runner prints which.
+enum class TStorage { Fresh, Reused };
+
 struct TPairOptions {
   // Times the pair by the wall clock: for sides that wait on another
   // process, whose CPU time the clock of this one does not see.
   bool Wall = false;
   std::vector<TCostGoal> CostGoals;
+  TStorage Storage = TStorage::Fresh;
 };
 
+// The most the middle half of a pair's rounds may spread (the upper
+// quartile of the round ratios over the lower one) for the runner to call a
+// goal met or missed.
+constexpr double MaxRoundSpread = 2.0;
+
 // Registers a pair. The runner sizes each side's iterations to a fixed time,
-// then times the sides in alternation, ours then the baseline, for a fixed
-// number of rounds; each round gives one ratio of our throughput to the
-// baseline's (process CPU time, which others on the machine cannot add to).
-// Both bodies must do the same work per iteration. A Goal of 0 reports the
-// ratio without a goal.
+// then times the sides in alternation (ours first in one round, the
+// baseline first in the next) for a fixed number of rounds; each round gives one ratio of our
+// throughput to the baseline's (process CPU time, which others on the machine cannot add to). While
+// the middle half of a pair's round ratios (or of a cost goal's) spreads more than MaxRoundSpread,
+// the pair runs more rounds, until they agree or it has spent its time; then it reports that it
+// cannot decide. Both bodies must do the same work per iteration. A Goal of 0 reports the ratio
+// without a goal.
 void RegisterPair(const std::string& Name, double Goal, const std::string& BaselineName,
                   TBenchBody Ours, TBenchBody Baseline, TPairOptions Options = {});
+
+// Runs Release after the last pair, while the libraries the program started
+// still run: for what a body keeps across rounds that needs them to go (a
+// query kept open between rounds).
+void AtBenchEnd(std::function<void()> Release);
 
 } // namespace renovo

@@ -17,8 +17,9 @@
 //     String, sqlite3_complete the UTF-8 bytes, half as many (no goal).
 //   lex+copy String; SQLite UTF-8: as that pair, every token's text copied
 //     out too (no goal).
-// All report the UTF-8 size, so the ratio is the ratio of the times. Goal for
-// the pairs over the same bytes: within three times SQLite's time (0.33).
+// All report the UTF-8 size, so the ratio is the ratio of the times. Goals
+// for the pairs over the same bytes: the UTF-8 stream within two and a half
+// times SQLite's time (0.4), the String within three times (0.33).
 #include "BenchRatio.h"
 
 #include "core/CLRClasses.h"
@@ -157,7 +158,7 @@ void SqliteComplete(TBenchState& State, bool Utf16) {
 }
 
 const bool Registered = [] {
-  RegisterPair("lex 10 MB UTF-8 stream", 0.33, "sqlite3_complete(UTF-8)", LexUtf8Stream,
+  RegisterPair("lex 10 MB UTF-8 stream", 0.4, "sqlite3_complete(UTF-8)", LexUtf8Stream,
                [](TBenchState& S) { SqliteComplete(S, false); });
   RegisterPair(
       "lex 10 MB String (UTF-16)", 0.33, "sqlite3_complete16(UTF-16)",

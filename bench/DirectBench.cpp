@@ -1,23 +1,44 @@
 // bench/DirectBench.cpp - the Direct client against the oraserver program,
-// timed by the wall clock (the work is shared with another process):
+// timed by the wall clock (the work is shared with another process). Each
+// side keeps what it makes as a caller would: rows in a fresh container each
+// round (node builds fresh arrays), a BLOB's bytes in a fresh buffer; where
+// the baseline can keep its slots from round to round too, a second line
+// ("reused slots") does so on both sides.
 // - fetching 100 000 rows of 5 columns, every value decoded (NUMBER to
 //   integers and doubles, DATE to a date-time, text kept) and every row
 //   kept, against the oracledb thin client (node) doing the same on the same
 //   server (bench/DirectFetchNode.js, its own clock); both warmed, their
-//   checksums compared. Goals: 3x the rows per second, 8x less client CPU
-//   per row; the server's CPU per row printed beside;
-// - reading a 100 MB BLOB in 1 MB pieces against a loopback TCP socket
-//   carrying the same bytes in reads of the same size (one SDU), with the
-//   client's and the server's CPU per MB; goal 0.6;
-// - reading the whole BLOB in one LobRead against reading it in 1 MB
-//   pieces; goal 1;
+//   checksums compared. Goals: 5x the rows per second, 30x less client CPU
+//   per row; the server's CPU per row printed beside, and this process's
+//   page faults per row;
+// - the same fetch of 1 000 000 rows against 100 000 rows: the client CPU
+//   per row of both printed, within 1.5 times (a cost ratio of at least
+//   0.67). With fresh storage the growth lies in the caller's own vector of
+//   rows, not in the client: at 1 000 000 rows its last steps are larger
+//   than the C allocator ever serves from its heap (32 MB), so they come
+//   from the system and are faulted in again each round (about 0.035 page
+//   faults a row, printed), while 100 000 rows stay in the heap; with
+//   reused slots both sizes cost the same per row;
 // - the same fetch through TUniQuery over the Oracle provider with
 //   FetchAll (blocks growing to 800 rows, every row kept in the record
-//   engine, every value read through the query's fields) against the
-//   oracledb thin client: goals 3x and 8x less client CPU per row;
-// - the 100 MB BLOB through TUniQuery (read at fetch into the blob's
-//   pieces, then copied out through the query's blob stream as the agent
-//   does) against the loopback socket; goal 0.6.
+//   engine, every value read through the query's fields), the query opened,
+//   read and closed each round as a caller running it again does: goals 4x
+//   and 10x less client CPU per row;
+// - reading a 100 MB BLOB in 1 MB pieces against a loopback TCP socket
+//   carrying the same bytes in reads of the same size (one SDU), both into a
+//   buffer of the BLOB's size; goal 0.6. Every BLOB pair prints the client's
+//   and the server's CPU per MB and the peak of resident memory a round
+//   added over what the process held when it began;
+// - reading the whole BLOB in one LobRead against reading it in 1 MB
+//   pieces, both into an empty buffer the reads size; goal 1;
+// - the BLOB through TUniQuery's blob stream into a buffer of its size:
+//   streamed from the server as the stream is read (the query keeps LOBs on
+//   the server, CacheLobs off), goal 0.8, at most 1.2 times the BLOB's size
+//   of memory; and read at fetch into the blob's pieces, then copied out as
+//   the agent copies it into its download, goal 0.6; both against the
+//   loopback socket;
+// - the first read of the whole BLOB on a new connection against the next
+//   read on a connection that read it before; goal 1.
 // Usage: bench_Direct [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
@@ -33,32 +54,26 @@
 #include "rtl/Fields.h"
 #include "rtl/Streams.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <dirent.h>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace renovo {
 namespace {
 
 constexpr int Rows = 100000;
+constexpr int ManyRows = 1000000;
 constexpr uint32_t ArraySize = 1000;
 constexpr size_t BlobBytes = 100u * 1024 * 1024;
 constexpr uint64_t Piece = 1u << 20;
 constexpr uint32_t Sdu = 8192;
 const char* const Sql = "SELECT id, name, amount, born, note FROM bench";
+const char* const ManySql = "SELECT id, name, amount, born, note FROM bench_many";
 
 // The oraserver program with the bench tables, the node client connected
 // to it, and a loopback socket whose far end sends the BLOB's bytes; all
@@ -99,11 +114,13 @@ public:
   }
 
   // The loopback baseline: asks the far end for the BLOB's bytes and reads
-  // them in SDU-sized reads into Data; the sender's CPU seconds come back.
-  bool LoopbackRead(std::string& Data, double& SenderCpu) {
-    Data.clear();
+  // them in SDU-sized reads into Data, which has room for them; the
+  // sender's CPU seconds come back.
+  bool LoopbackRead(char* Data, double& SenderCpu) {
+    size_t At = 0;
     const size_t Total = FLoopback.Receive(Sdu, [&](const uint8_t* Bytes, size_t N) {
-      Data.append(reinterpret_cast<const char*>(Bytes), N);
+      std::memcpy(Data + At, Bytes, N);
+      At += N;
       return true;
     });
     if (Total < BlobBytes)
@@ -121,16 +138,19 @@ private:
     for (size_t N = 0; N < BlobBytes; N += FPattern.size())
       Blob << FPattern;
     std::ofstream Script(Dir + "/bench.script");
-    Script
-        << "sql CREATE TABLE bench (id NUMBER(10), name VARCHAR2(30), amount NUMBER(12,2), "
-           "born DATE, note VARCHAR2(100))\n"
-           "sql INSERT INTO bench WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
-           "WHERE i < "
-        << Rows
-        << ") SELECT i, 'name ' || i, i * 1.25, date('2024-01-01', '+' || (i % 365) || ' days') "
-           "|| ' 00:00:00', 'a note of some length for row ' || i FROM c\n"
-           "sql CREATE TABLE blobs (data BLOB)\n"
-           "sql INSERT INTO blobs VALUES (readfile('blob.bin'))\n";
+    for (const auto& [Table, Count] : {std::pair<const char*, int>{"bench", Rows},
+                                       std::pair<const char*, int>{"bench_many", ManyRows}})
+      Script << "sql CREATE TABLE " << Table
+             << " (id NUMBER(10), name VARCHAR2(30), amount NUMBER(12,2), born DATE, note "
+                "VARCHAR2(100))\n"
+                "sql INSERT INTO "
+             << Table
+             << " WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
+             << Count
+             << ") SELECT i, 'name ' || i, i * 1.25, DATE '2024-01-01' + MOD(i, 365), "
+                "'a note of some length for row ' || i FROM c\n";
+    Script << "sql CREATE TABLE blobs (data BLOB)\n"
+              "sql INSERT INTO blobs VALUES (readfile('blob.bin'))\n";
   }
 
   TBenchProcesses FProcesses;
@@ -172,65 +192,106 @@ TDateTime DateValue(const TDirectValue& V) {
   return EncodeDate(Year, B[2], B[3]) + EncodeTime(B[4] - 1, B[5] - 1, B[6] - 1, 0);
 }
 
-// The rows a round keeps, in slots kept from round to round as the BLOB
-// read keeps its buffer: otherwise the harness's own container and its
-// strings, freed at the end of each round and handed back to the system,
-// cost fresh pages every round that would be counted as the client's CPU.
-struct TKeptRows {
-  std::vector<TRow> Slots;
-  size_t Count = 0;
-
-  void Clear() { Count = 0; }
+// The rows a round keeps: in a fresh vector (freed at the round's end, as a
+// caller fetching once frees it), or in slots kept from round to round,
+// whose strings keep their room.
+class TRowStore {
+public:
+  TRowStore(const TBenchState& State, std::vector<TRow>& Slots)
+      : FSlots(State.ReusedSlots() ? Slots : FFresh) {}
   TRow& Next() {
-    if (Count == Slots.size())
-      Slots.emplace_back();
-    return Slots[Count++];
+    if (FCount == FSlots.size())
+      FSlots.emplace_back();
+    return FSlots[FCount++];
   }
-};
+  size_t Count() const { return FCount; }
+  // The sum node makes of its rows (bench/DirectFetchNode.js).
+  double Checksum() const {
+    double Sum = 0;
+    for (size_t I = 0; I < FCount; ++I) {
+      const TRow& R = FSlots[I];
+      Sum += double(R.Id) + std::round(R.Amount * 100) + std::round(R.Born - 25569.0) +
+             double(R.Name.size()) + double(R.Note.size());
+    }
+    return Sum;
+  }
 
-double Checksum(const TKeptRows& Kept) {
-  double Sum = 0;
-  for (size_t I = 0; I < Kept.Count; ++I) {
-    const TRow& R = Kept.Slots[I];
-    Sum += double(R.Id) + std::round(R.Amount * 100) + std::round(R.Born - 25569.0) +
-           double(R.Name.size()) + double(R.Note.size());
-  }
-  return Sum;
-}
+private:
+  std::vector<TRow> FFresh;
+  std::vector<TRow>& FSlots;
+  size_t FCount = 0;
+};
 
 double NodeChecksum = -1; // of node's warm-up fetch
 
-void FetchDirect(TBenchState& State) {
-  TFixture& F = Fixture();
+// The client's and the server's CPU per row over a run of RowsPerIteration
+// rows an iteration, and the rows fetched and their sum checked: the last
+// iteration's are in Count and Sum.
+class TFetchFigures {
+public:
+  TFetchFigures()
+      : FCpu0(ProcessCpu()), FThread0(ThreadCpu()), FFaults0(MinorFaults()),
+        FServer0(OtherProcessCpu(Fixture().Server())) {}
+  void Finish(TBenchState& State, int RowsPerIteration, size_t Count, double Sum,
+              bool CheckSum) const {
+    const double Done = double(State.Iterations()) * RowsPerIteration;
+    State.SetFigure("client CPU us/row", (ProcessCpu() - FCpu0) * 1e6 / Done);
+    State.SetFigure("client thread CPU us/row", (ThreadCpu() - FThread0) * 1e6 / Done);
+    State.SetFigure("client page faults/row", double(MinorFaults() - FFaults0) / Done);
+    State.SetFigure("oraserver CPU us/row",
+                    (OtherProcessCpu(Fixture().Server()) - FServer0) * 1e6 / Done);
+    State.SetItemsProcessed(State.Iterations() * RowsPerIteration);
+    if (Count != size_t(RowsPerIteration))
+      State.SkipWithError("fetched " + std::to_string(Count) + " rows");
+    else if (CheckSum && NodeChecksum >= 0 && Sum != NodeChecksum)
+      State.SkipWithError("the checksum differs from node's");
+  }
+
+private:
+  static long MinorFaults() {
+    rusage U{};
+    getrusage(RUSAGE_SELF, &U);
+    return U.ru_minflt;
+  }
+  double FCpu0, FThread0;
+  long FFaults0;
+  double FServer0;
+};
+
+TDirectConnection& FetchConnection() {
   static TDirectConnection Conn;
   if (!Conn.Connected())
-    Conn.Connect(F.Address(), "bench", "bench");
-  static TKeptRows Kept;
-  const double Cpu0 = ProcessCpu(), Server0 = OtherProcessCpu(F.Server());
+    Conn.Connect(Fixture().Address(), "bench", "bench");
+  return Conn;
+}
+
+// Every row of Query through the Direct client, kept in a TRowStore (a
+// fresh one is freed inside the clock).
+void FetchDirect(TBenchState& State, const char* Query, int Expected) {
+  TDirectConnection& Conn = FetchConnection();
+  static std::vector<TRow> Slots[2];
+  const TFetchFigures Figures;
+  size_t Count = 0;
+  double Sum = 0;
   for (auto _ : State) {
-    Kept.Clear();
+    TRowStore Kept(State, Slots[Expected == Rows ? 0 : 1]);
     TDirectStatement S(&Conn);
-    S.Prepare(Sql);
+    S.Prepare(Query);
     S.SetPrefetchRows(ArraySize);
     S.Execute();
     while (S.Fetch(ArraySize))
       for (const std::vector<TDirectValue>& V : S.Rows()) {
         TRow& Row = Kept.Next();
         Row.Id = NumberAsInteger(V[0]);
-        Row.Name = V[1].Bytes;
+        Row.Name.assign(V[1].Bytes);
         Row.Amount = NumberAsReal(V[2]);
         Row.Born = DateValue(V[3]);
-        Row.Note = V[4].Bytes;
+        Row.Note.assign(V[4].Bytes);
       }
+    Count = Kept.Count();
+    Sum = Kept.Checksum();
   }
-  const double Done = double(State.Iterations()) * Rows;
-  State.SetFigure("client CPU us/row", (ProcessCpu() - Cpu0) * 1e6 / Done);
-  State.SetFigure("oraserver CPU us/row", (OtherProcessCpu(F.Server()) - Server0) * 1e6 / Done);
-  State.SetItemsProcessed(State.Iterations() * Rows);
-  if (Kept.Count != size_t(Rows))
-    State.SkipWithError("fetched " + std::to_string(Kept.Count) + " rows");
-  else if (NodeChecksum >= 0 && Checksum(Kept) != NodeChecksum)
-    State.SkipWithError("the checksum differs from node's");
+  Figures.Finish(State, Expected, Count, Sum, Expected == Rows);
 }
 
 void FetchNode(TBenchState& State) {
@@ -259,29 +320,107 @@ void FetchNode(TBenchState& State) {
   State.SetItemsProcessed(State.Iterations() * Rows);
 }
 
-// The BLOB's locator, found once on a connection of one-SDU packets.
-struct TBlobSession {
-  TDirectConnection Conn;
-  TDirectLob Lob;
-  std::string Data;
-  TBlobSession() {
-    TDirectConnectOptions Opt;
-    Opt.Sdu = Sdu;
-    Conn.Connect(Fixture().Address(), "bench", "bench", Opt);
-    TDirectStatement S(&Conn);
-    S.Prepare("SELECT data FROM blobs");
-    S.Execute();
-    S.Fetch(1);
-    Lob = S.Rows().at(0).at(0).AsLob();
-    Data.reserve(BlobBytes); // one buffer for every run, as the baseline has
-  }
-};
-
-TBlobSession& Blob() {
-  static TBlobSession B;
-  return B;
+// The universal connection of the Oracle provider in Direct mode on the
+// bench server.
+TUniConnection& UniSession() {
+  static TUniConnection& Conn = []() -> TUniConnection& {
+    static TObjectPtr<TUniConnection> C = MakeObject<TUniConnection>(nullptr);
+    C->SetProviderName(u"Oracle");
+    C->SetUsername(u"bench");
+    C->SetPassword(u"bench");
+    C->SetServer(Utf8ToString(Fixture().Address()));
+    C->SetLoginPrompt(false);
+    C->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
+    C->Connect();
+    AtBenchEnd([] { C.reset(); });
+    return *C;
+  }();
+  return Conn;
 }
 
+// A query with FetchAll, as the agent makes its queries, not yet open; kept
+// for the rounds that follow and freed at the end of the program.
+TUniQuery& KeptQuery(const String& SQL) {
+  TObjectPtr<TUniQuery> Q = MakeObject<TUniQuery>(nullptr);
+  Q->SetConnection(&UniSession());
+  Q->SpecificOptions()->SetValues(u"Oracle.FetchAll", u"True");
+  Q->SQL()->Add(SQL);
+  TUniQuery* Kept = Q.get();
+  AtBenchEnd([Q = std::make_shared<TObjectPtr<TUniQuery>>(std::move(Q))] { Q->reset(); });
+  return *Kept;
+}
+
+void FetchUniQuery(TBenchState& State) {
+  static TUniQuery& Q = KeptQuery(Utf8ToString(Sql));
+  const TFetchFigures Figures;
+  size_t Count = 0;
+  double Sum = 0;
+  std::vector<TRow> NoSlots; // node keeps no slots: neither does this side
+  for (auto _ : State) {
+    TRowStore Kept(State, NoSlots);
+    Q.Open();
+    TField* Id = Q.Fields()->Fields(0);
+    TField* Name = Q.Fields()->Fields(1);
+    TField* Amount = Q.Fields()->Fields(2);
+    TField* Born = Q.Fields()->Fields(3);
+    TField* Note = Q.Fields()->Fields(4);
+    // Every value read through the query's fields, row by row.
+    for (Q.First(); !Q.Eof(); Q.Next()) {
+      TRow& Row = Kept.Next();
+      Row.Id = int64_t(Id->AsFloat());
+      Row.Name = Name->AsAnsiString();
+      Row.Amount = Amount->AsFloat();
+      Row.Born = Born->AsDateTime();
+      Row.Note = Note->AsAnsiString();
+    }
+    Q.Close();
+    Count = Kept.Count();
+    Sum = Kept.Checksum();
+  }
+  Figures.Finish(State, Rows, Count, Sum, true);
+}
+
+// A buffer for the BLOB's bytes: a fresh one each round, or the one kept
+// from the rounds before; empty (the reads size it) or of the BLOB's size.
+class TBlobBuffer {
+public:
+  TBlobBuffer(const TBenchState& State, std::string& Kept)
+      : FData(State.ReusedSlots() ? Kept : FFresh) {
+    FData.clear();
+  }
+  std::string& Data() { return FData; }
+  // Room for the whole BLOB, its bytes not yet written.
+  char* Sized() {
+    FData.resize(BlobBytes);
+    return FData.data();
+  }
+
+private:
+  std::string FFresh;
+  std::string& FData;
+};
+
+// The check of a BLOB read into Data, and the figures of a BLOB side: CPU
+// per MB of this thread and the server (ServerCpu: the server's seconds when
+// another process served the bytes), and the peak of resident memory.
+class TBlobFigures {
+public:
+  TBlobFigures() : FCpu0(ThreadCpu()), FServer0(OtherProcessCpu(Fixture().Server())) {}
+  void Finish(TBenchState& State, double PeakMB, double LoopbackSenderCpu = -1) const {
+    const double MB = double(State.Iterations()) * BlobBytes / 1e6;
+    State.SetFigure("client CPU ms/MB", (ThreadCpu() - FCpu0) * 1e3 / MB);
+    const double Server =
+        LoopbackSenderCpu >= 0 ? LoopbackSenderCpu : OtherProcessCpu(Fixture().Server()) - FServer0;
+    State.SetFigure("server CPU ms/MB", Server * 1e3 / MB);
+    State.SetFigure("peak RSS added MB", PeakMB);
+    State.SetBytesProcessed(State.Iterations() * int64_t(BlobBytes));
+  }
+
+private:
+  double FCpu0, FServer0;
+};
+
+// An error when Data is not the BLOB's bytes (its first and last MB).
 void CheckBlob(TBenchState& State, const std::string& Data) {
   const std::string& Pattern = Fixture().BlobPattern();
   if (Data.size() != BlobBytes)
@@ -291,147 +430,166 @@ void CheckBlob(TBenchState& State, const std::string& Data) {
     State.SkipWithError("other bytes than the BLOB's");
 }
 
-void ReadBlob(TBenchState& State, uint64_t Amount) {
-  TBlobSession& B = Blob();
-  const double Cpu0 = ThreadCpu(), Server0 = OtherProcessCpu(Fixture().Server());
-  for (auto _ : State) {
-    TDirectLob Lob = B.Lob;
-    B.Data.clear();
-    for (uint64_t Offset = 1; uint64_t N = B.Conn.LobRead(Lob, Offset, Amount, B.Data);)
-      Offset += N;
+// A connection of one-SDU packets and the BLOB's locator.
+struct TBlobSession {
+  TDirectConnection Conn;
+  TDirectLob Lob;
+  TBlobSession() {
+    TDirectConnectOptions Opt;
+    Opt.Sdu = Sdu;
+    Conn.Connect(Fixture().Address(), "bench", "bench", Opt);
+    TDirectStatement S(&Conn);
+    S.Prepare("SELECT data FROM blobs");
+    S.Execute();
+    S.Fetch(1);
+    Lob = S.Rows().at(0).at(0).AsLob();
   }
-  const double MB = double(State.Iterations()) * BlobBytes / 1e6;
-  State.SetFigure("client CPU ms/MB", (ThreadCpu() - Cpu0) * 1e3 / MB);
-  State.SetFigure("server CPU ms/MB", (OtherProcessCpu(Fixture().Server()) - Server0) * 1e3 / MB);
-  State.SetBytesProcessed(State.Iterations() * int64_t(BlobBytes));
-  CheckBlob(State, B.Data);
+};
+
+TBlobSession& Blob() {
+  static TBlobSession B;
+  return B;
+}
+
+// Reads the whole BLOB in pieces of Amount (0: in one read) into Data.
+void ReadWholeBlob(TBlobSession& B, uint64_t Amount, std::string& Data) {
+  TDirectLob Lob = B.Lob;
+  for (uint64_t Offset = 1; uint64_t N = B.Conn.LobRead(Lob, Offset, Amount, Data);)
+    Offset += N;
+}
+
+// The BLOB in pieces of Amount (0: whole) into Data; with Sized, Data is
+// given room for the BLOB first, as a caller that knows its length does.
+// Each round's bytes are checked as they stand (their first and last MB).
+void ReadBlob(TBenchState& State, uint64_t Amount, bool Sized) {
+  TBlobSession& B = Blob();
+  static std::string Kept;
+  const TBlobFigures Figures;
+  const TPeakRss Peak;
+  for (auto _ : State) {
+    TBlobBuffer Buffer(State, Kept);
+    if (Sized)
+      Buffer.Data().reserve(BlobBytes);
+    ReadWholeBlob(B, Amount, Buffer.Data());
+    CheckBlob(State, Buffer.Data());
+  }
+  Figures.Finish(State, Peak.AddedMB());
 }
 
 void ReadLoopback(TBenchState& State) {
   TFixture& F = Fixture();
-  static std::string Data = [] {
-    std::string D;
-    D.reserve(BlobBytes);
-    return D;
-  }();
+  static std::string Kept;
   double SenderCpu = 0, Sender = 0;
-  const double Cpu0 = ThreadCpu();
+  const TBlobFigures Figures;
+  const TPeakRss Peak;
   for (auto _ : State) {
-    if (!F.LoopbackRead(Data, SenderCpu)) {
+    TBlobBuffer Buffer(State, Kept);
+    if (!F.LoopbackRead(Buffer.Sized(), SenderCpu)) {
       State.SkipWithError("the loopback read ended early");
       return;
     }
     Sender += SenderCpu;
+    CheckBlob(State, Buffer.Data());
   }
-  const double MB = double(State.Iterations()) * BlobBytes / 1e6;
-  State.SetFigure("client CPU ms/MB", (ThreadCpu() - Cpu0) * 1e3 / MB);
-  State.SetFigure("server CPU ms/MB", Sender * 1e3 / MB);
-  State.SetBytesProcessed(State.Iterations() * int64_t(BlobBytes));
-  CheckBlob(State, Data);
+  Figures.Finish(State, Peak.AddedMB(), Sender);
 }
 
-// The universal connection of the Oracle provider in Direct mode on the
-// bench server.
-TUniConnection& UniSession() {
-  static TObjectPtr<TUniConnection> Conn = [] {
-    TObjectPtr<TUniConnection> C = MakeObject<TUniConnection>(nullptr);
-    C->SetProviderName(u"Oracle");
-    C->SetUsername(u"bench");
-    C->SetPassword(u"bench");
-    C->SetServer(Utf8ToString(Fixture().Address()));
-    C->SetLoginPrompt(false);
-    C->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
-    C->Connect();
-    return C;
-  }();
-  return *Conn;
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A query opened with FetchAll, as the agent opens its queries.
-TObjectPtr<TUniQuery> OpenQuery(const String& SQL) {
-  TObjectPtr<TUniQuery> Q = MakeObject<TUniQuery>(nullptr);
-  Q->SetConnection(&UniSession());
-  Q->SpecificOptions()->SetValues(u"Oracle.FetchAll", u"True");
-  Q->SQL()->Add(SQL);
-  Q->Open();
-  return Q;
-}
-
-void FetchUniQuery(TBenchState& State) {
-  TFixture& F = Fixture();
-  UniSession();
-  static TKeptRows Kept;
-  const double Cpu0 = ProcessCpu(), Server0 = OtherProcessCpu(F.Server());
+// The whole BLOB on a new connection (the connection and the locator made
+// outside the clock), against the next read on a connection that read it
+// before; both into a fresh buffer.
+void ReadOnNewConnection(TBenchState& State, bool New) {
+  double Spent = 0;
+  const TBlobFigures Figures;
+  const TPeakRss Peak;
   for (auto _ : State) {
-    Kept.Clear();
-    TObjectPtr<TUniQuery> Q = OpenQuery(Utf8ToString(Sql));
-    TField* Id = Q->Fields()->Fields(0);
-    TField* Name = Q->Fields()->Fields(1);
-    TField* Amount = Q->Fields()->Fields(2);
-    TField* Born = Q->Fields()->Fields(3);
-    TField* Note = Q->Fields()->Fields(4);
-    // Every value read through the query's fields, row by row.
-    for (Q->First(); !Q->Eof(); Q->Next()) {
-      TRow& Row = Kept.Next();
-      Row.Id = int64_t(Id->AsFloat());
-      Row.Name = Name->AsAnsiString();
-      Row.Amount = Amount->AsFloat();
-      Row.Born = Born->AsDateTime();
-      Row.Note = Note->AsAnsiString();
-    }
+    std::unique_ptr<TBlobSession> Fresh = New ? std::make_unique<TBlobSession>() : nullptr;
+    TBlobSession& B = New ? *Fresh : Blob();
+    std::string Data;
+    const double Start = Seconds();
+    ReadWholeBlob(B, 0, Data);
+    Spent += Seconds() - Start;
+    CheckBlob(State, Data);
   }
-  const double Done = double(State.Iterations()) * Rows;
-  State.SetFigure("client CPU us/row", (ProcessCpu() - Cpu0) * 1e6 / Done);
-  State.SetFigure("oraserver CPU us/row", (OtherProcessCpu(F.Server()) - Server0) * 1e6 / Done);
-  State.SetItemsProcessed(State.Iterations() * Rows);
-  if (Kept.Count != size_t(Rows))
-    State.SkipWithError("fetched " + std::to_string(Kept.Count) + " rows");
-  else if (NodeChecksum >= 0 && Checksum(Kept) != NodeChecksum)
-    State.SkipWithError("the checksum differs from node's");
+  State.SetManualSeconds(Spent);
+  Figures.Finish(State, Peak.AddedMB());
 }
 
-// The BLOB through the query's blob stream into one buffer, as the agent
-// copies it into its download.
-void ReadUniQueryBlob(TBenchState& State) {
-  UniSession();
-  static std::string Data = [] {
-    std::string D;
-    D.reserve(BlobBytes);
-    return D;
-  }();
-  const double Cpu0 = ThreadCpu(), Server0 = OtherProcessCpu(Fixture().Server());
+// The BLOB through a query's blob stream into a buffer of its size. With
+// Streamed the query keeps LOBs on the server (CacheLobs off): the stream's
+// read goes from the server into the buffer. Otherwise the fetch reads the
+// LOB into the blob's pieces and the stream copies them out, as the agent
+// copies its download.
+void ReadUniQueryBlob(TBenchState& State, bool Streamed) {
+  static std::string Kept;
+  static TUniQuery& Q = KeptQuery(u"SELECT data FROM blobs");
+  Q.SpecificOptions()->SetValues(u"Oracle.CacheLobs", Streamed ? u"False" : u"True");
+  const TBlobFigures Figures;
+  const TPeakRss Peak;
   for (auto _ : State) {
-    TObjectPtr<TUniQuery> Q = OpenQuery(u"SELECT data FROM blobs");
-    std::unique_ptr<TStream> Blob = Q->CreateBlobStream(Q->Fields()->Fields(0), bmRead);
-    Data.resize(size_t(Blob->Size()));
-    Blob->ReadBuffer(Data.data(), int32_t(Data.size()));
+    TBlobBuffer Buffer(State, Kept);
+    Q.Open();
+    std::unique_ptr<TStream> Stream = Q.CreateBlobStream(Q.Fields()->Fields(0), bmRead);
+    const auto Size = int32_t(Stream->Size());
+    Buffer.Data().resize(size_t(Size));
+    Stream->ReadBuffer(Buffer.Data().data(), Size);
+    Stream.reset();
+    Q.Close();
+    CheckBlob(State, Buffer.Data());
   }
-  const double MB = double(State.Iterations()) * BlobBytes / 1e6;
-  State.SetFigure("client CPU ms/MB", (ThreadCpu() - Cpu0) * 1e3 / MB);
-  State.SetFigure("server CPU ms/MB", (OtherProcessCpu(Fixture().Server()) - Server0) * 1e3 / MB);
-  State.SetBytesProcessed(State.Iterations() * int64_t(BlobBytes));
-  CheckBlob(State, Data);
+  Figures.Finish(State, Peak.AddedMB());
 }
 
 const bool Registered = [] {
   TPairOptions Fetch;
   Fetch.Wall = true;
-  Fetch.CostGoals = {{"client CPU us/row", 8.0}};
-  RegisterPair("Direct fetch 100 000 rows x 5", 3.0, "oracledb thin", FetchDirect, FetchNode,
-               Fetch);
-  TPairOptions Read;
-  Read.Wall = true;
+  Fetch.CostGoals = {{"client CPU us/row", 30.0}};
   RegisterPair(
-      "Direct BLOB read 100 MB, 1 MB pieces", 0.6, "loopback socket",
-      [](TBenchState& State) { ReadBlob(State, Piece); }, ReadLoopback, Read);
+      "Direct fetch 100 000 rows x 5", 5.0, "oracledb thin",
+      [](TBenchState& State) { FetchDirect(State, Sql, Rows); }, FetchNode, Fetch);
+  for (const TStorage Storage : {TStorage::Fresh, TStorage::Reused}) {
+    TPairOptions Growth;
+    Growth.Wall = true;
+    Growth.CostGoals = {{"client CPU us/row", 1 / 1.5}};
+    Growth.Storage = Storage;
+    RegisterPair(
+        "Direct fetch 1 000 000 rows x 5", 0, "100 000 rows",
+        [](TBenchState& State) { FetchDirect(State, ManySql, ManyRows); },
+        [](TBenchState& State) { FetchDirect(State, Sql, Rows); }, Growth);
+  }
+  TPairOptions Uni = Fetch;
+  Uni.CostGoals = {{"client CPU us/row", 10.0}};
+  RegisterPair("TUniQuery FetchAll 100 000 rows x 5", 4.0, "oracledb thin", FetchUniQuery,
+               FetchNode, Uni);
+
+  for (const TStorage Storage : {TStorage::Fresh, TStorage::Reused}) {
+    TPairOptions Read;
+    Read.Wall = true;
+    Read.Storage = Storage;
+    RegisterPair(
+        "Direct BLOB read 100 MB, 1 MB pieces", 0.6, "loopback socket",
+        [](TBenchState& State) { ReadBlob(State, Piece, /*Sized=*/true); }, ReadLoopback, Read);
+    RegisterPair(
+        "BLOB read whole in one LobRead", 1.0, "1 MB pieces",
+        [](TBenchState& State) { ReadBlob(State, 0, /*Sized=*/false); },
+        [](TBenchState& State) { ReadBlob(State, Piece, /*Sized=*/false); }, Read);
+    RegisterPair(
+        "TUniQuery BLOB 100 MB streamed", 0.8, "loopback socket",
+        [](TBenchState& State) { ReadUniQueryBlob(State, /*Streamed=*/true); }, ReadLoopback, Read);
+    RegisterPair(
+        "TUniQuery BLOB 100 MB cached", 0.6, "loopback socket",
+        [](TBenchState& State) { ReadUniQueryBlob(State, /*Streamed=*/false); }, ReadLoopback,
+        Read);
+  }
+  TPairOptions First;
+  First.Wall = true;
   RegisterPair(
-      "BLOB read whole in one LobRead", 1.0, "1 MB pieces",
-      [](TBenchState& State) { ReadBlob(State, 0); },
-      [](TBenchState& State) { ReadBlob(State, Piece); }, Read);
-  RegisterPair("TUniQuery FetchAll 100 000 rows x 5", 3.0, "oracledb thin", FetchUniQuery,
-               FetchNode, Fetch);
-  RegisterPair("TUniQuery BLOB 100 MB", 0.6, "loopback socket", ReadUniQueryBlob, ReadLoopback,
-               Read);
+      "BLOB first read, new connection", 1.0, "the next read",
+      [](TBenchState& State) { ReadOnNewConnection(State, true); },
+      [](TBenchState& State) { ReadOnNewConnection(State, false); }, First);
   return true;
 }();
 

@@ -1,8 +1,8 @@
 // bench/MemDSBench.cpp - the memory data set: browsing 1 000 000 records
 // field by field (an integer, a float and a text through the field objects)
-// against reading the same values from a std::vector of structs, goal 0.2;
+// against reading the same values from a std::vector of structs, goal 0.3;
 // locating a record by an integer key (no index: a scan in record order)
-// against std::find_if over the vector, goal 0.25; and the
+// against std::find_if over the vector, goal 0.3; and the
 // update agent's download, CopyFrom of a 256 MB blob's read stream into a
 // file, against writing the same bytes to a file in one call through the
 // file seam (write(2)); goal 0.5.
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace renovo {
@@ -139,14 +140,17 @@ void BrowseVector(TBenchState& State) {
   CountItems(State);
 }
 
-// The keys both sides look for, spread over the records so that a search
-// scans half of them on average: the same sequence on both sides.
-int KeyOf(int64_t Iteration) {
-  return static_cast<int>((Iteration * 7919 + 500000) % RecordCount);
+// The keys an iteration looks for: a key spread over the records and its
+// mirror from the other end, so that the two scans of every iteration pass
+// the same number of records whichever keys a side reaches (one side makes
+// more iterations a round than the other).
+std::pair<int, int> KeysOf(int64_t Iteration) {
+  const auto Key = static_cast<int>((Iteration * 7919 + 500000) % RecordCount);
+  return {Key, RecordCount - 1 - Key};
 }
 
 void CountLocates(TBenchState& State) {
-  State.SetItemsProcessed(State.Iterations());
+  State.SetItemsProcessed(2 * State.Iterations());
 }
 
 void LocateInDataSet(TBenchState& State) {
@@ -154,11 +158,12 @@ void LocateInDataSet(TBenchState& State) {
   TField* Id = DataSet.FieldByName(u"ID");
   int64_t Iteration = 0;
   for (auto _ : State) {
-    const int Key = KeyOf(Iteration++);
-    if (!DataSet.Locate(u"ID", Variant(Key), TLocateOptions()) || Id->AsInteger() != Key) {
-      State.SkipWithError("the record was not found");
-      break;
-    }
+    const auto [Key, Mirror] = KeysOf(Iteration++);
+    for (const int K : {Key, Mirror})
+      if (!DataSet.Locate(u"ID", Variant(K), TLocateOptions()) || Id->AsInteger() != K) {
+        State.SkipWithError("the record was not found");
+        break;
+      }
   }
   CountLocates(State);
 }
@@ -167,14 +172,16 @@ void FindInVector(TBenchState& State) {
   const std::vector<TRow>& R = Rows();
   int64_t Iteration = 0;
   for (auto _ : State) {
-    const int Key = KeyOf(Iteration++);
-    const auto It =
-        std::find_if(R.begin(), R.end(), [Key](const TRow& Row) { return Row.Id == Key; });
-    if (It == R.end()) {
-      State.SkipWithError("the record was not found");
-      break;
+    const auto [Key, Mirror] = KeysOf(Iteration++);
+    for (const int K : {Key, Mirror}) {
+      const auto It =
+          std::find_if(R.begin(), R.end(), [K](const TRow& Row) { return Row.Id == K; });
+      if (It == R.end()) {
+        State.SkipWithError("the record was not found");
+        break;
+      }
+      benchmark::DoNotOptimize(&*It);
     }
-    benchmark::DoNotOptimize(&*It);
   }
   CountLocates(State);
 }
@@ -255,9 +262,9 @@ void WriteBytesToFile(TBenchState& State) {
 }
 
 const bool Registered = [] {
-  RegisterPair("browse 1 000 000 records field by field", 0.2, "a vector of structs", BrowseDataSet,
+  RegisterPair("browse 1 000 000 records field by field", 0.3, "a vector of structs", BrowseDataSet,
                BrowseVector);
-  RegisterPair("locate by an integer key", 0.25, "std::find_if over the vector", LocateInDataSet,
+  RegisterPair("locate by an integer key", 0.3, "std::find_if over the vector", LocateInDataSet,
                FindInVector);
   RegisterPair("CopyFrom of a 256 MB blob into a file", 0.5, "write(2) of the same bytes",
                CopyBlobToFile, WriteBytesToFile);

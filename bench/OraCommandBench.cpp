@@ -8,6 +8,10 @@
 // each batch's values. Goal: at least 2x less client CPU per row (getrusage
 // here, process.cpuUsage in node); the rows per second and the server's CPU
 // per row printed beside.
+// Also a PL/SQL block of 500 INSERT statements in one call against the same
+// statements sent one by one, by the wall clock, with the server's CPU per
+// statement beside (the block ran 0.7 s in the issue that asked for it to go
+// ten times faster).
 // Usage: bench_OraCommand [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
@@ -26,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace renovo {
 namespace {
@@ -40,7 +45,8 @@ public:
   TFixture() : FDirectLayer(new TStartup({&OracleDirectLibrary})), FProcesses("command-bench") {
     std::ofstream(FProcesses.Dir() + "/bench.script")
         << "sql CREATE TABLE ins (id NUMBER(10), name VARCHAR2(40), amount NUMBER(12,2), "
-           "born DATE, note VARCHAR2(100))\n";
+           "born DATE, note VARCHAR2(100))\n"
+        << "sql CREATE TABLE plsql_rows (id NUMBER(9), name VARCHAR2(20), twice NUMBER)\n";
     FProcesses.Start(RENOVO_ORASERVER_PROGRAM,
                      std::string(RENOVO_SOURCE_DIR) + "/bench/OraCommandInsertNode.js",
                      {std::to_string(Rows), std::to_string(Batch)}, {});
@@ -121,11 +127,16 @@ struct TOurSide {
   }
 };
 
+// Kept to the process's end: the library stops before static objects go,
+// and a session closed after that would reach a freed client home.
+TOurSide& Ours() {
+  static TOurSide& Our = *new TOurSide;
+  return Our;
+}
+
 void InsertOurs(TBenchState& State) {
   TFixture& F = Fixture();
-  // Kept to the process's end: the library stops before static objects go,
-  // and a session closed after that would reach a freed client home.
-  static TOurSide& Our = *new TOurSide;
+  TOurSide& Our = Ours();
   const TDateTime BornDate = EncodeDate(2024, 1, 1);
   const double Cpu0 = ProcessCpu(), Server0 = OtherProcessCpu(F.Server());
   for (auto _ : State) {
@@ -178,7 +189,63 @@ void InsertNode(TBenchState& State) {
   State.SetItemsProcessed(State.Iterations() * Rows);
 }
 
+// A PL/SQL block of 500 INSERT statements executed in one call, against
+// the same 500 statements sent one by one (500 calls), each run committed;
+// the oraserver CPU per statement printed beside.
+constexpr int BlockStatements = 500;
+
+std::vector<String> BlockStatementTexts() {
+  std::vector<String> Texts;
+  for (int I = 1; I <= BlockStatements; ++I)
+    Texts.push_back(Utf8ToString("INSERT INTO plsql_rows VALUES (" + std::to_string(I) + ", 'row " +
+                                 std::to_string(I) + "', " + std::to_string(I) + " * 2)"));
+  return Texts;
+}
+
+struct TBlockSide {
+  TObjectPtr<TOCICommand> Block, Commit;
+  std::vector<TObjectPtr<TOCICommand>> OneByOne;
+  TBlockSide(TOurSide& Our) : Commit(Our.NewCommand(u"COMMIT")) {
+    String Text = u"BEGIN\n";
+    for (const String& S : BlockStatementTexts()) {
+      Text += u"  " + S + u";\n";
+      OneByOne.push_back(Our.NewCommand(S));
+    }
+    Block = Our.NewCommand(Text + u"END;");
+  }
+};
+
+TBlockSide& BlockSide() {
+  static TBlockSide& Side = *new TBlockSide(Ours());
+  return Side;
+}
+
+void RunStatements(TBenchState& State, bool AsBlock) {
+  TFixture& F = Fixture();
+  TBlockSide& Side = BlockSide();
+  const double Server0 = OtherProcessCpu(F.Server());
+  for (auto _ : State) {
+    if (AsBlock) {
+      Side.Block->Execute();
+    } else {
+      for (auto& Cmd : Side.OneByOne)
+        Cmd->Execute();
+    }
+    Side.Commit->Execute();
+  }
+  const double Done = double(State.Iterations()) * BlockStatements;
+  State.SetFigure("oraserver CPU us/statement",
+                  (OtherProcessCpu(F.Server()) - Server0) * 1e6 / Done);
+  State.SetItemsProcessed(State.Iterations() * BlockStatements);
+}
+
 const bool Registered = [] {
+  TPairOptions Block;
+  Block.Wall = true;
+  RegisterPair(
+      "PL/SQL block of 500 INSERTs, one call", 0, "the 500 INSERTs sent one by one",
+      [](TBenchState& S) { RunStatements(S, true); },
+      [](TBenchState& S) { RunStatements(S, false); }, Block);
   TPairOptions Insert;
   Insert.Wall = true;
   Insert.CostGoals = {{"client CPU us/row", 2.0}};

@@ -3,7 +3,10 @@
 // process) and the server spent on it, told apart. Baseline, in the same
 // process: a loopback TCP socket carrying the same bytes in the same number of
 // round trips, both counted over the timed part only (the query and its
-// fetches, not the logon). Rounds alternate the fetch and the baseline.
+// fetches, not the logon). Rounds alternate the fetch and the baseline. As in
+// BenchRatio: while the middle half of the round ratios spreads over 2x,
+// more rounds run (for up to twice the time of the first ones), and rounds
+// that still disagree are reported as such.
 // Usage: node bench/OraServerFetchBench.js <path of the oraserver program>
 'use strict';
 
@@ -18,6 +21,8 @@ const ROWS = 100000;
 const SQL = 'SELECT id, name, amount, born, note FROM bench';
 const ARRAY_SIZE = 1000;
 const ROUNDS = 9;
+const MAX_SPREAD = 2;
+const EXTRA_TIME_FACTOR = 2;
 
 function startServer(program, script) {
   return new Promise((resolve, reject) => {
@@ -125,6 +130,23 @@ function median(v) {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 }
 
+// The value below which a share q of the values lie, between neighbours.
+function quantile(v, q) {
+  const s = [...v].sort((a, b) => a - b);
+  const at = q * (s.length - 1);
+  const low = Math.floor(at);
+  const high = Math.min(low + 1, s.length - 1);
+  return s[low] + (s[high] - s[low]) * (at - low);
+}
+
+// The middle half of the rounds (lower to upper quartile) and whether it
+// lies within MAX_SPREAD.
+function spread(v) {
+  const q1 = quantile(v, 0.25);
+  const q3 = quantile(v, 0.75);
+  return { q1, q3, agrees: q1 > 0 && q3 / q1 <= MAX_SPREAD };
+}
+
 function ms(seconds) {
   return seconds === null ? 'n/a' : `${(seconds * 1e3).toFixed(1)} ms`;
 }
@@ -156,11 +178,18 @@ function ms(seconds) {
     const conn = await connect(srv.port);
     await fetchAll(conn, srv.proc.pid, null);
     const rounds = [];
-    for (let i = 0; i < ROUNDS; i++) {
+    const round = async () => {
       const f = await fetchAll(conn, srv.proc.pid, null);
       const base = await loop.run();
       rounds.push({ ...f, base, ratio: base / f.wall });
-    }
+    };
+    const started = process.hrtime.bigint();
+    for (let i = 0; i < ROUNDS; i++)
+      await round();
+    const firstTime = Number(process.hrtime.bigint() - started) / 1e9;
+    while (!spread(rounds.map((r) => r.ratio)).agrees &&
+      Number(process.hrtime.bigint() - started) / 1e9 < firstTime * (1 + EXTRA_TIME_FACTOR))
+      await round();
     await conn.close();
     loop.close();
     const wall = median(rounds.map((r) => r.wall));
@@ -168,15 +197,19 @@ function ms(seconds) {
     const server = rounds[0].server === null ? null : median(rounds.map((r) => r.server));
     const base = median(rounds.map((r) => r.base));
     const ratios = rounds.map((r) => r.ratio);
+    const s = spread(ratios);
     console.log(`query and fetch of ${ROWS} rows x 5 columns, ${ARRAY_SIZE} rows a round trip; ` +
-      `medians of ${ROUNDS} rounds, each the fetch then the baseline`);
+      `medians of ${rounds.length} rounds, each the fetch then the baseline`);
     console.log(`  timed part: ${(traffic.bytes / 1e6).toFixed(2)} MB from the server in ` +
       `${traffic.turns} round trips`);
     console.log(`  OraServerFetch/oracledb-thin    ${ms(wall)}  ${Math.round(ROWS / wall)} rows/s  ` +
       `CPU: client ${ms(client)}, oraserver ${ms(server)}`);
     console.log(`  baseline/loopback-socket        ${ms(base)}  same bytes and round trips`);
     console.log(`  throughput ratio fetch / baseline  ${median(ratios).toFixed(3)}  ` +
-      `[${Math.min(...ratios).toFixed(3)} .. ${Math.max(...ratios).toFixed(3)}]  no goal`);
+      `[${s.q1.toFixed(3)} .. ${s.q3.toFixed(3)}] ` +
+      `(${Math.min(...ratios).toFixed(3)} .. ${Math.max(...ratios).toFixed(3)})  no goal; ` +
+      (s.agrees ? 'the rounds agree' :
+        `the middle half of the rounds spreads ${(s.q3 / s.q1).toFixed(2)}x: they do not agree`));
   } finally {
     srv.proc.stdin.end();
     await new Promise((r) => srv.proc.on('exit', r));

@@ -74,7 +74,8 @@ set(UNIT_FOLDERS platform core typemap net access oracle/client oracle/direct
 set(THIRD_PARTY_HEADER "^(unicode/|zlib\\.h$|zconf\\.h$|openssl/|sqlite3\\.h$|sqlite3ext\\.h$)")
 set(TEST_ONLY_HEADER "^(openssl/|sqlite3\\.h$|sqlite3ext\\.h$|gtest/|gmock/|benchmark/)")
 set(THIRD_PARTY_LIBRARY "^(ZLIB::ZLIB|PkgConfig::ICU|Threads::Threads)$")
-set(TEST_ONLY_LIBRARY "^(OpenSSL::|SQLite::|GTest::|benchmark::)")
+# uuid: Windows' interface identifiers, which the monitor's COM test names.
+set(TEST_ONLY_LIBRARY "^(OpenSSL::|SQLite::|GTest::|benchmark::|uuid$)")
 # Targets of cmake/RenovoHelpers.cmake that every folder links.
 set(HELPER_TARGETS renovo_options)
 

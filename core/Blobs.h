@@ -7,6 +7,7 @@
 #include "core/CLRClasses.h"
 #include "core/SharedObjects.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace renovo {
@@ -36,6 +37,10 @@ using PPieceHeader = TPieceHeader*;
 
 constexpr int SizeOfPieceHeader = 3 * SizeOfIntPtr + 10;
 static_assert(sizeof(TPieceHeader) == SizeOfPieceHeader);
+#if RENOVO_WIN32_I686
+static_assert(SizeOfPieceHeader == 22 && offsetof(TPieceHeader, Used) == 8 &&
+              offsetof(TPieceHeader, Next) == 16 && offsetof(TPieceHeader, Test) == 20);
+#endif
 // A piece of the default size occupies 64 KB with its header.
 constexpr int DefaultPieceSizeAtStart = 65536 - SizeOfPieceHeader;
 // The largest capacity one piece can have.

@@ -4,8 +4,13 @@
 // RecordSize bytes of record. Free items of every block form one list through
 // Prev/Next with FirstFree at its head; a block's UsedItems counts its items
 // handed out. Blocks are chained through Prev/Next with FirstBlock at the head.
+//
+// Kept blocks form a list of their own through a header written over the
+// block's start, with the heap block's real size: a kept block serves any
+// request it holds, whatever record size the request's items have.
 #include "core/BlockManager.h"
 
+#include "platform/Memory.h"
 #include "rtl/SysUtils.h"
 
 #include <cstring>
@@ -14,8 +19,51 @@ namespace renovo {
 
 RENOVO_CLASS_IMPL_CREATABLE(TBlockManager, TObject)
 
+struct TBlockManager::TKeptBlock {
+  TKeptBlock* Next;
+  size_t Bytes; // the heap block's size
+};
+
 TBlockManager::~TBlockManager() {
+  KeepLimit = 0;
   FreeAllBlocks();
+  ReleaseKeptBlocks();
+}
+
+void* TBlockManager::NewBlockMemory(NativeInt Bytes) {
+  const auto Need = static_cast<size_t>(Bytes);
+  for (TKeptBlock** Link = &FKept; *Link; Link = &(*Link)->Next) {
+    TKeptBlock* Kept = *Link;
+    if (Kept->Bytes >= Need && Kept->Bytes - Need <= Need / 2) {
+      *Link = Kept->Next;
+      FKeptBytes -= static_cast<NativeInt>(Kept->Bytes);
+      return Kept;
+    }
+  }
+  return Marshal::AllocHGlobal(Bytes);
+}
+
+void TBlockManager::DisposeBlockMemory(void* Block) {
+  static_assert(sizeof(TKeptBlock) <= SizeOfBlockHeader, "the kept header fits a block's own");
+  const size_t Bytes = HeapBlockSize(Block);
+  if (FKeptBytes + static_cast<NativeInt>(Bytes) > KeepLimit) {
+    Marshal::FreeHGlobal(Block);
+    return;
+  }
+  auto* Kept = static_cast<TKeptBlock*>(Block);
+  Kept->Next = FKept;
+  Kept->Bytes = Bytes;
+  FKept = Kept;
+  FKeptBytes += static_cast<NativeInt>(Bytes);
+}
+
+void TBlockManager::ReleaseKeptBlocks() {
+  while (FKept) {
+    TKeptBlock* Next = FKept->Next;
+    Marshal::FreeHGlobal(FKept);
+    FKept = Next;
+  }
+  FKeptBytes = 0;
 }
 
 NativeInt TBlockManager::BlockBytes(int ItemCount) const {
@@ -36,7 +84,7 @@ PItemHeader TBlockManager::BlockItem(PBlockHeader Block, int Index) const {
 }
 
 void TBlockManager::AllocBlock(PBlockHeader& Block, uint16_t ItemCount, bool StandAloneBlock) {
-  Block = static_cast<PBlockHeader>(Marshal::AllocHGlobal(BlockBytes(ItemCount)));
+  Block = static_cast<PBlockHeader>(NewBlockMemory(BlockBytes(ItemCount)));
   Block->ItemCount = ItemCount;
   Block->UsedItems = 0;
   Block->Prev = nullptr;
@@ -50,7 +98,7 @@ void TBlockManager::AllocBlock(PBlockHeader& Block, uint16_t ItemCount, bool Sta
 }
 
 void TBlockManager::ReAllocBlock(PBlockHeader& Block, uint16_t ItemCount) {
-  auto* NewBlock = static_cast<PBlockHeader>(Marshal::AllocHGlobal(BlockBytes(ItemCount)));
+  auto* NewBlock = static_cast<PBlockHeader>(NewBlockMemory(BlockBytes(ItemCount)));
   std::memcpy(NewBlock, Block, SizeOfBlockHeader);
   NewBlock->ItemCount = ItemCount;
   NewBlock->UsedItems = 0;
@@ -60,7 +108,7 @@ void TBlockManager::ReAllocBlock(PBlockHeader& Block, uint16_t ItemCount) {
     NewBlock->Next->Prev = NewBlock;
   if (FirstBlock == Block)
     FirstBlock = NewBlock;
-  Marshal::FreeHGlobal(Block);
+  DisposeBlockMemory(Block);
   Block = NewBlock;
 }
 
@@ -76,13 +124,13 @@ void TBlockManager::Unlink(PBlockHeader Block) {
 void TBlockManager::FreeBlock(PBlockHeader Block, bool StandAloneBlock) {
   if (!StandAloneBlock)
     Unlink(Block);
-  Marshal::FreeHGlobal(Block);
+  DisposeBlockMemory(Block);
 }
 
 void TBlockManager::FreeAllBlocks() {
   while (FirstBlock) {
     PBlockHeader Next = FirstBlock->Next;
-    Marshal::FreeHGlobal(FirstBlock);
+    DisposeBlockMemory(FirstBlock);
     FirstBlock = Next;
   }
   FirstFree = nullptr;

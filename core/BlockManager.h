@@ -6,6 +6,7 @@
 #include "core/CLRClasses.h"
 #include "rtl/System.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace renovo {
@@ -62,11 +63,28 @@ constexpr int SizeOfBlockHeader = 4 + 2 * SizeOfIntPtr;
 constexpr int SizeOfItemHeader = 12 + 4 * SizeOfIntPtr;
 static_assert(sizeof(TBlockHeader) == SizeOfBlockHeader);
 static_assert(sizeof(TItemHeader) == SizeOfItemHeader);
+#if RENOVO_WIN32_I686
+static_assert(SizeOfBlockHeader == 12 && offsetof(TBlockHeader, Next) == 8);
+static_assert(SizeOfItemHeader == 28 && offsetof(TItemHeader, Rollback) == 12 &&
+              offsetof(TItemHeader, Status) == 16 && offsetof(TItemHeader, Order) == 18 &&
+              offsetof(TItemHeader, FilterResult) == 27);
+#endif
+
+// The bytes of freed blocks a block manager, and of emptied blocks a string
+// heap, keeps at most (their KeepLimit's start value): the records and the
+// text of a fetch of 100 000 rows of a few columns fit many times.
+constexpr NativeInt DefaultBlockKeepLimit = NativeInt(SizeOfIntPtr >= 8 ? 64 : 16) << 20;
 
 // Items of one record size, DefaultItemCount to a block. A block lives while
 // one of its items is used: freeing its last used item takes its free slots
 // off the free list and frees the block. The flags catch items freed twice
 // and foreign pointers (assertions). One owner (a record list), one thread.
+//
+// A freed block is kept, up to KeepLimit bytes in all, for the next block
+// of its size (the next fetch or open of the same record set asks for the
+// same sizes again): memory handed back to the system would come back as
+// fresh pages, each faulted in and zeroed again, which costs more than
+// filling them. Kept blocks go with ReleaseKeptBlocks and with the manager.
 class TBlockManager : public TObject {
   RENOVO_CLASS(TBlockManager)
 public:
@@ -86,6 +104,10 @@ public:
   void FreeBlock(PBlockHeader Block, bool StandAloneBlock = false);
   // Frees every chained block and empties the free list.
   void FreeAllBlocks();
+  // Hands the kept blocks back to the system.
+  void ReleaseKeptBlocks();
+  // The bytes of the blocks kept (their heap blocks' sizes).
+  NativeInt KeptBytes() const { return FKeptBytes; }
   // A chained block of DefaultItemCount slots, every slot on the free list,
   // the last slot at its head.
   void AddFreeBlock();
@@ -117,10 +139,22 @@ public:
   PItemHeader FirstFree = nullptr;
   PBlockHeader FirstBlock = nullptr;
   uint16_t DefaultItemCount = 25;
+  // The most bytes of freed blocks kept; 0 keeps none. Lowering it does not
+  // release what is kept (ReleaseKeptBlocks does).
+  NativeInt KeepLimit = DefaultBlockKeepLimit;
 
 private:
+  struct TKeptBlock;
   void Unlink(PBlockHeader Block);
   void UnlinkFree(PItemHeader Item);
+  // A kept block for Bytes, taken off the list (not much larger: a small
+  // request does not take a large block), or fresh memory.
+  void* NewBlockMemory(NativeInt Bytes);
+  // Keeps the memory of a block that is no longer used, or frees it.
+  void DisposeBlockMemory(void* Block);
+
+  TKeptBlock* FKept = nullptr; // most recently kept first
+  NativeInt FKeptBytes = 0;
 };
 
 } // namespace renovo

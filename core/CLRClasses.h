@@ -201,6 +201,9 @@ void FreeSharedEncodings();
 // The width of a native integer or pointer in memory, in bytes.
 constexpr int SizeOfNativeInt = static_cast<int>(sizeof(NativeInt));
 constexpr int SizeOfIntPtr = static_cast<int>(sizeof(void*));
+#if RENOVO_WIN32_I686
+static_assert(SizeOfNativeInt == 4 && SizeOfIntPtr == 4);
+#endif
 
 // Reads and writes of typed values at an address plus an optional byte
 // offset, and native buffers. Nothing is checked: callers guarantee the

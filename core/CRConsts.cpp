@@ -48,6 +48,7 @@ const TMessageText CoreMessages[] = {
     {SNotEnoughTimers, u"Not enough timers available"},
     {SMasterNotMemDataSet, u"Master dataset must be inherited from TMemDataSet"},
     {SUnknownSymbol, u"Parser: The unknown symbol $%.4x  '%s'"},
+    {SInvalidUtf8Stream, u"Parser: bytes %s at stream offset %d are not valid UTF-8"},
     {SNoValueKind, u"Data type %d names no value kind a record can hold"},
     {SFieldDescNotFound, u"Field %s not found"},
     {SAttributeNotFound, u"Attribute %s not found"},

@@ -54,6 +54,7 @@ enum TCoreMessage : TMessageId {
 
   // The SQL lexer.
   SUnknownSymbol = 65180,
+  SInvalidUtf8Stream,
 
   // Data-type codes, field descriptors, object types and record layout.
   SNoValueKind = 65190,

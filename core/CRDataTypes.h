@@ -69,11 +69,73 @@ RENOVO_DECLARE_EXCEPTION(EInvalidDataType, Exception)
 // and 6.
 bool IsValueDataType(uint16_t DataType);
 
+// Raises EInvalidDataType SNoValueKind for DataType.
+[[noreturn]] void RaiseNoValueKind(uint16_t DataType);
+
 // The bytes a value of DataType takes in a record buffer for a declared
 // length (characters for text, bytes for byte strings), with slots of
 // HandleSize bytes for pointers and handles. The record engine uses
 // SizeOfHandle; other widths describe the layout of another build. Codes 5
 // and 6 raise EInvalidDataType.
-int DataTypeBufferSize(uint16_t DataType, int LengthInChars, int HandleSize = SizeOfHandle);
+constexpr int DataTypeBufferSize(uint16_t DataType, int LengthInChars,
+                                 int HandleSize = SizeOfHandle) {
+  switch (DataType) {
+  case dtAStr:
+  case dtBytes:
+    return LengthInChars + 1;
+  case dtWStr:
+    return 2 * LengthInChars + 2;
+  case dtVarBytes:
+    return LengthInChars + 2;
+  case dtInt8:
+  case dtInt16:
+  case dtUInt8:
+  case dtUInt16:
+  case dtBool:
+    return 2;
+  case dtInt32:
+  case dtUInt32:
+  case dtSingle:
+    return 4;
+  case dtInt64:
+  case dtUInt64:
+  case dtFloat:
+  case dtCurrency:
+  case dtBCD:
+  case dtDate:
+  case dtTime:
+  case dtDateTime:
+    return 8;
+  case dtExtended:
+    return 10;
+  case dtSQLTimeStamp:
+    return 16;
+  case dtSQLTimeStampOffset:
+    return 20;
+  case dtFMTBCD:
+    return 34;
+  case dtGuid:
+    return SizeOfGuidText;
+  case 5:
+  case 6:
+    RaiseNoValueKind(DataType);
+  default:
+    // Heap strings, blobs, Variant and provider objects, cursors, provider
+    // codes, and dtUnknown: a pointer or handle.
+    return HandleSize;
+  }
+}
+
+#if RENOVO_WIN32_I686
+// The 32-bit program's records: pointer and handle slots of four bytes.
+static_assert(SizeOfHandle == 4);
+static_assert(DataTypeBufferSize(dtExtAStr, 20) == 4 && DataTypeBufferSize(dtExtWStr, 20) == 4 &&
+              DataTypeBufferSize(dtExtVarBytes, 20) == 4 && DataTypeBufferSize(dtBlob, 0) == 4 &&
+              DataTypeBufferSize(dtMemo, 0) == 4 && DataTypeBufferSize(dtWideMemo, 0) == 4 &&
+              DataTypeBufferSize(dtVariant, 0) == 4 && DataTypeBufferSize(dtObject, 0) == 4 &&
+              DataTypeBufferSize(dtReference, 0) == 4 && DataTypeBufferSize(dtArray, 0) == 4 &&
+              DataTypeBufferSize(dtTable, 0) == 4 && DataTypeBufferSize(dtCursor, 0) == 4 &&
+              DataTypeBufferSize(dtLastShared + 1, 0) == 4);
+#endif
 
 } // namespace renovo

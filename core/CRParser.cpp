@@ -583,6 +583,7 @@ bool TParser::ReadNextBlock() {
     return false;
   }
   const int Request = static_cast<int>(std::min<int64_t>(FStreamBytesLeft, StreamBlockBytes));
+  const int64_t BlockStart = FStartStreamPosition + FStreamSize - FStreamBytesLeft;
   uint8_t* Buffer = FTmpBuffer.data();
   // A stream may hand out less than asked before its end; only a read that
   // moves nothing ends the data.
@@ -621,6 +622,8 @@ bool TParser::ReadNextBlock() {
         Used -= Tail;
       }
     }
+    if (FStrictEncoding && FCodePage == CP_UTF8)
+      CheckUtf8Block(Buffer, Used, BlockStart);
     if (FEncoding == ::renovo::Encoding::UTF8()) {
       Block.resize(static_cast<size_t>(Used));
       Block.resize(Utf8ToUtf16(
@@ -645,6 +648,19 @@ bool TParser::ReadNextBlock() {
   else
     TextLength = static_cast<int>(std::min<int64_t>(StreamLength - Offset, MaxTextLength));
   return true;
+}
+
+void TParser::CheckUtf8Block(const uint8_t* Buffer, int Count, int64_t BlockStart) const {
+  const std::string_view Bytes(reinterpret_cast<const char*>(Buffer), static_cast<size_t>(Count));
+  const size_t Good = Utf8WellFormedLength(Bytes);
+  if (Good == Bytes.size())
+    return;
+  String Shown;
+  for (size_t I = Good; I < Bytes.size() && I < Good + 4; ++I)
+    Shown +=
+        (Shown.empty() ? String() : String(u" ")) + IntToHex(static_cast<uint8_t>(Bytes[I]), 2);
+  throw EParserError(
+      FormatRes(SInvalidUtf8Stream, {Shown, BlockStart + static_cast<int64_t>(Good)}));
 }
 
 void TParser::DropStoredBlocks() {

@@ -412,6 +412,11 @@ public:
   void SetCommentEnd(StringView Value) { FCommentEnd = Value; }
   bool OmitKeywords() const { return FOmitKeywords; }
   void SetOmitKeywords(bool Value) { FOmitKeywords = Value; }
+  // Stream mode, UTF-8 (by the encoding, or the ANSI page 65001): bytes that
+  // are not well-formed UTF-8 raise EParserError SInvalidUtf8Stream when
+  // their block is read, instead of reading as U+FFFD. Off by default.
+  bool StrictEncoding() const { return FStrictEncoding; }
+  void SetStrictEncoding(bool Value) { FStrictEncoding = Value; }
   // The tables in use: shared, never owned by the lexer; a table does not
   // change while a lexer reads with it.
   TLexemList* SymbolLexems() const { return FSymbolLexems; }
@@ -467,6 +472,9 @@ protected:
   Char GetStoredChar(int Index) const;
   // Reads the next block of the slice; false when the text has ended.
   bool ReadNextBlock();
+  // StrictEncoding: raises for the first ill-formed UTF-8 in the Count bytes
+  // of a block read from stream offset BlockStart.
+  void CheckUtf8Block(const uint8_t* Buffer, int Count, int64_t BlockStart) const;
   // Count characters from an internal position.
   String CopyText(int APos, int Count) const;
   // Characters of the slice for a count of its bytes.
@@ -500,6 +508,7 @@ protected:
   bool FAlternativeQuoting = false; // q'[...]' strings
   bool FDollarQuoting = false;      // $tag$...$tag$ strings
   bool FOmitKeywords = false;
+  bool FStrictEncoding = false;
   Char FDecSeparator = u'.';
   String FCommentBegin;
   String FCommentEnd;

@@ -482,6 +482,11 @@ void TMemDataSet::CheckData(int Line) const {
     ConsistencyFailed(SRecordSetMissing, Line);
 }
 
+void TMemDataSet::ReleaseKeptBlocks() {
+  if (auto* MemData = dynamic_cast<TMemData*>(FData.get()))
+    MemData->ReleaseKeptBlocks();
+}
+
 void TMemDataSet::CreateData() {
   SetData(std::make_unique<TMemData>());
 }

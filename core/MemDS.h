@@ -252,6 +252,10 @@ public:
   ~TMemDataSet() override;
 
   TData* Data() const { return FData.get(); }
+  // Hands back to the system the memory a record list keeps from closing
+  // and refreshing for the next open (TMemData::ReleaseKeptBlocks); nothing
+  // for another record set.
+  void ReleaseKeptBlocks();
   // Creates a TMemData and attaches it.
   virtual void CreateData();
   // Attaches a record set (nullptr: none), which the data set then owns,

@@ -226,7 +226,7 @@ std::unique_ptr<TFieldDesc> TData::CreateFieldDesc() {
 
 static void CheckValueKind(const TFieldDesc* Desc) {
   if (!IsValueDataType(Desc->DataType()))
-    throw EInvalidDataType(FormatRes(SNoValueKind, {static_cast<int>(Desc->DataType())}));
+    RaiseNoValueKind(Desc->DataType());
 }
 
 void TData::InitRecordSize() {

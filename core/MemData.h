@@ -11,6 +11,7 @@
 #include "rtl/System.h"
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -475,6 +476,10 @@ struct TRecBookmark {
 };
 #pragma pack(pop)
 static_assert(sizeof(TRecBookmark) == 8 + SizeOfHandle);
+#if RENOVO_WIN32_I686
+static_assert(sizeof(TRecBookmark) == 12 && offsetof(TRecBookmark, Item) == 4 &&
+              offsetof(TRecBookmark, Order) == 8);
+#endif
 
 using TOnModifyRecord = std::function<void()>;
 using TOnApplyRecord =
@@ -1175,6 +1180,10 @@ public:
   bool SetToItem(PItemHeader Item);
   int32_t GetRefreshIteration() const { return FRefreshIteration; }
   TBlockManager* BlockMan() const { return FBlockMan.get(); }
+  // Hands back to the system the blocks of records and of text that closing
+  // or refreshing kept for the next open or fetch (TBlockManager,
+  // TStringHeap); the record set's end does the same.
+  void ReleaseKeptBlocks();
 
   // Per-item set-up; descendants initialise their own item data and call it.
   virtual void InitItem(PItemHeader Item);

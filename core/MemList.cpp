@@ -132,8 +132,16 @@ void TMemData::Reopen() {
 
 void TMemData::InitFields() {
   TData::InitFields();
+  // Blocks kept for the records of another layout would rarely fit.
+  if (FBlockMan->RecordSize != FRecordSize)
+    FBlockMan->ReleaseKeptBlocks();
   FBlockMan->RecordSize = FRecordSize;
   ParseIndexFieldNames();
+}
+
+void TMemData::ReleaseKeptBlocks() {
+  FBlockMan->ReleaseKeptBlocks();
+  FStringHeap->ReleaseKeptBlocks();
 }
 
 void TMemData::ClearItemsOmittedStatus() {

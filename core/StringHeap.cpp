@@ -63,7 +63,9 @@ private:
 TStringHeap::TStringHeap() = default;
 
 TStringHeap::~TStringHeap() {
+  KeepLimit = 0;
   Clear();
+  ReleaseKeptBlocks();
 }
 
 int32_t& TStringHeap::SizeField(void* Buf) {
@@ -83,8 +85,14 @@ uint32_t TStringHeap::BufRefWord(const void* Buf) {
 }
 
 void TStringHeap::NewBlock() {
-  auto* Raw = static_cast<uint8_t*>(Marshal::AllocHGlobal(NativeInt(StrBlockSize + BlockLead)));
-  auto* Block = reinterpret_cast<TBlock*>(Raw + BlockLead);
+  TBlock* Block = FKept;
+  if (Block) {
+    FKept = Block->Next;
+    --FKeptCount;
+  } else {
+    auto* Raw = static_cast<uint8_t*>(Marshal::AllocHGlobal(NativeInt(StrBlockSize + BlockLead)));
+    Block = reinterpret_cast<TBlock*>(Raw + BlockLead);
+  }
   Block->Next = FRoot;
   FRoot = Block;
   FFree = StrBlockPayload;
@@ -249,13 +257,29 @@ void TStringHeap::Clear() {
   THeapLock Lock(FThreadSafetyCS.get());
   while (FRoot) {
     TBlock* Next = FRoot->Next;
-    Marshal::FreeHGlobal(reinterpret_cast<uint8_t*>(FRoot) - BlockLead);
+    if ((FKeptCount + 1) * NativeInt(StrBlockSize) <= KeepLimit) {
+      FRoot->Next = FKept;
+      FKept = FRoot;
+      ++FKeptCount;
+    } else {
+      Marshal::FreeHGlobal(reinterpret_cast<uint8_t*>(FRoot) - BlockLead);
+    }
     FRoot = Next;
   }
   FFree = 0;
   std::memset(FSmallTab, 0, sizeof(FSmallTab));
   FEmpty = true;
   FSysGetMem = false;
+}
+
+void TStringHeap::ReleaseKeptBlocks() {
+  THeapLock Lock(FThreadSafetyCS.get());
+  while (FKept) {
+    TBlock* Next = FKept->Next;
+    Marshal::FreeHGlobal(reinterpret_cast<uint8_t*>(FKept) - BlockLead);
+    FKept = Next;
+  }
+  FKeptCount = 0;
 }
 
 void TStringHeap::SetThreadSafety(bool Value) {

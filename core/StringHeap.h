@@ -3,6 +3,7 @@
 // size classes, long ones from the process allocator.
 #pragma once
 
+#include "core/BlockManager.h"
 #include "core/CLRClasses.h"
 #include "rtl/System.h"
 
@@ -16,6 +17,9 @@ class TCriticalSection;
 // Block sizes: a block is a pointer to the next (older) block and the payload.
 constexpr int StrBlockSize = 16384;
 constexpr int StrBlockPayload = StrBlockSize - SizeOfIntPtr;
+#if RENOVO_WIN32_I686
+static_assert(StrBlockPayload == 16380);
+#endif
 // A buffer's header in front of its data: the 32-bit size field and the
 // 32-bit reference word.
 constexpr int StrBufHeaderSize = 8;
@@ -32,7 +36,10 @@ constexpr uint32_t StrRefFree = 100;
 // record holds that pointer and records that share the value share the buffer
 // by its reference word. Small buffers are recycled through one free list per
 // class and their memory goes back only with Clear (or the heap); large ones
-// go back to the process at their last reference and are not tracked.
+// go back to the process at their last reference and are not tracked. The
+// blocks Clear empties are kept, up to KeepLimit bytes, for the values of the
+// next open or fetch (fresh pages from the system would be faulted in and
+// zeroed again); ReleaseKeptBlocks and the heap's end hand them back.
 //
 // Threads: one thread by default. With ThreadSafety on, NewBuf, DisposeBuf
 // and Clear run under the heap's lock (a provider fetching on a background
@@ -67,9 +74,16 @@ public:
   char* ReAllocStr(char* Str, bool Trim = false);
   Char* ReAllocWideStr(Char* Str, bool Trim = false);
 
-  // Frees every block and empties every free list; large buffers stay with
-  // their owners.
+  // Empties every block and every free list, keeping the blocks up to
+  // KeepLimit bytes and freeing the rest; large buffers stay with their
+  // owners.
   void Clear();
+  // Frees the blocks Clear kept.
+  void ReleaseKeptBlocks();
+  // The bytes of the blocks kept.
+  NativeInt KeptBytes() const { return FKeptCount * NativeInt(StrBlockSize); }
+  // The most bytes of emptied blocks kept; 0 keeps none.
+  NativeInt KeepLimit = DefaultBlockKeepLimit;
 
   // Nothing allocated since creation or the last Clear.
   bool Empty() const { return FEmpty; }
@@ -100,6 +114,8 @@ private:
   void* FSmallTab[SmallBufClassCount + 1] = {}; // free-list heads, index 1..250
   int32_t FFree = 0;                            // uncut bytes of FRoot's payload
   TBlock* FRoot = nullptr;
+  TBlock* FKept = nullptr; // emptied blocks, chained as FRoot's
+  NativeInt FKeptCount = 0;
   bool FEmpty = true;
   bool FSysGetMem = false;
   bool FThreadSafety = false;

@@ -77,7 +77,7 @@ void NumberBytes(const std::string& Bytes) {
   TSqlValue V;
   try {
     V = DecodeNumber(Bytes);
-  } catch (const ETnsProtocolError&) {
+  } catch (const EOraReply&) {
     return;
   }
   // Numbers of more digits than a double holds stay exact, as decimal text.
@@ -122,31 +122,38 @@ void DateText(const std::string& Text) {
     return;
   }
   Check(NormalizeDateTime(Normal) == Normal, "normalized date text normalizes otherwise", Text);
+  const TStampForm Stamp{9, tzNone}, Day{-1, tzNone}, Zoned{9, tzKeep};
   const std::string Ts = EncodeDateTime(Normal, true);
-  Check(DecodeDateTime(Ts) == Normal, "timestamp bytes decode to other text", Text);
+  Check(DecodeDateTime(Ts, Stamp) == StampAs(Normal, Stamp), "timestamp bytes decode to other text",
+        Text);
   const std::string Date = EncodeDateTime(Normal, false);
   Check(Date.size() == 7, "DATE bytes of another length", Text);
-  Check(Normal.substr(0, Normal.find('.')) == DecodeDateTime(Date),
-        "DATE bytes decode to another date", Text);
+  Check(DecodeDateTime(Date, Day) == StampAs(Normal, Day), "DATE bytes decode to another date",
+        Text);
   const std::string Tz = EncodeTimestampTZ(Normal);
-  Check(Tz.size() == 13 && DecodeDateTime(Tz) == Normal, "zoned bytes decode otherwise", Text);
+  Check(Tz.size() == 13 && DecodeDateTime(Tz, Zoned) == StampAs(Normal, Zoned),
+        "zoned bytes decode otherwise", Text);
 }
 
+// Bytes that decode (the zone kept where they hold one) encode to bytes that
+// decode to the same text.
 void DateBytes(const std::string& Bytes) {
+  const bool HasZone = Bytes.size() == 13;
+  const TStampForm Form{9, HasZone ? tzKeep : tzNone};
   std::string Text;
   try {
-    Text = DecodeDateTime(Bytes);
+    Text = DecodeDateTime(Bytes, Form);
   } catch (const ETnsProtocolError&) {
     return;
   }
   std::string Again;
   try {
-    Again = EncodeDateTime(Text, true);
+    Again = HasZone ? EncodeTimestampTZ(Text) : EncodeDateTime(Text, true);
   } catch (const EOraReply& E) {
     std::fprintf(stderr, "%s\n", E.what());
     Check(false, "decoded date text does not encode", Bytes);
   }
-  Check(DecodeDateTime(Again) == Text, "date bytes decoded and encoded change", Bytes);
+  Check(DecodeDateTime(Again, Form) == Text, "date bytes decoded and encoded change", Bytes);
 }
 
 void Script(const std::string& Text) {

@@ -267,14 +267,6 @@ void TCREncryptor::Prepare() {
   FEncryptor->SetKey(TBytes(FKeyFromPassword.begin(), FKeyFromPassword.begin() + Size));
 }
 
-uint32_t TCREncryptor::MaxEncryptedSize(uint32_t Length) {
-  // The tagged layout: the header, the marker and length, at most one block
-  // of fill and the longest hash (SHA-1); without a header a value keeps
-  // its size.
-  const uint64_t Most = uint64_t(Length) + HeaderSize + 8 + TSymmetricAlgorithm::MaxBlockSize + 20;
-  return Most > UINT32_MAX ? UINT32_MAX : uint32_t(Most);
-}
-
 TBytes TCREncryptor::EncryptValue(const uint8_t* Data, uint32_t& Length) {
   Prepare();
   const uint32_t L = Length;

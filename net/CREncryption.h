@@ -104,10 +104,6 @@ public:
 
   // The encrypted value of Length bytes at Data; Length becomes its size.
   TBytes EncryptValue(const uint8_t* Data, uint32_t& Length);
-  // The most bytes EncryptValue makes of a value of Length bytes under any
-  // algorithm, hash and header: what a fixed-size place for the encrypted
-  // form must hold (UINT32_MAX when that does not fit).
-  static uint32_t MaxEncryptedSize(uint32_t Length);
   // The encrypted value in the form of DataType: hex text (an AnsiString
   // Variant for dtAStr, a String for dtWStr, bytes of 8-bit or UTF-16LE text
   // for dtMemo and dtWideMemo) or a byte array (dtBytes, dtBlob). Length

@@ -3,10 +3,12 @@
 // (ICU) and CodePagesWin.cpp (the Win32 conversion functions).
 #include "platform/CodePages.h"
 
+#include "platform/CodePagesPrivate.h"
 #include "platform/SeamPrivate.h"
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 namespace renovo {
 
@@ -88,6 +90,70 @@ String AnsiToString(std::string_view Text) {
 
 AnsiString StringToAnsi(StringView Text) {
   return StringToCodePage(Text, AnsiCodePage());
+}
+
+size_t Utf8WellFormedLength(std::string_view Text) {
+  const auto* Begin = reinterpret_cast<const unsigned char*>(Text.data());
+  const auto* P = Begin;
+  const auto* End = P + Text.size();
+  while (P < End) {
+    // ASCII runs eight bytes at a time.
+    while (End - P >= 8) {
+      uint64_t Word;
+      std::memcpy(&Word, P, 8);
+      if (Word & 0x8080808080808080u)
+        break;
+      P += 8;
+    }
+    if (P == End)
+      break;
+    const unsigned B = *P;
+    if (B < 0x80) {
+      ++P;
+      continue;
+    }
+    int Need;
+    char32_t Cp;
+    char32_t Min;
+    if ((B & 0xE0) == 0xC0)
+      Need = 1, Cp = B & 0x1F, Min = 0x80;
+    else if ((B & 0xF0) == 0xE0)
+      Need = 2, Cp = B & 0x0F, Min = 0x800;
+    else if ((B & 0xF8) == 0xF0)
+      Need = 3, Cp = B & 0x07, Min = 0x10000;
+    else
+      break;
+    if (End - P <= Need)
+      break;
+    int Got = 0;
+    while (Got < Need && (P[Got + 1] & 0xC0) == 0x80) {
+      Cp = (Cp << 6) | (P[Got + 1] & 0x3F);
+      ++Got;
+    }
+    if (Got < Need || Cp < Min || Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF))
+      break;
+    P += Need + 1;
+  }
+  return static_cast<size_t>(P - Begin);
+}
+
+void Utf16BytesToString(std::string_view Text, bool BigEndian, String& Out) {
+  Out.resize(Text.size() / 2);
+  for (size_t I = 0; I < Out.size(); ++I) {
+    const auto B0 = static_cast<uint8_t>(Text[2 * I]), B1 = static_cast<uint8_t>(Text[2 * I + 1]);
+    Out[I] = static_cast<Char>(BigEndian ? (B0 << 8) | B1 : (B1 << 8) | B0);
+  }
+  if (Text.size() % 2)
+    Out.push_back(u'\xFFFD');
+}
+
+void StringToUtf16Bytes(StringView Text, bool BigEndian, std::string& Out) {
+  Out.resize(Text.size() * 2);
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const auto Hi = static_cast<char>(Text[I] >> 8), Lo = static_cast<char>(Text[I] & 0xFF);
+    Out[2 * I] = BigEndian ? Hi : Lo;
+    Out[2 * I + 1] = BigEndian ? Lo : Hi;
+  }
 }
 
 bool IsLeadByte(uint8_t Byte, uint32_t CodePage) {

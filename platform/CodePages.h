@@ -56,6 +56,13 @@ std::string StringToCodePage(StringView Text, uint32_t CodePage);
 String AnsiToString(std::string_view Text);
 AnsiString StringToAnsi(StringView Text);
 
+// The bytes at the start of Text that are well-formed UTF-8: Text.size() when
+// all are, else the offset of the first sequence that is not (a stray or
+// missing continuation byte, an overlong form, a surrogate, a code point
+// above U+10FFFF, a sequence cut by the end of Text). For callers that must
+// refuse such bytes rather than read them as U+FFFD.
+size_t Utf8WellFormedLength(std::string_view Text);
+
 // Whether Byte starts a two-byte character in a double-byte page (932, 936,
 // 949, 950 and the like). Always false for single-byte pages and for UTF-8.
 bool IsLeadByte(uint8_t Byte, uint32_t CodePage);

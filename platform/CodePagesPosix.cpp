@@ -1,8 +1,9 @@
-// platform/CodePagesPosix.cpp - code pages other than UTF-8 through ICU
+// platform/CodePagesPosix.cpp - code pages other than UTF-8 and UTF-16 through ICU
 // converters set up to behave as the Windows conversion functions do with
 // flags 0: fallback ("best fit") mappings on, and the page's default
 // character for what does not map.
 #include "platform/CodePages.h"
+#include "platform/CodePagesPrivate.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -114,7 +115,7 @@ static std::unique_ptr<TConverter> OpenConverter(uint32_t CodePage) {
   if (U_FAILURE(Err))
     return nullptr;
   C->AsciiCompatible = MapsAsciiToItself(C->Cnv);
-  if (ucnv_getMaxCharSize(C->Cnv) > 1 && CodePage != 1200 && CodePage != 1201) {
+  if (ucnv_getMaxCharSize(C->Cnv) > 1 && CodePage != CP_UTF16LE && CodePage != CP_UTF16BE) {
     UBool Starters[256];
     Err = U_ZERO_ERROR;
     ucnv_getStarters(C->Cnv, Starters, &Err);
@@ -168,6 +169,11 @@ bool TCodePageServices::ToString(std::string_view Text, uint32_t CodePage, Strin
     Out = Utf8ToString(Text);
     return true;
   }
+  // Unit by unit, as on every system: ICU would replace a lone surrogate.
+  if (CodePage == CP_UTF16LE || CodePage == CP_UTF16BE) {
+    Utf16BytesToString(Text, CodePage == CP_UTF16BE, Out);
+    return true;
+  }
   TConverter* C = Converter(CodePage);
   if (!C)
     return false;
@@ -186,6 +192,10 @@ bool TCodePageServices::FromString(StringView Text, uint32_t CodePage, std::stri
   Out.clear();
   if (CodePage == CP_UTF8) {
     Out = StringToUtf8(Text);
+    return true;
+  }
+  if (CodePage == CP_UTF16LE || CodePage == CP_UTF16BE) {
+    StringToUtf16Bytes(Text, CodePage == CP_UTF16BE, Out);
     return true;
   }
   TConverter* C = Converter(CodePage);

@@ -3,27 +3,26 @@
 // mappings on, and the page's default character for what does not map.
 // UTF-16 (1200, 1201) is no page of theirs and is converted here.
 #include "platform/CodePages.h"
+#include "platform/CodePagesPrivate.h"
 #include "platform/WinPrivate.h"
 
 namespace renovo {
 
-constexpr uint32_t CP_UTF16LE = 1200;
-constexpr uint32_t CP_UTF16BE = 1201;
+// The EUC pages of Korean and Japanese (what Oracle's KO16KSC5601 and
+// JA16EUC map to) where the system has no tables of its own, as Wine has
+// none: the page whose tables read every byte sequence of the EUC page alike
+// (EUC-KR is a part of the Unified Hangul Code, and 20932 is EUC-JP).
+static uint32_t SystemPage(uint32_t CodePage) {
+  constexpr struct { uint32_t Page, StandIn; } StandIns[] = {{51949, 949}, {51932, 20932}};
+  for (const auto& S : StandIns)
+    if (CodePage == S.Page && !::IsValidCodePage(CodePage))
+      return S.StandIn;
+  return CodePage;
+}
 
 bool TCodePageServices::IsSupported(uint32_t CodePage) {
   return CodePage == CP_UTF8 || CodePage == CP_UTF16LE || CodePage == CP_UTF16BE ||
-         (CodePage > 0 && CodePage <= 65535 && ::IsValidCodePage(CodePage));
-}
-
-// UTF-16 bytes in either order; a trailing odd byte becomes U+FFFD.
-static void Utf16BytesToString(std::string_view Text, bool BigEndian, String& Out) {
-  Out.resize(Text.size() / 2);
-  for (size_t I = 0; I < Out.size(); ++I) {
-    const auto B0 = static_cast<uint8_t>(Text[2 * I]), B1 = static_cast<uint8_t>(Text[2 * I + 1]);
-    Out[I] = static_cast<Char>(BigEndian ? (B0 << 8) | B1 : (B1 << 8) | B0);
-  }
-  if (Text.size() % 2)
-    Out.push_back(u'\xFFFD');
+         (CodePage > 0 && CodePage <= 65535 && ::IsValidCodePage(SystemPage(CodePage)));
 }
 
 bool TCodePageServices::ToString(std::string_view Text, uint32_t CodePage, String& Out) {
@@ -43,12 +42,12 @@ bool TCodePageServices::ToString(std::string_view Text, uint32_t CodePage, Strin
   if (Text.size() > 0x7FFFFFFF)
     return false;
   const int N = static_cast<int>(Text.size());
-  const int Need = ::MultiByteToWideChar(CodePage, 0, Text.data(), N, nullptr, 0);
+  const int Need = ::MultiByteToWideChar(SystemPage(CodePage), 0, Text.data(), N, nullptr, 0);
   if (Need <= 0)
     return false;
   Out.resize(static_cast<size_t>(Need));
-  return ::MultiByteToWideChar(CodePage, 0, Text.data(), N, reinterpret_cast<wchar_t*>(Out.data()),
-                               Need) == Need;
+  return ::MultiByteToWideChar(SystemPage(CodePage), 0, Text.data(), N,
+                               reinterpret_cast<wchar_t*>(Out.data()), Need) == Need;
 }
 
 bool TCodePageServices::FromString(StringView Text, uint32_t CodePage, std::string& Out) {
@@ -58,12 +57,7 @@ bool TCodePageServices::FromString(StringView Text, uint32_t CodePage, std::stri
     return true;
   }
   if (CodePage == CP_UTF16LE || CodePage == CP_UTF16BE) {
-    Out.resize(Text.size() * 2);
-    for (size_t I = 0; I < Text.size(); ++I) {
-      const auto Hi = static_cast<char>(Text[I] >> 8), Lo = static_cast<char>(Text[I] & 0xFF);
-      Out[2 * I] = CodePage == CP_UTF16BE ? Hi : Lo;
-      Out[2 * I + 1] = CodePage == CP_UTF16BE ? Lo : Hi;
-    }
+    StringToUtf16Bytes(Text, CodePage == CP_UTF16BE, Out);
     return true;
   }
   if (!IsSupported(CodePage))
@@ -94,18 +88,20 @@ bool TCodePageServices::FromString(StringView Text, uint32_t CodePage, std::stri
   }
   const auto* W = reinterpret_cast<const wchar_t*>(Text.data());
   const int N = static_cast<int>(Text.size());
-  const int Need = ::WideCharToMultiByte(CodePage, 0, W, N, nullptr, 0, nullptr, nullptr);
+  const int Need =
+      ::WideCharToMultiByte(SystemPage(CodePage), 0, W, N, nullptr, 0, nullptr, nullptr);
   if (Need <= 0)
     return false;
   Out.resize(static_cast<size_t>(Need));
-  return ::WideCharToMultiByte(CodePage, 0, W, N, Out.data(), Need, nullptr, nullptr) == Need;
+  return ::WideCharToMultiByte(SystemPage(CodePage), 0, W, N, Out.data(), Need, nullptr, nullptr) ==
+         Need;
 }
 
 bool TCodePageServices::IsLeadByte(uint8_t Byte, uint32_t CodePage) {
   if (CodePage == CP_UTF8 || CodePage == CP_UTF16LE || CodePage == CP_UTF16BE ||
       !IsSupported(CodePage))
     return false;
-  return ::IsDBCSLeadByteEx(CodePage, Byte) != FALSE;
+  return ::IsDBCSLeadByteEx(SystemPage(CodePage), Byte) != FALSE;
 }
 
 } // namespace renovo

@@ -12,6 +12,9 @@ namespace renovo {
 // is -1 too).
 using TFileHandle = intptr_t;
 constexpr TFileHandle InvalidFileHandle = -1;
+#if RENOVO_WIN32_I686
+static_assert(sizeof(TFileHandle) == 4); // a HANDLE
+#endif
 
 // Open modes: one access value or fmCreate, combined with one share value.
 constexpr uint32_t fmCreate = 0xFF00; // create or truncate, read and write
@@ -53,8 +56,9 @@ public:
   virtual int ReplaceFile(const String& From, const String& To);
   // Copies the contents and permission bits of From. With FailIfExists an
   // existing To fails with EEXIST; otherwise it is overwritten. Copying a file
-  // onto itself fails with EINVAL and leaves it intact. A copy that fails
-  // half-way removes what it wrote.
+  // onto itself fails with EINVAL and leaves it intact. The copy's data is on
+  // disk when this returns (its directory entry is the caller's to sync). A
+  // copy that fails half-way, or whose flush fails, removes what it wrote.
   virtual int CopyFile(const String& From, const String& To, bool FailIfExists);
   // Flushes the directory entry changes of Dir to disk.
   virtual int SyncDirectory(const String& Dir);

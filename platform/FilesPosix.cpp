@@ -101,6 +101,10 @@ int TFileSystem::CopyFile(const String& From, const String& To, bool FailIfExist
   }
   if (Err == 0 && ::fchmod(Out, Src.st_mode & 07777) != 0)
     Err = LastError();
+  // A copy kept as a backup must survive a power loss that comes after the
+  // caller goes on to replace the original.
+  if (Err == 0 && ::fsync(Out) != 0)
+    Err = LastError();
   if (::close(Out) != 0 && Err == 0)
     Err = LastError();
   ::close(In);

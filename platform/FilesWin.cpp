@@ -71,7 +71,28 @@ int TFileSystem::CopyFile(const String& From, const String& To, bool FailIfExist
   if (FullPathKey(From) == FullPathKey(To))
     return FileExists(From) ? EINVAL : ENOENT;
   // CopyFileW removes a partly written target itself.
-  return ::CopyFileW(WinStr(From), WinStr(To), FailIfExists ? TRUE : FALSE) ? 0 : LastErrno();
+  if (!::CopyFileW(WinStr(From), WinStr(To), FailIfExists ? TRUE : FALSE))
+    return LastErrno();
+  // A copy kept as a backup must survive a power loss that comes after the
+  // caller goes on to replace the original: its data is flushed, and a copy
+  // that cannot be is removed as a half-written one is. A read-only copy
+  // (CopyFileW keeps the attribute) is writable while it is flushed.
+  const DWORD A = Attributes(To);
+  const bool ReadOnly = A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_READONLY);
+  if (ReadOnly)
+    ::SetFileAttributesW(WinStr(To), A & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  HANDLE Out = ::CreateFileW(WinStr(To), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  int Err = Out == INVALID_HANDLE_VALUE ? LastErrno() : 0;
+  if (Err == 0 && !::FlushFileBuffers(Out))
+    Err = LastErrno();
+  if (Out != INVALID_HANDLE_VALUE)
+    ::CloseHandle(Out);
+  if (Err != 0)
+    ::DeleteFileW(WinStr(To));
+  else if (ReadOnly)
+    ::SetFileAttributesW(WinStr(To), A);
+  return Err;
 }
 
 int TFileSystem::SyncDirectory(const String& Dir) {

@@ -35,6 +35,10 @@ public:
   // Hides the process's console window; without one (always on POSIX) it
   // does nothing.
   virtual void HideConsole();
+  // Ends the process at once with ExitCode, from any thread: nothing of it
+  // runs afterwards (no destructors, no library stop), as when it is killed.
+  // Returns only where a test replaced it.
+  virtual void EndProcess(int ExitCode);
 };
 
 // The process services in use; the POSIX ones unless a test replaced them.

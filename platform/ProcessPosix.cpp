@@ -119,6 +119,10 @@ int TProcessServices::UserName(String& Name) {
 
 void TProcessServices::HideConsole() {}
 
+void TProcessServices::EndProcess(int ExitCode) {
+  ::_exit(ExitCode);
+}
+
 uint32_t CurrentThreadId() {
   thread_local const uint32_t Id = static_cast<uint32_t>(::gettid());
   return Id;

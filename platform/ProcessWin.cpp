@@ -100,6 +100,10 @@ void TProcessServices::HideConsole() {
     ::ShowWindow(Console, SW_HIDE);
 }
 
+void TProcessServices::EndProcess(int ExitCode) {
+  ::ExitProcess(static_cast<UINT>(ExitCode));
+}
+
 uint32_t CurrentThreadId() {
   return ::GetCurrentThreadId();
 }

@@ -29,6 +29,9 @@ struct ISQLMonitorVtbl {
 struct ISQLMonitor {
   const ISQLMonitorVtbl* Vtbl;
 };
+#if RENOVO_WIN32_I686
+static_assert(sizeof(ISQLMonitorVtbl) == 5 * 4 && sizeof(ISQLMonitor) == 4);
+#endif
 
 class TComSQLMonitorServer final : public TSQLMonitorServer {
 public:

@@ -8,6 +8,7 @@
 #include "platform/DynLib.h"
 #include "platform/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The calling convention of the interface's entry points.
@@ -107,6 +108,16 @@ struct TSecTimeStamp {
   uint32_t LowPart;
   int32_t HighPart;
 };
+
+#if RENOVO_WIN32_I686
+// The structures as "secur32.dll" reads and writes them in the 32-bit program.
+static_assert(sizeof(TSecHandle) == 8 && offsetof(TSecHandle, dwUpper) == 4);
+static_assert(sizeof(TSecBuffer) == 12 && offsetof(TSecBuffer, pvBuffer) == 8);
+static_assert(sizeof(TSecBufferDesc) == 12 && offsetof(TSecBufferDesc, pBuffers) == 8);
+static_assert(sizeof(TSecPkgInfoW) == 20 && offsetof(TSecPkgInfoW, cbMaxToken) == 8 &&
+              offsetof(TSecPkgInfoW, Name) == 12 && offsetof(TSecPkgInfoW, Comment) == 16);
+static_assert(sizeof(TSecTimeStamp) == 8);
+#endif
 
 // The entry points with their published signatures. An unsigned long of the
 // interface is 32 bits on Windows, so it is uint32_t here.

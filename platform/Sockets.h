@@ -13,6 +13,9 @@ namespace renovo {
 // A socket handle; InvalidSocketHandle when none.
 using TSocketHandle = NativeInt;
 constexpr TSocketHandle InvalidSocketHandle = -1;
+#if RENOVO_WIN32_I686
+static_assert(sizeof(TSocketHandle) == 4); // a SOCKET
+#endif
 
 // Address families as Windows Sockets numbers them.
 constexpr int SockFamilyUnspec = 0;

@@ -41,6 +41,28 @@ static_assert(std::numeric_limits<Extended>::digits == 64,
               "Extended must be the 80-bit x87 format");
 static_assert(sizeof(Char) == 2);
 
+// The 32-bit Windows program (i686-w64-mingw32) is what ships, but its suites
+// run only where the kernel runs 32-bit programs; elsewhere the 64-bit
+// Windows tree stands in for it. What that tree cannot show about the 32-bit
+// layouts that cross a boundary (records, call-interface values and cells,
+// handles, the system's structures) each layer states where the layout is
+// declared, under this condition, so that a wrong size fails the 32-bit
+// build.
+#if defined(_WIN32) && !defined(_WIN64)
+#define RENOVO_WIN32_I686 1
+#else
+#define RENOVO_WIN32_I686 0
+#endif
+
+#if RENOVO_WIN32_I686
+static_assert(sizeof(void*) == 4 && sizeof(NativeInt) == 4 && sizeof(NativeUInt) == 4);
+static_assert(sizeof(Extended) == 12 && sizeof(TDateTime) == 8);
+// The system's structures align 64-bit members to 8 bytes; Char and the
+// system's wide characters are the same units.
+static_assert(alignof(int64_t) == 8 && alignof(double) == 8);
+static_assert(sizeof(wchar_t) == sizeof(Char));
+#endif
+
 // Strict conversions between UTF-8 and UTF-16. Ill-formed input (bad UTF-8
 // sequences, lone surrogates) becomes U+FFFD, never an exception: these run at
 // OS boundaries (file names, argv, environment), where the text is not ours.

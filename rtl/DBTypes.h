@@ -36,6 +36,9 @@ using TBookmark = TBytes;
 
 // Bytes of a record slot that holds a pointer or handle.
 constexpr int PointerSize = static_cast<int>(sizeof(void*));
+#if RENOVO_WIN32_I686
+static_assert(PointerSize == 4);
+#endif
 
 enum TDataSetState : uint8_t {
   dsInactive,

@@ -228,7 +228,7 @@ void TIniFile::WriteString(StringView Section, StringView Ident, StringView Valu
   if (K.empty() || K.find_first_of(u"=\r\n") != String::npos || K.front() == u';' ||
       K.front() == u'[')
     throw EIniFileException(FormatRes(SIniInvalidKey, {Ident}));
-  if (Value.find_first_of(u"\r\n") != StringView::npos)
+  if (!IsStorableValue(Value))
     throw EIniFileException(FormatRes(SIniInvalidValue, {Ident}));
 
   auto Lines = std::make_unique<TLines>(*FLines);
@@ -260,6 +260,10 @@ void TIniFile::WriteString(StringView Section, StringView Ident, StringView Valu
     }
   }
   Commit(std::move(Lines));
+}
+
+bool TIniFile::IsStorableValue(StringView Value) {
+  return Value.find_first_of(u"\r\n") == StringView::npos;
 }
 
 void TIniFile::WriteInteger(StringView Section, StringView Ident, int32_t Value) {

@@ -59,6 +59,8 @@ public:
   // does not start with ';' or '['; a value without line breaks. Anything else
   // raises EIniFileException before the file is touched.
   void WriteString(StringView Section, StringView Ident, StringView Value);
+  // Whether WriteString takes Value: it holds no line break.
+  static bool IsStorableValue(StringView Value);
   void WriteInteger(StringView Section, StringView Ident, int32_t Value);
   // Writes "1" or "0".
   void WriteBool(StringView Section, StringView Ident, bool Value);

@@ -16,6 +16,7 @@
 #include "platform/Process.h"
 #include "rtl/RtlConsts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -219,16 +220,52 @@ void TThread::RemoveQueuedEvents(TThread* Thread) {
   });
 }
 
+// Until Done holds, answers every method Thread hands the main thread
+// without running it: a queued one is dropped, a synchronized one gets
+// SSyncAbandoned raised in Thread, so that a thread being destroyed ends
+// without reaching any code of its user.
+static void AbandonRequestsUntil(TThread* Thread, const std::atomic<bool>& Done) {
+  TSyncState& S = SyncState();
+  std::unique_lock<std::mutex> Lock(S.Mutex);
+  const auto Its = [Thread](const TSyncRequest* R) { return R->Thread == Thread; };
+  for (;;) {
+    bool Answered = false;
+    std::erase_if(S.Requests, [&](TSyncRequest* R) {
+      if (!Its(R))
+        return false;
+      if (R->Async) {
+        delete R;
+      } else {
+        R->Error = std::make_unique<EThread>(LoadResString(SSyncAbandoned));
+        R->Done = true;
+        Answered = true;
+      }
+      return true;
+    });
+    if (Answered)
+      S.DoneCond.notify_all();
+    if (Done.load())
+      return;
+    S.MainCond.wait(Lock, [&] {
+      return Done.load() || std::any_of(S.Requests.begin(), S.Requests.end(), Its);
+    });
+  }
+}
+
 TThread::~TThread() {
   if (FThread.joinable()) {
     if (FThread.get_id() == std::this_thread::get_id()) {
       FThread.detach(); // freed by its own thread: FreeOnTerminate, or Execute deleting it
     } else {
+      // Deleted without Free: it is stopped and waited for, but none of the
+      // methods it hands the main thread runs any more.
       FTerminated.store(true);
+      AbandonRequestsUntil(this, FDone);
+      std::lock_guard<std::mutex> Lock(FJoinMutex);
       try {
-        Join();
-      } catch (...) {
-        // Destructors do not throw; Join raises only for a broken std::thread.
+        FThread.join();
+      } catch (const std::system_error&) {
+        // Raised only for a broken std::thread; a destructor does not throw.
       }
     }
   }

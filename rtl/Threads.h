@@ -50,9 +50,10 @@ bool CheckSynchronize(uint32_t Timeout = 0);
 // Freeing a started thread (Free, TObjectPtr) terminates it and waits for it
 // while the object is whole, so Terminate reaches the descendant's
 // TerminatedSet (where it wakes Execute). Deleting it without Free only sets
-// the flag and joins: a class whose Execute must be woken, kept on the stack
-// or deleted, stops the thread in its own destructor (Terminate, wake it,
-// WaitFor).
+// the flag and joins, and runs none of the methods the thread hands the main
+// thread any more (a Synchronize raises EThread in it, OnTerminate does not
+// run): a class whose Execute must be woken, kept on the stack or deleted,
+// stops the thread in its own destructor (Terminate, wake it, WaitFor).
 class TThread : public TObject {
   RENOVO_CLASS(TThread)
 public:

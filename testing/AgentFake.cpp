@@ -17,22 +17,39 @@ static bool Matches(const std::string& Entry, const std::string& Prefix) {
          Prefix.find('(') != std::string::npos;
 }
 
+// Whether Rule names the call just logged as Log's last entry: its prefix
+// matches, and with "#N" it is the N-th such call.
+static bool RuleHits(const std::vector<std::string>& Log, const std::string& Rule) {
+  const size_t Hash = Rule.rfind('#');
+  const std::string Prefix = Rule.substr(0, Hash);
+  if (!Matches(Log.back(), Prefix))
+    return false;
+  if (Hash == std::string::npos)
+    return true;
+  int Seen = 0;
+  for (const std::string& Earlier : Log)
+    Seen += Matches(Earlier, Prefix);
+  return Seen == std::stoi(Rule.substr(Hash + 1));
+}
+
 void TFakeAgentDatabase::Call(const std::string& Entry) {
   Log.push_back(Entry);
-  for (const std::string& Rule : FailOn) {
-    const size_t Hash = Rule.rfind('#');
-    const std::string Prefix = Rule.substr(0, Hash);
-    if (!Matches(Entry, Prefix))
-      continue;
-    if (Hash != std::string::npos) {
-      int Seen = 0;
-      for (const std::string& Earlier : Log)
-        Seen += Matches(Earlier, Prefix);
-      if (Seen != std::stoi(Rule.substr(Hash + 1)))
-        continue;
-    }
-    throw EDatabaseError(u"fake failure: " + Utf8ToString(Entry));
+  if (!StallOn.empty() && RuleHits(Log, StallOn)) {
+    std::unique_lock<std::mutex> Guard(FStallLock);
+    FUnstalled.wait(Guard, [this] { return FReleased; });
+    throw EDatabaseError(u"fake failure: the connection was cut in " + Utf8ToString(Entry));
   }
+  for (const std::string& Rule : FailOn)
+    if (RuleHits(Log, Rule))
+      throw EDatabaseError(u"fake failure: " + Utf8ToString(Entry));
+}
+
+void TFakeAgentDatabase::Unstall() {
+  {
+    std::lock_guard<std::mutex> Guard(FStallLock);
+    FReleased = true;
+  }
+  FUnstalled.notify_all();
 }
 
 bool TFakeAgentDatabase::Logged(const std::string& Prefix) const {

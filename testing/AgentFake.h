@@ -4,6 +4,8 @@
 
 #include "agent/uAgentDatabase.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,11 @@ namespace renovo {
 // (after being logged); "Connect#2" fails only the second such call. A rule
 // names a call ("Connect" does not match "Connection.SetSpecificOption(...)")
 // or reaches into its argument ("Open(SELECT bfile").
+//
+// A call StallOn names (as FailOn does) waits, after being logged, as one on
+// a server that stopped answering, until another thread calls Unstall; it
+// then raises as a call on a connection cut under it. Apart from Unstall,
+// one thread.
 class TFakeAgentDatabase : public TAgentDatabase {
 public:
   bool HasRow = true;               // whether the version query finds the row
@@ -25,6 +32,7 @@ public:
   std::optional<std::string> BFile; // nullopt is NULL
   int64_t BlobSizeSurplus = 0;      // the blob reports this many bytes more than it holds
   std::vector<std::string> FailOn;
+  std::string StallOn;
   std::vector<std::string> Log;
 
   std::unique_ptr<TAgentConnection> CreateConnection() override;
@@ -34,7 +42,14 @@ public:
   void Call(const std::string& Entry);
   // Whether any log entry begins with Prefix.
   bool Logged(const std::string& Prefix) const;
+  // Ends the stalled call (or the next one); any thread.
+  void Unstall();
   bool Connected = false;
+
+private:
+  std::mutex FStallLock;
+  std::condition_variable FUnstalled;
+  bool FReleased = false;
 };
 
 } // namespace renovo

@@ -48,10 +48,10 @@ public:
   TSocket& operator=(const TSocket&) = delete;
   TSocketHandle Sd() const { return FSd; }
   // Binds to a free loopback port and listens; returns the port.
-  int Listen() {
+  int Listen(int Backlog = 4) {
     TSocketServices& S = SocketServices();
     TSockAddress A = Loopback(0);
-    if (S.Bind(FSd, A) != 0 || S.Listen(FSd, 4) != 0 || S.LocalAddress(FSd, A) != 0)
+    if (S.Bind(FSd, A) != 0 || S.Listen(FSd, Backlog) != 0 || S.LocalAddress(FSd, A) != 0)
       throw std::runtime_error("no loopback listener");
     return A.Port;
   }
@@ -171,7 +171,7 @@ int TTestServer::Port() const {
 }
 
 // The launcher stops the server when the request ends, and closes the
-// connection once the server has exited: its files are free then.
+// connection once the server has stopped and closed its files.
 void TTestServer::Stop() {
   TSocket& C = FImpl->Control;
   if (FImpl->Stopped || SocketServices().Shutdown(C.Sd(), SockShutdownSend) != 0)
@@ -256,6 +256,38 @@ int FreeLoopbackPort() {
   return S.Listen();
 }
 
+struct TFullListener::TImpl {
+  TSocket Listener;
+  int Port = 0;
+  std::vector<std::unique_ptr<TSocket>> Queued; // connected, never accepted
+  bool Silent = false;
+};
+
+TFullListener::TFullListener() : FImpl(std::make_unique<TImpl>()) {
+  FImpl->Port = FImpl->Listener.Listen(/*Backlog=*/0);
+  // Connections are queued until one fails: the queue is full then.
+  for (int Try = 0; Try < 64; ++Try) {
+    auto Filler = std::make_unique<TSocket>();
+    const int Err = SocketServices().Connect(Filler->Sd(), Loopback(FImpl->Port), 200);
+    if (Err != 0) {
+      FImpl->Silent = Err == SockErrTimedOut;
+      return;
+    }
+    FImpl->Queued.push_back(std::move(Filler));
+  }
+  throw std::runtime_error("the listener's queue never filled");
+}
+
+TFullListener::~TFullListener() = default;
+
+int TFullListener::Port() const {
+  return FImpl->Port;
+}
+
+bool TFullListener::AnswersNothing() const {
+  return FImpl->Silent;
+}
+
 struct TSilentListener::TImpl {
   TSocket Listener;
   int Port = 0;
@@ -319,6 +351,8 @@ struct TStallProxy::TImpl {
   bool Armed = false;
   TAction Action = paStall;
   int Reply = 0;
+  std::string Request; // the rule waits for a send that holds it; empty: none
+  std::string Heard;   // the client's latest bytes, for a Request that spans two sends
   size_t Offset = 0, Piece = 1;
   // The current connection.
   std::vector<TSocketHandle> Open; // both ends, shut down by the destructor
@@ -346,6 +380,14 @@ void TStallProxy::TImpl::PumpClient(TSocket& Client, TSocket& Server) {
     {
       std::lock_guard<std::mutex> Guard(Lock);
       ClientSpoke = true;
+      if (Armed && !Request.empty()) {
+        Heard += In;
+        if (Heard.find(Request) != std::string::npos) {
+          Reply = Replies + 1; // the server's next bytes answer this send
+          Request.clear();
+        }
+        Heard.erase(0, Heard.size() > Request.size() ? Heard.size() - Request.size() : 0);
+      }
     }
     Server.SendAll(In);
   }
@@ -372,7 +414,8 @@ void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
         InReply = 0;
         ClientSpoke = false;
       }
-      if (Armed && (Replies == Reply || Reply == AnyReply) && Offset < InReply + In.size()) {
+      if (Armed && Request.empty() && (Replies == Reply || Reply == AnyReply) &&
+          Offset < InReply + In.size()) {
         Pass = Offset > InReply ? Offset - InReply : 0;
         // Struck before the bytes ahead of the strike go on: a client that
         // gives up on the rest never finds the strike still unrecorded.
@@ -414,6 +457,7 @@ void TStallProxy::TImpl::Serve(TSocketHandle ClientSd) {
     if (Stopping)
       return;
     Open = {Client.Sd(), Server.Sd()};
+    Heard.clear();
     Replies = 0;
     InReply = 0;
     ClientSpoke = false;
@@ -473,6 +517,19 @@ void TStallProxy::Arm(TAction Action, int Reply, size_t Offset, size_t Piece) {
   FImpl->Armed = true;
   FImpl->Action = Action;
   FImpl->Reply = Reply > 0 || Reply == AnyReply ? Reply : FImpl->Replies + 1;
+  FImpl->Request.clear();
+  FImpl->Offset = Offset;
+  FImpl->Piece = Piece > 0 ? Piece : 1;
+  FImpl->Struck = false;
+}
+
+void TStallProxy::ArmOnRequest(TAction Action, std::string Request, size_t Offset, size_t Piece) {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  FImpl->Armed = true;
+  FImpl->Action = Action;
+  FImpl->Reply = 0;
+  FImpl->Request = std::move(Request);
+  FImpl->Heard.clear();
   FImpl->Offset = Offset;
   FImpl->Piece = Piece > 0 ? Piece : 1;
   FImpl->Struck = false;
@@ -484,6 +541,11 @@ bool TStallProxy::WaitStruck(int TimeoutMs) {
 
 bool TStallProxy::WaitClientClosed(int TimeoutMs) {
   return FImpl->WaitFor(TimeoutMs, FImpl->ClientClosed);
+}
+
+int TStallProxy::Replies() const {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  return FImpl->Replies;
 }
 
 } // namespace renovo

@@ -55,6 +55,26 @@ private:
 // A loopback port nobody listens on: one bound and closed again.
 int FreeLoopbackPort();
 
+// A loopback listener whose queue of connections is full, so that a TCP
+// connect to it gets no answer at all (Linux drops the SYN): the connect
+// waits until its own time-out. Windows refuses such a connect instead;
+// Wine, whose sockets are the host's, behaves as the host does.
+class TFullListener {
+public:
+  TFullListener();
+  ~TFullListener();
+  TFullListener(const TFullListener&) = delete;
+  TFullListener& operator=(const TFullListener&) = delete;
+  int Port() const;
+  // Whether the connect that found the queue full got no answer (false where
+  // the system refused it).
+  bool AnswersNothing() const;
+
+private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
 // A loopback listener that accepts nothing and never answers.
 class TSilentListener {
 public:
@@ -105,10 +125,17 @@ public:
   // send when splitting.
   static constexpr int AnyReply = -1;
   void Arm(TAction Action, int Reply, size_t Offset, size_t Piece = 1);
+  // Strikes at byte Offset of the reply to the first send of the client (of
+  // this or a later connection) that holds Request, such as the text of a
+  // statement.
+  void ArmOnRequest(TAction Action, std::string Request, size_t Offset, size_t Piece = 1);
   // Wait at most TimeoutMs for the stall (or cut) to strike, and for the
   // client to close its side of the connection; false at the time-out.
   bool WaitStruck(int TimeoutMs);
   bool WaitClientClosed(int TimeoutMs);
+  // The replies the server began on the current (or the last) connection:
+  // the boundaries a fault loop arms its strikes at.
+  int Replies() const;
 
 private:
   struct TImpl;

@@ -4,7 +4,11 @@
 
 #include "access/Uni.h"
 #include "access/UniProvider.h"
+#include "platform/Clock.h"
+#include "platform/MessageQueue.h"
 #include "rtl/StringLists.h"
+#include "rtl/Threads.h"
+#include "testing/TestUtils.h"
 
 namespace renovo {
 
@@ -17,6 +21,10 @@ TObjectPtr<TCRConnection> ConnectToFixture(const TProviderFixture& Fixture) {
   Conn->SetProp(prUsername, Variant(Fixture.Username));
   Conn->SetProp(prPassword, Variant(Fixture.Password));
   Conn->SetProp(prServer, Variant(Fixture.Server));
+  // As the connection component gives it: each statement outside a
+  // transaction is committed (a server that keeps an implicit transaction
+  // would otherwise show others nothing).
+  Conn->SetProp(prAutoCommit, Variant(true));
   if (!Fixture.ConnectionOptions.empty()) {
     TStringList Lines;
     for (const String& Line : Fixture.ConnectionOptions)
@@ -52,6 +60,23 @@ int CountRows(TCRConnection* Conn, const String& SQL) {
   const int Count = RecordSet->RecordCount();
   Conn->ReleaseRecordSet(RecordSet);
   return Count;
+}
+
+bool PumpUntil(const std::function<bool()>& Done) {
+  const uint64_t Start = Clock().TickCount64();
+  while (!Done()) {
+    if (Clock().TickCount64() - Start > EventWaitMs)
+      return false;
+    MessageQueue().WaitForMessages(20);
+    try {
+      MessageQueue().ProcessMessages();
+    } catch (const EAbort&) {
+      // A silent abort ends its handler only, as a program's message loop
+      // takes it.
+    }
+    CheckSynchronize();
+  }
+  return true;
 }
 
 void TProviderTest::SetUp() {

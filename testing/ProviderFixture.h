@@ -1,9 +1,9 @@
 // testing/ProviderFixture.h - what the provider suites (tests/access/provider)
-// run against: a provider by name, how to reach its test database, and the
-// SQL of the test tables. Each suite executable defines ProviderFixture for
-// its provider (the SQLite test provider; the Oracle provider in Direct mode
-// against the in-process test server for the universal components' suites),
-// so the suites never call a database directly.
+// and the universal components' suites run against: a provider by name, how
+// to reach its test database, and the SQL of the test tables. Each suite
+// executable defines ProviderFixture for its provider (the SQLite test
+// provider; the Oracle provider in Direct mode against the in-process test
+// server), so the suites never call a database directly.
 #pragma once
 
 #include "access/CRAccess.h"
@@ -13,11 +13,29 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace renovo {
 
 class TUniConnection;
+
+// A link to the fixture's server that a case can cut, as a network fails:
+// connections made to Server() pass through it, and the server's replies
+// on the current connection are counted from its start (reply 1 answers
+// the connect).
+class TCuttableLink {
+public:
+  virtual ~TCuttableLink() = default;
+  // The server string that reaches the fixture's server through the link.
+  virtual String Server() const = 0;
+  // The replies the server began on the current connection so far.
+  virtual int Replies() const = 0;
+  // Cuts the current connection where the server's reply Reply would start
+  // (no byte of it reaches the client).
+  virtual void CutAtReply(int Reply) = 0;
+};
 
 struct TProviderFixture {
   // The registry name of a registered provider.
@@ -76,6 +94,37 @@ struct TProviderFixture {
   // id and name by id; empty when the provider's statements give no
   // cursors: those cases skip.
   String OpenCursorSQL;
+  // Commits what the statements of Conn's internal command left in the
+  // server's implicit transaction (that command does not commit); nullptr
+  // where every statement outside a transaction is committed by itself.
+  void (*CommitPending)(TCRConnection* Conn) = nullptr;
+  // The command tells its read-parameters callback after each execution;
+  // false: the components read the outputs in their after-execute step.
+  bool CommandReadsParams = true;
+  // A name repeated in a statement is one descriptor that every marker of
+  // it takes (the server binds by name); false: one descriptor a marker.
+  bool RepeatedNameIsOneParam = false;
+  // A batch that stopped at a failing row counts the rows done before it
+  // in ParamsProcessed; false: the server reports no count with the error.
+  bool CountsRowsOfAFailedBatch = true;
+  // An insert sets the connection's LastInsertId to the row's key; false:
+  // the server has no such value.
+  bool GivesLastInsertId = true;
+  // The error a call of a procedure that does not exist raises.
+  String NoSuchProcedureMessage;
+  // The transaction releases savepoints; false: the server has no such
+  // statement (the transaction refuses it).
+  bool ReleasesSavepoints = true;
+  // Commit, Rollback and a second StartTransaction are refused while the
+  // lower transaction is not (or is) active, and a failing savepoint
+  // statement goes through the transaction's error hook; false: the
+  // server's session decides (a transaction of one session always ends).
+  bool TransactionChecksItsState = true;
+  // The type of an integer primary key in a table a case makes itself.
+  String KeyColumnType;
+  // A new cuttable link to the fixture's server; nullptr when the provider
+  // reaches its database over no link of its own: those cases skip.
+  std::unique_ptr<TCuttableLink> (*OpenCuttableLink)() = nullptr;
 
   // Whether FailAtCall takes Kind.
   bool OffersFault(TProviderCall Kind) const {
@@ -87,7 +136,7 @@ struct TProviderFixture {
 const TProviderFixture& ProviderFixture();
 
 // A new lower connection of the fixture's provider, given the fixture's
-// login and connection options, and connected.
+// login and connection options and AutoCommit on, and connected.
 TObjectPtr<TCRConnection> ConnectToFixture(const TProviderFixture& Fixture);
 
 // A new universal connection of the fixture's provider, given the fixture's
@@ -100,11 +149,22 @@ TObjectPtr<TCRCommand> NewCommand(TCRConnection* Conn);
 // The rows SQL gives through Conn's internal record set (0 when none).
 int CountRows(TCRConnection* Conn, const String& SQL);
 
+// Serves the main thread's message queue (which also runs the methods
+// queued to it) until Done answers true or EventWaitMs has passed; false
+// on the time-out. What a provider's threads post arrives there; a silent
+// abort a handler raises ends that handler only.
+bool PumpUntil(const std::function<bool()>& Done);
+
 // A case over fresh test tables: SetUp drops and creates them.
 class TProviderTest : public ::testing::Test {
 protected:
   void SetUp() override;
   TObjectPtr<TCRConnection> Connect() { return ConnectToFixture(ProviderFixture()); }
+  // Commits what Conn's internal command left pending, where it does.
+  static void CommitPending(TCRConnection* Conn) {
+    if (ProviderFixture().CommitPending)
+      ProviderFixture().CommitPending(Conn);
+  }
 };
 
 } // namespace renovo

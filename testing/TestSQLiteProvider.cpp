@@ -1062,13 +1062,21 @@ void TSQLiteRecordSet::FetchBlock(PBlockHeader Block, bool /*FetchBack*/, int& R
           continue;
         break;
       }
-      case dtWStr: { // decoded in place, cut to the declared length
+      case dtWStr: { // decoded in place
         const auto* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, C));
         if (!Text && IsNull())
           continue;
-        const size_t Units =
-            Utf8ToUtf16(std::string_view(Text, static_cast<size_t>(sqlite3_column_bytes(Stmt, C))),
-                        reinterpret_cast<Char*>(Buf), static_cast<size_t>(Field->Length()));
+        // SQLite keeps text longer than a column's declared length, which a
+        // server refuses when it is written: such a value is refused here,
+        // never cut.
+        const std::string_view Utf8(Text, static_cast<size_t>(sqlite3_column_bytes(Stmt, C)));
+        const auto Length = static_cast<size_t>(Field->Length());
+        const size_t Units = Utf8ToUtf16(Utf8, reinterpret_cast<Char*>(Buf), Length);
+        // Two free units would have taken any character left.
+        if (Units + 1 >= Length && Utf8ToUtf16Length(Utf8) > Units)
+          throw ESQLiteError(SQLITE_TOOBIG, u"a value of column " + Field->Name() +
+                                                u" is longer than its declared length " +
+                                                IntToStr(Field->Length()));
         std::memset(Buf + Units * sizeof(Char), 0, sizeof(Char));
         break;
       }
@@ -1210,16 +1218,19 @@ String TSQLiteAsOracleUniProvider::GetProviderName() {
   return u"Oracle";
 }
 
+// An assign hook that records the delivery of the option Name.
+static TOnAssignValue RecordDelivery(const char16_t* Name) {
+  return [Name](TObject*, const Variant& Value) {
+    TSQLiteAsOracleUniProvider::DeliveredOptions.push_back(String(Name) + u"=" + Value.AsString());
+  };
+}
+
 void TSQLiteAsOracleUniProvider::CreateConnectionOptions() {
   if (FConnectionOptions)
     return;
   FConnectionOptions = std::make_unique<TOptionsList>(ProviderName());
   const TClassArray Conn = {TSQLiteConnection::StaticClass()};
-  const auto Record = [](const char16_t* Name) -> TOnAssignValue {
-    return [Name](TObject*, const Variant& Value) {
-      DeliveredOptions.push_back(String(Name) + u"=" + Value.AsString());
-    };
-  };
+  const auto Record = RecordDelivery;
   TOptionsList& L = *FConnectionOptions;
   L.Add(std::make_unique<TIntegerOption>(u"CharLength", prFirstProviderCode, Conn, Variant(0),
                                          Record(u"CharLength")));
@@ -1231,6 +1242,17 @@ void TSQLiteAsOracleUniProvider::CreateConnectionOptions() {
                                         Variant(u""), Record(u"DateLanguage")));
   L.Add(std::make_unique<TBooleanOption>(u"Direct", prFirstProviderCode + 4, Conn, Variant(false),
                                          Record(u"Direct")));
+  L.Add(std::make_unique<TIntegerOption>(u"ConnectionTimeout", prConnectionTimeout, Conn,
+                                         Variant(0), Record(u"ConnectionTimeout")));
+}
+
+void TSQLiteAsOracleUniProvider::CreateDataSetOptions() {
+  if (FDataSetOptions)
+    return;
+  TSQLiteUniProvider::CreateDataSetOptions();
+  FDataSetOptions->Add(std::make_unique<TIntegerOption>(
+      u"CommandTimeout", prCommandTimeout, TClassArray{TSQLiteRecordSet::StaticClass()}, Variant(0),
+      RecordDelivery(u"CommandTimeout")));
 }
 
 TClass TSQLiteUniProvider::GetConnectionClass() const {

@@ -503,9 +503,11 @@ public:
 };
 
 // The SQLite test provider under the "Oracle" row, for the update agent's
-// run on the universal components: its connection options are the five the
-// agent sets (Direct, CharLength, Charset, DateFormat, DateLanguage),
-// accepted and recorded in DeliveredOptions instead of reaching SQLite.
+// run on the universal components: its connection options are the six the
+// agent sets (Direct, CharLength, Charset, DateFormat, DateLanguage,
+// ConnectionTimeout), and its data sets take CommandTimeout beside FetchAll;
+// those seven are accepted and recorded in DeliveredOptions instead of
+// reaching SQLite.
 class TSQLiteAsOracleUniProvider : public TSQLiteUniProvider {
   RENOVO_CLASS(TSQLiteAsOracleUniProvider)
 public:
@@ -514,6 +516,7 @@ public:
 
   static String GetProviderName();
   void CreateConnectionOptions() override;
+  void CreateDataSetOptions() override;
 
   // "<option>=<value>" for each delivery to a lower connection, in order.
   static inline std::vector<String> DeliveredOptions;

@@ -88,8 +88,14 @@ TManualClock::~TManualClock() {
 }
 
 std::string ReadFileBytes(const String& Path) {
+  // In blocks: a character at a time costs the fault loops that read whole
+  // executables at every step most of their time.
   std::ifstream In(StringToUtf8(Path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  std::string Bytes;
+  char Block[64 * 1024];
+  while (In.read(Block, sizeof Block) || In.gcount() > 0)
+    Bytes.append(Block, static_cast<size_t>(In.gcount()));
+  return Bytes;
 }
 
 void WriteFileBytes(const String& Path, std::string_view Bytes) {

@@ -8,6 +8,9 @@
 //   - at a "/" alone on its line in the first column, while the delimiter in
 //     force is the script's Delimiter;
 //   - when a delimiter change of the provider's dialect is complete.
+// A block comment that the text ends inside is an error: it would take the
+// rest of the script with it, and a run (or a dump's restore) would end as
+// if it had done everything.
 // Leading blanks are dropped (the start moves past them), leading comments
 // kept; the token that ended the statement never joins it. Positions are the
 // lexer's: 0-based UTF-16 units, lines and columns, CR LF one line break.
@@ -19,6 +22,7 @@
 #include "platform/Files.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/Streams.h"
+#include "tools/ToolsConsts.h"
 
 #include <algorithm>
 #include <mutex>
@@ -89,6 +93,9 @@ std::unique_ptr<TSQLParser> TDAScriptProcessor::CreateParserFromStream(TStream* 
   Stream->SetPosition(Start);
   std::unique_ptr<TSQLParser> Parser(static_cast<TSQLParser*>(GetParserClass()->Create()));
   Parser->SetStream(Stream, TextEncoding);
+  // A script is run for its data: bytes that are no UTF-8 would reach the
+  // server as U+FFFD in place of what the file held.
+  Parser->SetStrictEncoding(true);
   return Parser;
 }
 
@@ -198,6 +205,19 @@ bool TDAScriptProcessor::IsDelimiterToken(const String& Token, Char LastLexem) c
          Token.size() == 1 && Token[0] == FCurrDelimiter[1];
 }
 
+void TDAScriptProcessor::CheckCommentClosed() {
+  // The lexer ends a block comment at its end marker or at the end of the
+  // text: one that does not end with the marker took the rest of the script.
+  const String& Begin = FParser->CommentBegin();
+  const String& End = FParser->CommentEnd();
+  if (Begin.empty() || FSt.compare(0, Begin.size(), Begin) != 0 ||
+      (FSt.size() >= End.size() && FSt.compare(FSt.size() - End.size(), End.size(), End) == 0))
+    return;
+  FOwner->FErrorOffset = FParser->PrevPos();
+  throw EDatabaseError(
+      FormatRes(SScriptCommentNotClosed, {FParser->PrevLine() + 1, FParser->PrevCol() + 1, End}));
+}
+
 bool TDAScriptProcessor::ExecuteNextStatement() {
   std::lock_guard<TCriticalSection> Lock(*FOwner->FcsBreakMultiThread);
   if (!FStatementsPopulating && FOwner->FStatements && !FOwner->FStream)
@@ -267,6 +287,8 @@ bool TDAScriptProcessor::ParseNextStatement() {
       AtLineStart = false;
     }
     Code = FParser->GetNext(FSt);
+    if (Code == TokenComment)
+      CheckCommentClosed();
     const bool IsBlank = Code == TokenBlank;
 
     // A delimiter change of the dialect: the value runs up to the delimiter

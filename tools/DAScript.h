@@ -157,6 +157,9 @@ private:
   friend class TDAScriptUtils;
 
   void CreateMainParser(TStream* Stream);
+  // The comment token just read ends with its end marker; EDatabaseError
+  // SScriptCommentNotClosed (where it starts) when the text ended first.
+  void CheckCommentClosed();
   bool IsDelimiterToken(const String& Token, Char LastLexem) const;
   void SetCurrDelimiter(const String& Value);
   bool ExecuteFromList();

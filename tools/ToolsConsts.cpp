@@ -16,6 +16,9 @@ const TMessageText ToolsMessages[] = {
     {SQueryNotOneTable, u"Query must contain one table"},
     {SDumpBinaryValue,
      u"Cannot dump table %s: field %s holds %d bytes that are not text in the dump's encoding"},
+    {SScriptCommentNotClosed,
+     u"Comment not closed: the comment at line %d, column %d runs to the end of the script "
+     u"without \"%s\""},
 };
 const size_t ToolsMessageCount = sizeof(ToolsMessages) / sizeof(ToolsMessages[0]);
 

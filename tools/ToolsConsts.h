@@ -17,6 +17,7 @@ enum TToolsScriptMessage : TMessageId {
   STooManyTablesForQuery = 64930,
   SQueryNotOneTable,
   SDumpBinaryValue,
+  SScriptCommentNotClosed,
 };
 
 } // namespace renovo

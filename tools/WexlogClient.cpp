@@ -255,7 +255,10 @@ void TWexlog::StopSendThread() {
         FPacker->AbortConnection();
     } while (FSendThread->EndEvent().WaitFor(StopWaitTimeout / 10) != wrSignaled);
   }
-  FSendThread.reset(); // joins
+  // Joined while the thread object is whole: the end of its run still calls
+  // its virtual methods, which must not meet its destructor.
+  FSendThread->WaitFor();
+  FSendThread.reset();
 }
 
 void TWexlog::FreeMessage(TEventMessage* Msg) {

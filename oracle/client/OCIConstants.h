@@ -63,6 +63,28 @@ enum TOCIAttrType : uint8_t {
   atDescriptor // the caller's own descriptor, which a get fills
 };
 
+// The bytes of an attribute value of Type in the caller's buffer: the
+// integer, or the pointer to the text, handle or descriptor.
+constexpr size_t OCIAttrValueSize(TOCIAttrType Type) {
+  switch (Type) {
+  case atUb1:
+  case atSb1:
+    return 1;
+  case atUb2:
+  case atSb2:
+    return 2;
+  case atUb4:
+  case atSb4:
+    return 4;
+  default:
+    return OCIPointerCellSize;
+  }
+}
+#if RENOVO_WIN32_I686
+static_assert(OCIAttrValueSize(atText) == 4 && OCIAttrValueSize(atHandle) == 4 &&
+              OCIAttrValueSize(atDescriptor) == 4);
+#endif
+
 // The attributes: X(Name, Number, (Handle kinds), Value type). A number may
 // stand for different attributes on different kinds (9 is OCI_ATTR_ROW_COUNT
 // of a statement and OCI_ATTR_SCHEMA_NAME of a parameter); on one kind it

@@ -4,12 +4,14 @@
 // interface's other numbers are named in OCIConstants.h.
 #pragma once
 
+#include "platform/Types.h"
+
 #include <cstddef>
 #include <cstdint>
 
 // The interface's calling convention: arguments on the stack, the caller
 // cleans up (cdecl on 32-bit Windows, the platform's C convention elsewhere).
-#if defined(_WIN32) && !defined(_WIN64)
+#if RENOVO_WIN32_I686
 #define RENOVO_OCI_CALL __cdecl
 #else
 #define RENOVO_OCI_CALL
@@ -77,6 +79,21 @@ struct OCIDate {
   ub1 Minute;
   ub1 Second;
 };
+
+// The bytes of a cell that holds a handle, a descriptor or another pointer:
+// a descriptor's element of a bind or define, an object image's pointer
+// cell, a text or handle attribute value.
+constexpr size_t OCIPointerCellSize = sizeof(void*);
+
+#if RENOVO_WIN32_I686
+// The interface's values as the 32-bit program hands them across.
+static_assert(OCIPointerCellSize == 4 && sizeof(OCIEnv*) == 4 && sizeof(OCILobLocator*) == 4 &&
+              sizeof(size_t) == 4);
+static_assert(sizeof(sword) == 4 && sizeof(ub2) == 2 && sizeof(ub4) == 4 && sizeof(ub8) == 8);
+static_assert(sizeof(OCINumber) == 22 && alignof(OCINumber) == 1);
+static_assert(sizeof(OCIDate) == 8 && offsetof(OCIDate, Month) == 2 &&
+              offsetof(OCIDate, Second) == 6);
+#endif
 
 // Status codes of every call.
 constexpr sword OCI_SUCCESS = 0;

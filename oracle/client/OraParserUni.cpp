@@ -2,6 +2,8 @@
 // connect-descriptor files.
 #include "oracle/client/OraParserUni.h"
 
+#include <utility>
+
 namespace renovo {
 
 TLexemList* OraKeywordLexems = nullptr;
@@ -39,8 +41,9 @@ int TOraParser::GetNext(String& ALexem) {
     return Code;
   }
   // The wrapped body is no SQL: read lexemes only to find its end, a line
-  // holding nothing but "/".
-  const int Start = Pos;
+  // holding nothing but "/". Over a stream each scan may drop the blocks
+  // before it, so the body's text is gathered scan by scan, as it lies.
+  String Body;
   const bool SavedOmitBlank = FOmitBlank, SavedOmitComment = FOmitComment;
   FOmitBlank = false;
   FOmitComment = false;
@@ -49,6 +52,7 @@ int TOraParser::GetNext(String& ALexem) {
   for (;;) {
     const int64_t LineBefore = CurrLine();
     const int Code = TSQLParser::GetNext(L);
+    Body += CopyText(OldPos, Pos - OldPos);
     if (Code == TokenEnd)
       break;
     if (AtLineStart && L == u"/") {
@@ -69,7 +73,7 @@ int TOraParser::GetNext(String& ALexem) {
   FOmitBlank = SavedOmitBlank;
   FOmitComment = SavedOmitComment;
   FInWrapped = false;
-  ALexem = CopyText(Start, Pos - Start);
+  ALexem = std::move(Body);
   return TokenString;
 }
 

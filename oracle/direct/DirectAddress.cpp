@@ -6,6 +6,7 @@
 #include "platform/CodePages.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace renovo {
 
@@ -75,6 +76,9 @@ public:
         if (Close == std::string::npos)
           BadAddress(FText);
         N.Value = Trim(FText.substr(FPos, Close - FPos));
+        // "(" or "=" in a value is a list that lost a parenthesis.
+        if (N.Value.find_first_of("(=") != std::string::npos)
+          BadAddress(FText);
         FPos = Close;
       }
       SkipBlanks();
@@ -119,6 +123,8 @@ static void CollectAddresses(const std::vector<TNode>& Nodes, const std::string&
       const TNode* Port = Find(N.Children, "PORT");
       TDirectAddress A;
       A.Host = Host ? Host->Value : "localhost";
+      if (A.Host.empty())
+        BadAddress(Server);
       A.Port = Port ? ParsePort(Port->Value, Server) : 1521;
       T.Addresses.push_back(A);
     } else if (N.Key == "ADDRESS_LIST" || N.Key == "DESCRIPTION" || N.Key == "DESCRIPTION_LIST") {
@@ -158,6 +164,16 @@ static TDirectTarget ParseDescriptor(const std::string& Server) {
 // EZConnect: the parts of TDirectServerInfo with their defaults, checked for
 // what a connect descriptor cannot carry.
 
+// Whether S cannot stand as a value of the descriptor built from it: the
+// descriptor's punctuation, blanks and control characters (which reading the
+// descriptor would trim), or one of Extra.
+static bool UnfitForDescriptor(const std::string& S, const char* Extra) {
+  for (char C : S)
+    if (static_cast<unsigned char>(C) <= ' ' || std::strchr("()=", C) || std::strchr(Extra, C))
+      return true;
+  return false;
+}
+
 static TDirectTarget ParseEasyConnect(const std::string& Text, const TDirectClientInfo& Client) {
   std::string S = Text;
   if (S.rfind("//", 0) == 0)
@@ -172,13 +188,13 @@ static TDirectTarget ParseEasyConnect(const std::string& Text, const TDirectClie
   TDirectTarget T;
   TDirectAddress A;
   A.Host = StringToAnsi(Info.Host());
-  if (A.Host.find_first_of("()= \t") != std::string::npos)
+  if (UnfitForDescriptor(A.Host, ""))
     BadAddress(Text);
   A.Port = ParsePort(StringToAnsi(Info.Port()), Text);
   T.ServiceName = StringToAnsi(Info.ServiceName());
   T.Sid = StringToAnsi(Info.SID());
   const std::string& Name = T.ServiceName.empty() ? T.Sid : T.ServiceName;
-  if (Name.find_first_of("()=/: \t") != std::string::npos)
+  if (UnfitForDescriptor(Name, "/:"))
     BadAddress(Text);
   T.Addresses.push_back(A);
   T.Descriptor =

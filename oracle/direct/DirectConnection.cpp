@@ -964,29 +964,26 @@ uint32_t TDirectConnection::LobChunkSize(TDirectLob& Lob) {
 
 uint64_t TDirectConnection::LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t Amount,
                                     std::string& Data) {
-  // Room for the bytes to come, so that a large piece lands without the
-  // copies of a growing string: what is left of a LOB of known length, or
-  // what was asked for. Only a hint, bounded: the length came from the
-  // server, and a longer answer still grows the string as it comes. One
-  // packet more: the last packet of the piece lands whole before the end of
-  // the reply it carries is cut off, and a string one packet short would be
-  // moved (and a whole LOB copied into fresh memory twice its size) for it.
+  // Room for the bytes to come, so that they land without the copies of a
+  // growing string: what was asked for, or the rest of a LOB of known length
+  // when the read goes to its end or adds a further piece to the bytes the
+  // string holds (a caller collecting pieces holds the rest in the end; a
+  // string doubling its way there would hold most bytes twice for a moment).
+  // The bytes land exactly in the room (the reader never appends past a
+  // value). Only a hint, bounded: the length came from the server, and a
+  // longer answer still grows the string as it comes.
   constexpr uint64_t MaxReserve = 256u << 20;
   const size_t Unit = Lob.IsUtf16() ? 2 : 1;
   const uint64_t Left = Lob.Length >= Offset ? Lob.Length - Offset + 1 : 0;
-  const uint64_t Expect = Lob.Length > 0 && (Amount == 0 || Amount > Left) ? Left : Amount;
-  const uint64_t Room = std::min(Expect, MaxReserve / Unit) * Unit + Sdu();
-  if (Room > Sdu() && Room <= Data.max_size() - Data.size() &&
-      Data.size() + Room > Data.capacity()) {
-    // A string grown for a further piece at least doubles, as one grown by
-    // appends would. Its fresh block is advised before the bytes held are
-    // copied in, so that large pages may back all of it: a page fault for
-    // every 4 KB costs more than the bytes they hold take to arrive.
-    const size_t Doubled =
-        Data.capacity() <= Data.max_size() / 2 ? Data.capacity() * 2 : Data.max_size();
-    const size_t Want = Data.size() + static_cast<size_t>(Room);
+  const uint64_t Expect =
+      Lob.Length > 0 && (Amount == 0 || Amount > Left || !Data.empty()) ? Left : Amount;
+  const uint64_t Room = std::min(Expect, MaxReserve / Unit) * Unit;
+  if (Room > 0 && Room <= Data.max_size() - Data.size() && Data.size() + Room > Data.capacity()) {
+    // The fresh block is advised before the bytes held are copied in, so
+    // that large pages may back all of it: a page fault for every 4 KB
+    // costs more than the bytes they hold take to arrive.
     std::string Grown;
-    Grown.reserve(Data.empty() ? Want : std::max(Want, Doubled));
+    Grown.reserve(Data.size() + static_cast<size_t>(Room));
     AdviseLargeBlock(Grown.data(), Grown.capacity());
     Grown.append(Data);
     Data.swap(Grown);
@@ -1008,8 +1005,35 @@ uint64_t TDirectConnection::LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t A
   return LobReadTo(Lob, Offset, Amount, Sink);
 }
 
+// The most units one request of a long LOB read asks for.
+constexpr uint64_t LobRequestUnits = uint64_t(1) << 20;
+
 uint64_t TDirectConnection::LobReadTo(TDirectLob& Lob, uint64_t Offset, uint64_t Amount,
                                       TLobSink& Sink) {
+  // A long read of a LOB whose units are fixed in size (a BLOB, a UTF-16
+  // CLOB) and whose length is known goes in requests of LobRequestUnits:
+  // the bytes in flight stay few enough to be still in the cache when they
+  // are copied out, where one request for everything lets the server run
+  // megabytes ahead of the copy and is slower than reading in pieces. The
+  // last request asks for the rest as the caller asked for it, so a LOB
+  // longer than the length known still reads to its end; a short piece ends
+  // the read.
+  uint64_t Done = 0;
+  if (Lob.Length > 0 && (!Lob.IsClob() || Lob.IsUtf16())) {
+    const uint64_t Known = Lob.Length >= Offset ? Lob.Length - Offset + 1 : 0;
+    for (uint64_t Want = Amount > 0 ? std::min(Amount, Known) : Known; Want > LobRequestUnits;
+         Want -= LobRequestUnits) {
+      const uint64_t Got = LobReadRequest(Lob, Offset + Done, LobRequestUnits, Sink);
+      Done += Got;
+      if (Got < LobRequestUnits)
+        return Done;
+    }
+  }
+  return Done + LobReadRequest(Lob, Offset + Done, Amount > 0 ? Amount - Done : 0, Sink);
+}
+
+uint64_t TDirectConnection::LobReadRequest(TDirectLob& Lob, uint64_t Offset, uint64_t Amount,
+                                           TLobSink& Sink) {
   const size_t Before = Sink.Size();
   int64_t N = 0;
   // "Everything" goes on the wire as the most a 32-bit amount reaches from

@@ -175,6 +175,8 @@ private:
                     bool HasAmount, uint64_t Amount, const std::string* Data, TLobSink* ReadData,
                     int64_t* AmountOut, bool* FlagOut = nullptr);
   uint64_t LobReadTo(TDirectLob& Lob, uint64_t Offset, uint64_t Amount, TLobSink& Sink);
+  // One read request of LobReadTo, its reply checked.
+  uint64_t LobReadRequest(TDirectLob& Lob, uint64_t Offset, uint64_t Amount, TLobSink& Sink);
   void WritePiggybacks(TTtcWriter& W);
   void DrainBreak();
   // Closes the connection after a failure; Reason is kept for ORA-03114.

@@ -49,6 +49,7 @@ const TMessageText DirectMessages[] = {
     {SDirectIntWidth, u"integer of width %d where at most %d is allowed"},
     {SDirectLengthLimit, u"%s of %u bytes exceeds the limit of %u bytes"},
     {SDirectCountLimit, u"%s count %u exceeds the limit of %u"},
+    {SDirectValueRange, u"%s %u is outside %u to %u"},
     {SDirectMessageType, u"unexpected message type %d in the reply to %s"},
     {SDirectEndsEarly, u"the reply ends after %u bytes"},
     {SDirectBadSdu, u"session data unit %u is outside %u to %u"},

@@ -29,6 +29,8 @@ enum TDirectMessage : TMessageId {
   SDirectNotExecuted = 64617,     // ORA-24338
   SDirectNotAllBound = 64618,     // ORA-01008 with the placeholder left without a bind
   SDirectCallTimeout = 64619,     // ORA-03156: the call time-out passed, the break was answered
+  // More details of ORA-03106.
+  SDirectValueRange = 64625, // a number from the server outside what real servers send
   // Details of ORA-03106 (what was wrong with the server's bytes).
   SDirectPacketLength = 64630,
   SDirectUnexpectedPacket = 64631,

@@ -93,6 +93,15 @@ static std::string DecodeHexField(const std::string& Hex, const char* Name) {
   return B;
 }
 
+// The key derivation runs as many rounds as the server asks, in one piece
+// that neither the connect time-out nor a break can cut: the counts are held
+// to what real servers send (4096 and 3), with room for a server that raises
+// them.
+static void CheckRounds(const char* Name, uint32_t Count) {
+  if (Count < 1 || Count > MaxPbkdf2Rounds)
+    RaiseProtocol(SDirectValueRange, {Name, Count, 1u, MaxPbkdf2Rounds});
+}
+
 TO5LogonAnswer O5LogonAnswer(const TO5LogonChallenge& Ch, const std::string& Password,
                              const TRandomBytes& Random) {
   const bool Is11g = Ch.VerifierType == VerifierType11g || Ch.VerifierType == VerifierType11gAlt;
@@ -117,9 +126,8 @@ TO5LogonAnswer O5LogonAnswer(const TO5LogonChallenge& Ch, const std::string& Pas
   if (Is11g) {
     Key = Digest(std::make_unique<THash_SHA1>(), Password + Salt) + std::string(4, '\0');
   } else {
-    if (Ch.VgenCount < 1 || Ch.VgenCount > 100000000 || Ch.SderCount < 1 ||
-        Ch.SderCount > 100000000)
-      RaiseProtocol(SDirectCountLimit, {"PBKDF2 iteration", Ch.VgenCount, 100000000u});
+    CheckRounds("AUTH_PBKDF2_VGEN_COUNT", Ch.VgenCount);
+    CheckRounds("AUTH_PBKDF2_SDER_COUNT", Ch.SderCount);
     SpeedyBase = FromBytes(PBKDF2(std::make_unique<THash_SHA2_512>(), ToBytes(Password),
                                   ToBytes(Salt + "AUTH_PBKDF2_SPEEDY_KEY"),
                                   static_cast<int>(Ch.VgenCount), 64));

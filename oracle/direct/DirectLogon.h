@@ -14,6 +14,9 @@ namespace renovo {
 constexpr uint32_t VerifierType11g = 0xB152;
 constexpr uint32_t VerifierType11gAlt = 0x1B25;
 constexpr uint32_t VerifierType12c = 0x4815;
+// The most PBKDF2 rounds a 12c challenge may ask for (AUTH_PBKDF2_VGEN_COUNT
+// and AUTH_PBKDF2_SDER_COUNT each).
+constexpr uint32_t MaxPbkdf2Rounds = 100000;
 
 // The values of the first logon reply (hex texts as the server sent them).
 struct TO5LogonChallenge {
@@ -38,7 +41,8 @@ struct TO5LogonAnswer {
 using TRandomBytes = std::function<void(uint8_t* Buffer, size_t Count)>;
 
 // Raises EDirectError: ORA-28040 for a verifier type other than 11g and 12c,
-// ORA-03106 for hex or lengths that cannot be a challenge.
+// ORA-03106 for hex or lengths that cannot be a challenge and for round
+// counts outside 1 to MaxPbkdf2Rounds.
 TO5LogonAnswer O5LogonAnswer(const TO5LogonChallenge& Challenge, const std::string& Password,
                              const TRandomBytes& Random);
 // Whether AUTH_SVR_RESPONSE proves the server knew the password.

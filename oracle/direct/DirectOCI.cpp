@@ -98,7 +98,7 @@ void FreeChildren(TEnv& Env) {
     // A child's release may have taken another with it; a descriptor that
     // became part of an instance, or an entry of a described list, goes with
     // its owner.
-    if (!IsLiveHandle(H) || H->Env != &Env || IsInstancePart(H) ||
+    if (!IsLiveHandle(H) || H->Env != &Env || FreeCallersInstance(H) || IsInstancePart(H) ||
         (H->Kind == OCI_DTYPE_PARAM && static_cast<TParamHandle*>(H)->Owned))
       continue;
     delete H;
@@ -516,7 +516,7 @@ struct TAttrIn {
 
   ub4 Int() const {
     RENOVO_ASSERT(Type == atUb1 || Type == atUb2 || Type == atUb4);
-    return ReadUb4(Src, Type == atUb1 ? 1 : Type == atUb2 ? 2 : 4);
+    return ReadUb4(Src, static_cast<ub4>(OCIAttrValueSize(Type)));
   }
   std::string Text() const {
     return CallerText(Utf16, static_cast<OraText*>(Src), static_cast<sb4>(Size));

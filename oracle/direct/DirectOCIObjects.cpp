@@ -28,7 +28,7 @@ constexpr ub4 KindObject = 0x10702;
 constexpr ub4 KindColl = 0x10703;
 constexpr ub4 KindRef = 0x10704;
 
-constexpr size_t PointerCell = sizeof(void*);
+constexpr size_t PointerCell = OCIPointerCellSize;
 constexpr size_t IndicatorCell = OCIIndicatorCellSize;
 constexpr sb2 IndNull = -1;
 constexpr sb2 IndNotNull = 0;
@@ -1426,20 +1426,28 @@ std::shared_ptr<TTypeDesc> SharedType(const OCISvcCtx* svc, const void* Tdo, int
   BadArgument(Position);
 }
 
-sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OCITypeCode typecode,
-                                OCIType* tdo, void*, OCIDuration, oraboolean, void** instance) {
+// An instance the caller owns: OCIObjectFree frees it, or the free of the
+// environment it was made in (nullptr when env is none).
+THandle* CallersInstance(OCIEnv* env, THandle* Instance) {
+  Instance->Env = As<TEnv>(env, OCI_HTYPE_ENV);
+  return Instance;
+}
+
+sword RENOVO_OCI_CALL ObjectNew(OCIEnv* env, OCIError* err, const OCISvcCtx* svc,
+                                OCITypeCode typecode, OCIType* tdo, void*, OCIDuration, oraboolean,
+                                void** instance) {
   return Guard(err, [&](TErr*) -> sword {
     if (!instance)
       BadArgument(9);
     if (typecode == OCI_TYPECODE_REF) {
-      *instance = Make<TRefInst>();
+      *instance = CallersInstance(env, Make<TRefInst>());
       return OCI_SUCCESS;
     }
     // A string of the object interface needs no type: an empty OCIString,
     // listed like an instance and freed by OCIObjectFree.
     if (!tdo && (typecode == OCI_TYPECODE_VARCHAR || typecode == OCI_TYPECODE_VARCHAR2 ||
                  typecode == OCI_TYPECODE_CHAR)) {
-      *instance = Make<TOCIString>();
+      *instance = CallersInstance(env, Make<TOCIString>());
       return OCI_SUCCESS;
     }
     auto T = SharedType(svc, tdo, 5);
@@ -1453,8 +1461,9 @@ sword RENOVO_OCI_CALL ObjectNew(OCIEnv*, OCIError* err, const OCISvcCtx* svc, OC
       *instance = NewAnyData(*As<TSvc>(svc, OCI_HTYPE_SVCCTX));
       return OCI_SUCCESS;
     }
-    *instance = T->TypeCode == OCI_TYPECODE_NAMEDCOLLECTION ? static_cast<THandle*>(NewColl(T))
-                                                            : static_cast<THandle*>(NewObject(T));
+    *instance = CallersInstance(env, T->TypeCode == OCI_TYPECODE_NAMEDCOLLECTION
+                                         ? static_cast<THandle*>(NewColl(T))
+                                         : static_cast<THandle*>(NewObject(T)));
     return OCI_SUCCESS;
   });
 }
@@ -2139,6 +2148,12 @@ void ReadObjectImageOf(const TDictionaryQuery& Query, const std::string& Schema,
 
 bool FreeObjectInstance(void* P) {
   return Release(P);
+}
+
+bool FreeCallersInstance(THandle* H) {
+  if (H->Kind != KindObject && H->Kind != KindColl && H->Kind != KindRef && H->Kind != KindString)
+    return false;
+  return Release(H);
 }
 
 void KeepAsInstancePart(const void* P) {

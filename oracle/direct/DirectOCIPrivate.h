@@ -55,7 +55,8 @@ struct TEnv : THandle {
 // Frees the handles and descriptors allocated under Env, as the published
 // interface does when an environment is freed: statements first (their
 // cursors are closed with the logoff), server handles last (their
-// connections log off and close).
+// connections log off and close). The instances OCIObjectNew made and the
+// parameters taken from described lists go too.
 void FreeChildren(TEnv& Env);
 
 struct TErr : THandle {
@@ -213,6 +214,9 @@ struct TParamHandle : THandle {
   // A type's supertype, empty for none; a synonym's (OCI_PTYPE_SYN) target is in Column's schema
   // and name, its database link here. In the caller's form.
   std::string SuperSchema, SuperName, Link;
+  // A list of a described object: the environment of the describe handle,
+  // whose free frees the parameters OCIParamGet makes from the list.
+  TEnv* DescribeEnv = nullptr;
   TParamHandle() : THandle(OCI_DTYPE_PARAM) {}
 };
 
@@ -529,6 +533,10 @@ void* CopyInstanceOf(ub2 TypeCode, const void* Tdo, const void* P);
 sb2* InstanceIndicator(void* P);
 bool FreeObjectInstance(void* P);
 void KeepAsInstancePart(const void* P);
+// For the free of an environment: an instance OCIObjectNew made under it (an
+// object, collection, REF or string) is freed as OCIObjectFree frees it;
+// false, and nothing done, for any other handle.
+bool FreeCallersInstance(THandle* H);
 
 // Assigns the ANYDATA entries.
 void FillDirectAnyDataAPI(TOCI8API& API);

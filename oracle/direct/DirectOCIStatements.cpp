@@ -46,9 +46,22 @@ std::string SessionToCaller(const std::string& Text, bool National, ub2 Csid) {
   return StringToCodePage(CodePageToString(Text, From), To);
 }
 
+// Text of the caller that is UTF-8 already, as the session takes it: bytes
+// that are no UTF-8 become U+FFFD, as in every conversion of text (a lone
+// surrogate of UTF-16 text does the same), so the server never receives
+// text that is not in its character set.
+static void AssignWellFormedUtf8(std::string_view Text, std::string& Out) {
+  if (Utf8WellFormedLength(Text) == Text.size())
+    Out.assign(Text);
+  else
+    Out = StringToUtf8(Utf8ToString(Text));
+}
+
 void CallerToSession(std::string_view Text, bool National, ub2 Csid, std::string& Out) {
   const uint32_t From = CallerPage(Csid), To = SessionPage(National);
-  if (From == To || Text.empty())
+  if (From == To && To == CP_UTF8)
+    AssignWellFormedUtf8(Text, Out);
+  else if (From == To || Text.empty())
     Out.assign(Text);
   else
     Out = StringToCodePage(CodePageToString(std::string(Text), From), To);
@@ -74,7 +87,11 @@ std::string CallerText(bool Utf16, const OraText* P, sb4 Len) {
     N = std::strlen(C);
   const uint32_t Page = Utf16 ? 1200 : AnsiCodePage();
   std::string T(C, N);
-  return Page == CP_UTF8 ? T : StringToUtf8(CodePageToString(T, Page));
+  if (Page != CP_UTF8)
+    return StringToUtf8(CodePageToString(T, Page));
+  std::string Out;
+  AssignWellFormedUtf8(T, Out);
+  return Out;
 }
 
 std::string ToCallerText(bool Utf16, const std::string& Utf8) {
@@ -143,7 +160,8 @@ ub2 StatementType(const TDirectStatement& S) {
       {"SELECT", OCI_STMT_SELECT},   {"WITH", OCI_STMT_SELECT},   {"UPDATE", OCI_STMT_UPDATE},
       {"DELETE", OCI_STMT_DELETE},   {"INSERT", OCI_STMT_INSERT}, {"CREATE", OCI_STMT_CREATE},
       {"DROP", OCI_STMT_DROP},       {"ALTER", OCI_STMT_ALTER},   {"BEGIN", OCI_STMT_BEGIN},
-      {"DECLARE", OCI_STMT_DECLARE}, {"CALL", OCI_STMT_CALL},     {"MERGE", OCI_STMT_MERGE}};
+      {"DECLARE", OCI_STMT_DECLARE}, {"CALL", OCI_STMT_CALL},     {"MERGE", OCI_STMT_MERGE},
+      {"EXPLAIN", OCI_STMT_EXPLAIN1}};
   const std::string W = LeadingWords(S.Sql())[0];
   for (const auto& [Word, Type] : Types)
     if (W == Word)
@@ -572,7 +590,7 @@ T* Element(void* Base, ub4 Skip, size_t Natural, ub4 I) {
 void* BindValue(const TBind& B, ub4 I) {
   // A descriptor's element is its address, whatever size the caller named.
   const size_t Natural = DateTimeDescriptorKind(B.Type) != 0 || B.Type == SQLT_RDD
-                             ? sizeof(void*)
+                             ? OCIPointerCellSize
                              : static_cast<size_t>(std::max<sb4>(B.Size, 0));
   return Element<uint8_t>(B.Value, B.ValueSkip, Natural, I);
 }
@@ -1099,7 +1117,7 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
       D->Value.SetValue(Bytes);
     }
     if (Len)
-      *Len = static_cast<ub2>(sizeof(void*));
+      *Len = static_cast<ub2>(OCIPointerCellSize);
     return false;
   }
   case SQLT_RDD: {
@@ -1116,7 +1134,7 @@ bool StoreValue(const TDirectValue& V, uint8_t WireType, bool National, const TT
       RaiseDirect(SDirectApiNoRowid, {});
     R->Bytes = std::move(Raw);
     if (Len)
-      *Len = static_cast<ub2>(sizeof(void*));
+      *Len = static_cast<ub2>(OCIPointerCellSize);
     return false;
   }
   case SQLT_BLOB:
@@ -1538,7 +1556,7 @@ uint32_t FetchInto(TStmt& St, uint32_t N, bool& Cut) {
             RaiseDirect(SDirectUnsupportedType, {C.Type});
           if (auto* Ind = Element<sb2>(D->Ind, D->IndSkip, sizeof(sb2), Done))
             *Ind = V.Null ? -1 : 0;
-          const void* Cell = Element<uint8_t>(D->Value, D->ValueSkip, sizeof(void*), Done);
+          const void* Cell = Element<uint8_t>(D->Value, D->ValueSkip, OCIPointerCellSize, Done);
           AdoptCursor(*CursorHandle(Cell, St, u"define", static_cast<int>(P.Column + 1)), St, V);
           continue;
         }
@@ -1659,7 +1677,7 @@ sword RENOVO_OCI_CALL ParamGet(const void* hndlp, ub4 htype, OCIError* errhp, vo
       RaiseDirect(SDirectApiNoPosition, {pos});
     auto* P = new TParamHandle();
     P->Utf16 = St ? St->Utf16 : List->Utf16;
-    P->Env = St ? St->Env : List->Env; // the caller frees it, or its environment does
+    P->Env = St ? St->Env : List->DescribeEnv; // the caller frees it, or its environment does
     P->Column = Cols[pos - 1];
     // Named types and date-time kinds are described by their external codes,
     // as the client library describes them.
@@ -2027,15 +2045,22 @@ std::unique_ptr<TParamHandle> DescribeSynonym(TDirectConnection& Conn, bool Utf1
   return P;
 }
 
+// The lists under a described object P learn the environment of the describe
+// handle, whose free frees what OCIParamGet makes from them.
+void SetDescribeEnv(TParamHandle& P, TEnv* Env) {
+  P.DescribeEnv = Env;
+  if (P.List)
+    SetDescribeEnv(*P.List, Env);
+  for (const auto& E : P.Entries)
+    SetDescribeEnv(*E, Env);
+}
+
 // Describes a table or view by name (OCI_PTYPE_TABLE, the server deciding the
 // type, which it does by describing a query of it), a synonym, a stored
-// procedure, function or package through the dictionary, or an object type.
-sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objptr, ub4 objnm_len,
-                                  ub1 objptr_typ, ub1, ub1 objtyp, OCIDescribe* dschp) {
-  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
-  TDescribe* D = As<TDescribe>(dschp, OCI_HTYPE_DESCRIBE);
-  if (!S || !D || !objptr)
-    return OCI_INVALID_HANDLE;
+// procedure, function or package through the dictionary, or an object type,
+// into D->Param.
+sword DescribeObject(TSvc* S, TDescribe* D, OCIError* errhp, void* objptr, ub4 objnm_len,
+                     ub1 objptr_typ, ub1 objtyp) {
   return Guard(errhp, [&](TErr*) -> sword {
     D->Param.reset();
     const bool ByTdo = objptr_typ == OCI_OTYPE_PTR;
@@ -2124,6 +2149,18 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objpt
     D->Param = std::move(P);
     return OCI_SUCCESS;
   });
+}
+
+sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx* svchp, OCIError* errhp, void* objptr, ub4 objnm_len,
+                                  ub1 objptr_typ, ub1, ub1 objtyp, OCIDescribe* dschp) {
+  TSvc* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
+  TDescribe* D = As<TDescribe>(dschp, OCI_HTYPE_DESCRIBE);
+  if (!S || !D || !objptr)
+    return OCI_INVALID_HANDLE;
+  const sword Status = DescribeObject(S, D, errhp, objptr, objnm_len, objptr_typ, objtyp);
+  if (D->Param)
+    SetDescribeEnv(*D->Param, D->Env);
+  return Status;
 }
 
 // The implicit results of the last execute, each in a statement handle of

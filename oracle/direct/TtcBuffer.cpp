@@ -10,6 +10,9 @@
 
 namespace renovo {
 
+// The most room a packet of a long value is given at once.
+constexpr size_t MaxPayloadRoom = size_t(1) << 20;
+
 TTtcSource::~TTtcSource() = default;
 
 size_t TTtcSource::NextPayloadTo(uint8_t* Dest, size_t Room, std::string& Rest) {
@@ -143,20 +146,26 @@ void TTtcReader::ReadAnyBytesInto(std::string& Out, size_t MaxSize, bool* IsNull
                      static_cast<unsigned long long>(MaxSize)});
     // A chunk may span many packets: take it piece by piece. Once the
     // buffer is used up, a packet goes straight to Out (a large LOB piece
-    // is copied once); what it holds past the chunk goes back to the buffer.
+    // is copied once) into room made for the rest of the chunk, and what it
+    // holds past the chunk goes to the buffer: Out never holds more than
+    // its bytes, so a caller that made room for a LOB's bytes sees them land
+    // without the string growing. The room is made a step at a time, so
+    // that a length a server claims does not allocate ahead of its bytes,
+    // and no larger than a packet: the string writes zeros over the room it
+    // grows by before the packet lands there.
     size_t Left = Chunk;
     while (Left > 0) {
       if (FPos == FBuf.size()) {
         FBuf.clear();
         FPos = 0;
         const size_t Before = Out.size();
-        FSource->NextPayload(Out);
-        const size_t Got = Out.size() - Before;
-        if (Got > Left) {
-          FBuf.assign(Out, Before + Left, Got - Left);
-          Out.resize(Before + Left);
-        }
-        const size_t N = std::min(Got, Left);
+        Out.resize(Before + std::min(Left, FPayloadRoom));
+        const size_t N = FSource->NextPayloadTo(reinterpret_cast<uint8_t*>(Out.data()) + Before,
+                                                Out.size() - Before, FBuf);
+        Out.resize(Before + N);
+        // A packet larger than the room left its rest in the buffer: the
+        // next ones get room for all of it.
+        FPayloadRoom = std::max(FPayloadRoom, std::min(N + FBuf.size(), MaxPayloadRoom));
         FConsumed += N;
         Left -= N;
         continue;

@@ -107,6 +107,10 @@ private:
   std::string FBuf;
   size_t FPos = 0;
   uint64_t FConsumed = 0;
+  // The room a long value's next packet is given in the caller's string:
+  // the largest payload seen so far (growing the string writes zeros over
+  // all of the room, so room far past a packet costs for nothing).
+  size_t FPayloadRoom = 8192;
 };
 
 // Builds a request; integers take the smallest width of 1, 2, 4 (or 8).

@@ -168,42 +168,39 @@ void TOCIAlerter::Start() {
     FGCHandle.store(AllocUtilHandle(this));
   FListenConnection->Assign(MainConnection());
   FListenConnection->SetOnError(nullptr);
-  try {
-    FListenConnection->Connect(u"");
-    if (FEventType == _etAlert && !FRegistered) {
-      try {
-        RunBlock(FListenConnection.get(), EventBlock(u"DBMS_ALERT.Register("), nullptr);
-      } catch (const EOraError& E) {
-        if (E.ErrorCode() != 6550)
-          throw;
-        throw EOraError(
-            6550,
-            Format(LoadResString(SAlerterGrantDbmsAlert), {MainConnection()->Username()}) +
-                u"\r\r" + E.Message(),
-            nullptr);
-      }
-      FRegistered = true;
-    }
-    PrepareWaitCommand();
-    FResponseEvent.ResetEvent();
-    FIntervalEvent.ResetEvent();
-    FThreadDone.ResetEvent();
-    FActive = true;
-    FWaitCommand->Prepare();
-    FListenThread.reset(new TOCIAlerterListenThread(this));
-    FListenThread->Start();
-  } catch (...) {
+  // A start that fails leaves the alerter stopped; the start's own error is
+  // the one to report.
+  auto Stopped = ScopeFinally([&] {
     FActive = false;
     FListenThread.reset();
     FRegistered = false;
+    FWaitCommand->Unprepare();
+    FListenConnection->Disconnect();
+  });
+  FListenConnection->Connect(u"");
+  if (FEventType == _etAlert && !FRegistered) {
     try {
-      FWaitCommand->Unprepare();
-      FListenConnection->Disconnect();
-    } catch (const Exception&) {
-      // The start's own error is the one to report.
+      RunBlock(FListenConnection.get(), EventBlock(u"DBMS_ALERT.Register("), nullptr);
+    } catch (const EOraError& E) {
+      if (E.ErrorCode() != 6550)
+        throw;
+      throw EOraError(
+          6550,
+          Format(LoadResString(SAlerterGrantDbmsAlert), {MainConnection()->Username()}) + u"\r\r" +
+              E.Message(),
+          nullptr);
     }
-    throw;
+    FRegistered = true;
   }
+  PrepareWaitCommand();
+  FResponseEvent.ResetEvent();
+  FIntervalEvent.ResetEvent();
+  FThreadDone.ResetEvent();
+  FActive = true;
+  FWaitCommand->Prepare();
+  FListenThread.reset(new TOCIAlerterListenThread(this));
+  FListenThread->Start();
+  Stopped.Release();
 }
 
 void TOCIAlerter::BreakListen() noexcept {

@@ -258,17 +258,15 @@ String TOCIConnection::GetServerVersionFull() {
     if (FBannerAsked)
       return FOracleVersionFull;
     FBannerAsked = true;
+    auto AskAgain = ScopeExit([&] { FBannerAsked = false; });
     try {
       FOracleVersionFull = QueryServerBanner();
     } catch (const EOraError& E) {
-      if (E.ErrorCode() != 6550) {
-        FBannerAsked = false;
+      // A server without the banner's package gives none, for good.
+      if (E.ErrorCode() != 6550)
         throw;
-      }
-    } catch (...) {
-      FBannerAsked = false;
-      throw;
     }
+    AskAgain.Release();
     return FOracleVersionFull;
   }
   const bool Unicode = FOCISvcCtx->UnicodeEnv();
@@ -454,6 +452,18 @@ void TOCIConnection::ResolveCallStyle() {
   FOCICallStyleCommand = FOCICallStyle;
 }
 
+void TOCIConnection::SetOnInfoMessage(TInfoMessageCallback Value) {
+  if (!Value) {
+    TCRConnection::SetOnInfoMessage(nullptr);
+    return;
+  }
+  // OraError hands the hook the EOraError of each warning.
+  TCRConnection::SetOnInfoMessage([Callback = std::move(Value)](const Exception& E) {
+    if (const auto* Warning = dynamic_cast<const EOraError*>(&E))
+      Callback(*Warning);
+  });
+}
+
 void TOCIConnection::SetConnectionType(TConnectionType Value) {
   RENOVO_ASSERT(!FConnected);
   FConnectionType = Value;
@@ -482,29 +492,39 @@ void TOCIConnection::Connect(const String& ConnectString) {
   TOCIEnvironment* Env = AllocEnvironment();
   FOCISvcCtx = new TOCISvcCtx(Env, FUseUnicode);
   FOCISvcCtx->AddRef();
-  try {
-    ResolveCallStyle();
-    if (FOCICallStyle == OCI73)
-      LogonOCI73();
-    else if (FOCICallStyle == OCI80)
-      LogonOCI80(ConnectString);
-    else
-      RaiseError(LoadResString(SOCINotInited));
-    FConnected = true;
-    ApplyStatementCacheSize();
-    RegisterFailover();
-    SetupSession();
-    TCRConnection::Connect(ConnectString);
-  } catch (...) {
+  // A connect that fails gives back what it got: a session that was logged
+  // on is logged off again. The connect's error is the one reported; the
+  // logoff of a session whose link is gone fails too, and its error is
+  // dropped.
+  auto Undo = ScopeFinally([&] {
     if (FConnected) {
-      Disconnect();
-    } else {
-      FOCISvcCtx->ReleaseRef();
-      FOCISvcCtx = nullptr;
+      Disconnect(); // gives the context back whatever the logoff does
+      return;
     }
+    FOCISvcCtx->ReleaseRef();
     FOCISvcCtx = nullptr;
-    throw;
+  });
+  ResolveCallStyle();
+  if (FOCICallStyle == OCI73)
+    LogonOCI73();
+  else if (FOCICallStyle == OCI80)
+    LogonOCI80(ConnectString);
+  else
+    RaiseError(LoadResString(SOCINotInited));
+  FConnected = true;
+  ApplyStatementCacheSize();
+  RegisterFailover();
+  {
+    // The session's own statements are part of the connect: a server that
+    // stops answering them is given up after the connect time-out, as one
+    // that stops answering the logon is.
+    if (FConnectionTimeout > 0)
+      RunTimeoutThread(FConnectionTimeout);
+    auto Unwatched = ScopeExit([&] { StopTimeoutThread(); });
+    SetupSession();
   }
+  TCRConnection::Connect(ConnectString);
+  Undo.Release();
 }
 
 void TOCIConnection::LogonOCI73() {
@@ -605,70 +625,66 @@ void TOCIConnection::LogonOCI80(const String& ConnectString) {
   OCIEnv* Env = FOCISvcCtx->hOCIEnv();
   OCIError* Err = FOCISvcCtx->hOCIError();
   if (FConnectionType == ctOCIPooled) {
-    try {
-      if (!hOCIAuthInfo)
-        Check(A.OCIHandleAlloc(Env, &hOCIAuthInfo, OCI_HTYPE_SESSION, 0, nullptr));
-      SetTextAttr(hOCIAuthInfo, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);
-      SetTextAttr(hOCIAuthInfo, OCI_HTYPE_SESSION, Password(), OCI_ATTR_PASSWORD, Err);
-      FOCISvcCtx->AllocPooledSvcCtxHandle(ConnectString, hOCIAuthInfo);
-    } catch (...) {
-      FreeLogonHandles();
-      throw;
-    }
+    auto GiveBack = ScopeExit([&] { FreeLogonHandles(); });
+    if (!hOCIAuthInfo)
+      Check(A.OCIHandleAlloc(Env, &hOCIAuthInfo, OCI_HTYPE_SESSION, 0, nullptr));
+    SetTextAttr(hOCIAuthInfo, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);
+    SetTextAttr(hOCIAuthInfo, OCI_HTYPE_SESSION, Password(), OCI_ATTR_PASSWORD, Err);
+    FOCISvcCtx->AllocPooledSvcCtxHandle(ConnectString, hOCIAuthInfo);
+    GiveBack.Release();
     return;
   }
   FOCISvcCtx->AllocSvcCtxHandle();
   OCISvcCtx* Svc = FOCISvcCtx->hOCISvcCtx();
   bool Attached = false;
-  try {
-    OCIServer* ProxyServer = nullptr;
-    OCISession* ProxySession = nullptr;
-    if (FProxyConnection)
-      FProxyConnection->GetLogonHandles(ProxyServer, ProxySession);
-    // A proxy logon opens its session on the proxy connection's server.
-    if (!FProxyConnection && !hServer)
-      Check(A.OCIHandleAlloc(Env, &hServer, OCI_HTYPE_SERVER, 0, nullptr));
-    if (!hSession)
-      Check(A.OCIHandleAlloc(Env, &hSession, OCI_HTYPE_SESSION, 0, nullptr));
-    // The Direct layer sets the identifier with the session set-up.
-    if (!FClientIdentifier.empty() && IsClientHome() && FOCISvcCtx->Home()->OCIVersion() > 8999)
-      SetTextAttr(hSession, OCI_HTYPE_SESSION, FClientIdentifier, OCI_ATTR_CLIENT_IDENTIFIER, Err);
-    if (!FProxyConnection) {
-      Check(AttachServer(A, hServer, Err, Server(), FOCISvcCtx->UnicodeEnv()));
-      Attached = true;
-      if (IsClientHome())
-        SetTextAttr(hServer, OCI_HTYPE_SERVER, FInternalName, OCI_ATTR_INTERNAL_NAME, Err);
-    }
-    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, FProxyConnection ? ProxyServer : hServer, 0,
-                        OCI_ATTR_SERVER, Err));
-    ub4 Credentials = OCI_CRED_EXT;
-    if (FProxyConnection) {
-      SetTextAttr(hSession, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);
-      if (!Password().empty())
-        SetTextAttr(hSession, OCI_HTYPE_SESSION, Password(), OCI_ATTR_PASSWORD, Err);
-      Check(A.OCIAttrSet1(hSession, OCI_HTYPE_SESSION, ProxySession, 0, OCI_ATTR_PROXY_CREDENTIALS,
-                          Err));
-      Credentials = OCI_CRED_PROXY;
-    } else if (!Username().empty()) {
-      SetTextAttr(hSession, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);
-      SetTextAttr(hSession, OCI_HTYPE_SESSION, Password(), OCI_ATTR_PASSWORD, Err);
-      Credentials = OCI_CRED_RDBMS;
-    }
-    const ub4 Mode = SessionMode();
-    SetDirectAttributes(Svc, Err);
-    Check(A.OCISessionBegin(Svc, Err, hSession, Credentials, Mode));
-    Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, hSession, 0, OCI_ATTR_SESSION, Err));
-    if (IsClientHome() && GetOracleVersion() < 8000)
-      FOCICallStyleCommand = OCI73;
-  } catch (...) {
-    // Also on EFailOver: the failover machinery connects again over new
-    // handles, so this attempt's are given back like on any error.
+  // On any error, also EFailOver (the failover machinery connects again over
+  // new handles), this attempt's handles are given back.
+  auto GiveBack = ScopeExit([&] {
     if (Attached)
       A.OCIServerDetach(hServer, Err, OCI_DEFAULT);
     FreeLogonHandles();
     FOCISvcCtx->FreeSvcCtxHandle();
-    throw;
+  });
+  OCIServer* ProxyServer = nullptr;
+  OCISession* ProxySession = nullptr;
+  if (FProxyConnection)
+    FProxyConnection->GetLogonHandles(ProxyServer, ProxySession);
+  // A proxy logon opens its session on the proxy connection's server.
+  if (!FProxyConnection && !hServer)
+    Check(A.OCIHandleAlloc(Env, &hServer, OCI_HTYPE_SERVER, 0, nullptr));
+  if (!hSession)
+    Check(A.OCIHandleAlloc(Env, &hSession, OCI_HTYPE_SESSION, 0, nullptr));
+  // The Direct layer sets the identifier with the session set-up.
+  if (!FClientIdentifier.empty() && IsClientHome() && FOCISvcCtx->Home()->OCIVersion() > 8999)
+    SetTextAttr(hSession, OCI_HTYPE_SESSION, FClientIdentifier, OCI_ATTR_CLIENT_IDENTIFIER, Err);
+  if (!FProxyConnection) {
+    Check(AttachServer(A, hServer, Err, Server(), FOCISvcCtx->UnicodeEnv()));
+    Attached = true;
+    if (IsClientHome())
+      SetTextAttr(hServer, OCI_HTYPE_SERVER, FInternalName, OCI_ATTR_INTERNAL_NAME, Err);
   }
+  Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, FProxyConnection ? ProxyServer : hServer, 0,
+                      OCI_ATTR_SERVER, Err));
+  ub4 Credentials = OCI_CRED_EXT;
+  if (FProxyConnection) {
+    SetTextAttr(hSession, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);
+    if (!Password().empty())
+      SetTextAttr(hSession, OCI_HTYPE_SESSION, Password(), OCI_ATTR_PASSWORD, Err);
+    Check(A.OCIAttrSet1(hSession, OCI_HTYPE_SESSION, ProxySession, 0, OCI_ATTR_PROXY_CREDENTIALS,
+                        Err));
+    Credentials = OCI_CRED_PROXY;
+  } else if (!Username().empty()) {
+    SetTextAttr(hSession, OCI_HTYPE_SESSION, Username(), OCI_ATTR_USERNAME, Err);
+    SetTextAttr(hSession, OCI_HTYPE_SESSION, Password(), OCI_ATTR_PASSWORD, Err);
+    Credentials = OCI_CRED_RDBMS;
+  }
+  const ub4 Mode = SessionMode();
+  SetDirectAttributes(Svc, Err);
+  Check(A.OCISessionBegin(Svc, Err, hSession, Credentials, Mode));
+  Check(A.OCIAttrSet1(Svc, OCI_HTYPE_SVCCTX, hSession, 0, OCI_ATTR_SESSION, Err));
+  if (IsClientHome() && GetOracleVersion() < 8000)
+    FOCICallStyleCommand = OCI73;
+  GiveBack.Release();
 }
 
 void TOCIConnection::ApplyStatementCacheSize() {
@@ -1006,15 +1022,14 @@ void TOCIConnection::SetLDA(void* Value) {
     FOCISvcCtx = new TOCISvcCtx(AllocEnvironment(), FUseUnicode);
     FOCISvcCtx->AddRef();
   }
-  try {
-    ResolveCallStyle();
-    if (FOCICallStyle == OCI80 && !FOCISvcCtx->hOCISvcCtx())
-      FOCISvcCtx->SetLDA(Value);
-  } catch (...) {
+  auto GiveBack = ScopeExit([&] {
     FOCISvcCtx->ReleaseRef();
     FOCISvcCtx = nullptr;
-    throw;
-  }
+  });
+  ResolveCallStyle();
+  if (FOCICallStyle == OCI80 && !FOCISvcCtx->hOCISvcCtx())
+    FOCISvcCtx->SetLDA(Value);
+  GiveBack.Release();
   LDA = Value;
   FNativeConnection = false;
   FConnected = true;

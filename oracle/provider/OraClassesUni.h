@@ -28,6 +28,8 @@
 
 namespace renovo {
 
+class EOraError;
+
 // The NLS session parameters a connection sets or reads.
 enum TNlsParamType : uint8_t {
   nlsDateLanguage,
@@ -53,6 +55,10 @@ enum TConnectionType : uint8_t { ctDefault, ctOCIPooled, ctMTSPooled };
 // asks the client library to try again.
 using TFailoverCallback =
     std::function<void(uint32_t FailoverState, uint32_t FailoverType, bool& Retry)>;
+
+// Told of a warning (a call that succeeded with information) with the
+// error that describes it.
+using TInfoMessageCallback = std::function<void(const EOraError& E)>;
 
 // The version text of a server banner: from one character before its first
 // "." (two when the character two before it is a digit) up to the first
@@ -249,6 +255,9 @@ public:
   int InternalCharsetId() const { return FInternalCharsetId; }
   const TFailoverCallback& OnFailover() const { return FOnFailover; }
   void SetOnFailover(TFailoverCallback Value) { FOnFailover = std::move(Value); }
+  // Warnings go to the connection's information hook; this sets it to a
+  // callback that takes them as the Oracle errors they are.
+  void SetOnInfoMessage(TInfoMessageCallback Value);
   // Registered with the client library for failover events (TAF).
   static sb4 RENOVO_OCI_CALL FailoverCallback(void* SvcCtx, void* Env, void* Context,
                                               ub4 FailoverType, ub4 FailoverEvent);
@@ -554,7 +563,6 @@ public:
   void CreateBatchCommand() override;
   bool NeedBatchTransaction() override;
   bool NeedBatchSavepoint() override;
-  bool IsValidBatchSQL() override;
   void InternalExecuteBatch(int Iters, int Offset) override;
   // Binds every parameter that needs it; the cursor becomes csBound.
   void BindParams();
@@ -652,6 +660,11 @@ public:
   // when the statement was only bound. Answers the rows that arrived; at
   // the end of the data a cursor that is not scrollable becomes csFetched.
   int InternalFetch(int Rows, ub2 Orientation = OCI_FETCH_NEXT, int Offset = 0);
+  // Runs one call on this command's session, as its executions and fetches
+  // run theirs: under the connection's lock, broken by the watchdog when it
+  // outlasts a positive command time-out. For the calls a fetch makes beside
+  // its own (the reads of the LOBs it brought).
+  sword RunWatched(const std::function<sword()>& Call);
 
   // The number limits of the type mapping: the command's value, or the
   // connection's where the command's precision is -1 (the scales follow
@@ -691,6 +704,10 @@ public:
   // which runs on a worker); cleared by that execution, also on failure.
   bool ForceUnprepare() const { return FForceUnprepare; }
   void SetForceUnprepare(bool Value) { FForceUnprepare = Value; }
+
+protected:
+  // Stops the worker, closes the cursor and frees the result sets.
+  void BeforeDestruction() override;
 
 private:
   // The record set describes through a describe-only execution.
@@ -1018,8 +1035,14 @@ protected:
   // Defines every column into the block (records and fetch-buffer slots)
   // and fetches up to its item count of rows.
   void FetchBlock(PBlockHeader Block, bool FetchBack, int& RowsObtained) override;
-  // Moves the values of the fetch buffer into the records.
+  // Completes the values kept apart from the fetched rows (buffered and
+  // fixed text), then decrypts the rows: the linking's decryption waits for
+  // it (DecryptRecords).
   void ProcessFetchedBlock(PBlockHeader Block, bool FetchBack) override;
+  // Keeps the range for ProcessFetchedBlock, which follows every linking.
+  void DecryptRecords(PItemHeader First, PItemHeader Last) override;
+  // Fixed text terminated and buffered values moved into the records.
+  void CompleteFetchedValues(PBlockHeader Block);
   // The after-fetch callback runs on the main thread: called at once
   // there, posted to the utility window (message 1028) from any other
   // thread (OraClassesUniThreads.cpp).
@@ -1209,6 +1232,9 @@ private:
   // The rows the fetch buffer has slots for.
   int FFetchBufferRows = 0;
   std::vector<TOCIFieldDesc*> FBufferedFields;
+  // The rows of the block being processed that are still to be decrypted.
+  PItemHeader FDecryptFirst = nullptr;
+  PItemHeader FDecryptLast = nullptr;
 };
 
 // Message 1028 of the utility window: the after-fetch callback of the

@@ -5,6 +5,7 @@
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "oracle/provider/OraThreadsUni.h"
+#include "rtl/ScopeExit.h"
 
 namespace renovo {
 
@@ -71,20 +72,20 @@ bool TOCIConnection::StopThread(TExecThread*& Thread) {
 // TOCICommand: background execution and breaks
 
 void TOCICommand::ExecuteInBackground() {
-  try {
-    // The worker shares the session with this thread.
-    if (FConnection && !OCIConnection()->ThreadSafety())
-      RaiseError(LoadResString(SNeedThreadSafety));
-    CheckSession();
-    RENOVO_ASSERT(!hExecThread);
-    hExecThread = OCIConnection()->RunThread([this] { ExecuteBody(); },
-                                             [this](Exception* E) { AfterExecute(E); });
-  } catch (...) {
+  // A worker that does not start ends the execution.
+  auto NotStarted = ScopeFinally([&] {
     FExecuting = false;
     if (FAfterExecute)
       FAfterExecute(false);
-    throw;
-  }
+  });
+  // The worker shares the session with this thread.
+  if (FConnection && !OCIConnection()->ThreadSafety())
+    RaiseError(LoadResString(SNeedThreadSafety));
+  CheckSession();
+  RENOVO_ASSERT(!hExecThread);
+  hExecThread = OCIConnection()->RunThread([this] { ExecuteBody(); },
+                                           [this](Exception* E) { AfterExecute(E); });
+  NotStarted.Release();
 }
 
 void TOCICommand::AfterExecute(Exception* E) {

@@ -270,7 +270,22 @@ TOCICommand::TOCICommand() : FCursor(new TOraCursor()), FCursorRef(FCursor) {
   SetProp(prAutoCommit, Variant(true));
 }
 
+// Only what the command holds is let go here: stopping its worker and
+// closing its cursor on the server belong to its teardown (BeforeDestruction),
+// which its owners run by freeing it.
 TOCICommand::~TOCICommand() {
+  for (TOraCursor* Cursor : FResultSets)
+    Cursor->Release();
+  if (FCursorRef && FCursorRef != FCursor)
+    FCursorRef->Release();
+  if (FCursor)
+    FCursor->Release();
+  if (FOCISvcCtx)
+    FOCISvcCtx->ReleaseRef();
+  std::free(FNullBuf);
+}
+
+void TOCICommand::BeforeDestruction() {
   StopExecThread();
   try {
     if (GetCursorState() != csInactive)
@@ -278,13 +293,11 @@ TOCICommand::~TOCICommand() {
   } catch (const Exception&) {
     // Released as far as it went.
   }
-  FreeResultSets();
+  TFirstError Errors;
+  Errors.Run([&] { FreeResultSets(); });
   ReleaseOCISvcCtx();
-  RENOVO_ASSERT(FCursorRef);
-  if (FCursorRef != FCursor)
-    FCursorRef->Release();
-  FCursor->Release();
-  std::free(FNullBuf);
+  Errors.Run([&] { TCRCommand::BeforeDestruction(); });
+  Errors.Raise();
 }
 
 TCRCursor* TOCICommand::GetCursor() {
@@ -497,12 +510,9 @@ void TOCICommand::Prepare() {
       InternalPrepare();
     else if (FOCICallStyle == OCI73) {
       InternalOpen();
-      try {
-        InternalParse();
-      } catch (...) {
-        InternalClose();
-        throw;
-      }
+      auto CloseCursor = ScopeFinally([&] { InternalClose(); });
+      InternalParse();
+      CloseCursor.Release();
     } else
       RaiseError(LoadResString(SOCINotInited));
     FreeCursor.Release();
@@ -1295,13 +1305,14 @@ void TOCICommand::Execute() {
     ExecuteInBackground();
     return;
   }
-  try {
+  {
+    auto Failed = ScopeFinally([&] {
+      FExecuting = false;
+      if (FAfterExecute)
+        FAfterExecute(false);
+    });
     ExecuteBody();
-  } catch (...) {
-    FExecuting = false;
-    if (FAfterExecute)
-      FAfterExecute(false);
-    throw;
+    Failed.Release();
   }
   FExecuting = false;
   if (FAfterExecute)
@@ -1342,15 +1353,14 @@ bool TOCICommand::NeedBatchSavepoint() {
   return AutoCommit();
 }
 
-bool TOCICommand::IsValidBatchSQL() {
-  return true;
-}
-
 void TOCICommand::InternalExecuteBatch(int Iters, int Offset) {
   FBatchIters = Iters;
   FBatchOffset = Offset;
   FParamsProcessed = 0;
-  Execute();
+  // ExecuteBatch tells the after-execute callback once for the batch.
+  FExecuting = true;
+  auto Done = ScopeExit([&] { FExecuting = false; });
+  ExecuteBody();
 }
 
 void TOCICommand::Exec() {
@@ -1440,27 +1450,26 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
     return API.OCIStmtExecute(FOCISvcCtx->hOCISvcCtx(), Stmt, Err, Iters, Offset, nullptr, nullptr,
                               Mode);
   });
-  try {
-    if (Status != OCI_SUCCESS && Status != OCI_NEED_DATA && !(Status == OCI_NO_DATA && Query))
-      Check(Status);
-    if (Mode != OCI_DESCRIBE_ONLY) {
-      ub4 Count = 0;
-      Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Err));
-      FRowsProcessed = static_cast<int>(Count);
-      if (FBatchIters > 1 || FBatchOffset > 0)
-        FParamsProcessed = FBatchIters;
-    }
-    if (FSQLType == 0) {
-      ub2 Code = 0;
-      Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Code, nullptr, OCI_ATTR_SQLFNCODE, Err));
-      FSQLType = Code;
-      FLastSQLType = Code;
-    }
-  } catch (...) {
+  auto Failed = ScopeExit([&] {
     ReadErrorOffset();
     FCursorRef->SetState(OldState);
-    throw;
+  });
+  if (Status != OCI_SUCCESS && Status != OCI_NEED_DATA && !(Status == OCI_NO_DATA && Query))
+    Check(Status);
+  if (Mode != OCI_DESCRIBE_ONLY) {
+    ub4 Count = 0;
+    Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Err));
+    FRowsProcessed = static_cast<int>(Count);
+    if (FBatchIters > 1 || FBatchOffset > 0)
+      FParamsProcessed = FBatchIters;
   }
+  if (FSQLType == 0) {
+    ub2 Code = 0;
+    Check(API.OCIAttrGet1(Stmt, OCI_HTYPE_STMT, &Code, nullptr, OCI_ATTR_SQLFNCODE, Err));
+    FSQLType = Code;
+    FLastSQLType = Code;
+  }
+  Failed.Release();
   if (Mode == OCI_DESCRIBE_ONLY)
     FCursorRef->SetState(OldState);
   else {
@@ -1642,6 +1651,10 @@ int TOCICommand::ExecuteFetchRows(int Rows) {
   return Result;
 }
 
+sword TOCICommand::RunWatched(const std::function<sword()>& Call) {
+  return WatchedCall(OCIConnection(), FCommandTimeout, Call);
+}
+
 int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
   TOCIConnection* Connection = OCIConnection();
   TOCI8API& API = *FOCISvcCtx->OCI8();
@@ -1672,17 +1685,11 @@ int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
 }
 
 void TOCICommand::CheckFetch(sword Status) {
-  // A failed fetch closes the command before its error goes on.
-  try {
-    Check(Status);
-  } catch (...) {
-    try {
-      Close();
-    } catch (const Exception&) {
-      // The fetch's error is the one reported.
-    }
-    throw;
-  }
+  // A failed fetch closes the command before its error goes on (the
+  // fetch's error is the one reported).
+  auto CloseCommand = ScopeFinally([&] { Close(); });
+  Check(Status);
+  CloseCommand.Release();
 }
 
 int TOCICommand::FetchRows7(int Rows) {

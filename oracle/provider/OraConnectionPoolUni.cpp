@@ -130,10 +130,12 @@ static const TOraConnectionParameters* OraParameters(const TCRConnectionParamete
 }
 
 // A new connection of Login's user name and password and P's Oracle
-// options, of Type, connected with ConnectString and recorded as Pool's;
-// freed when the connect fails.
+// options, of Type, connected with ConnectString (with the error handler of
+// Request, the parameters of the request) and recorded as Pool's; freed
+// when the connect fails.
 static TOCIConnection* OpenPooled(TCRConnectionPool* Pool, const TOraConnectionParameters* P,
-                                  const TCRConnectionParameters* Login, TConnectionType Type,
+                                  const TCRConnectionParameters* Login,
+                                  const TCRConnectionParameters* Request, TConnectionType Type,
                                   const String& ConnectString) {
   TObjectPtr<TOCIConnection> Connection(new TOCIConnection());
   Connection->SetUsername(Login->Username);
@@ -141,6 +143,7 @@ static TOCIConnection* OpenPooled(TCRConnectionPool* Pool, const TOraConnectionP
   if (Type == ctMTSPooled)
     Connection->SetServer(P->Server);
   ApplyOracleParameters(Connection.get(), P);
+  Connection->SetOnError(Request->OnError);
   // The session pool lives in an environment of this kind: the connection
   // asks for the same one.
   if (Type == ctOCIPooled)
@@ -178,10 +181,27 @@ void TOraLocalConnectionPool::ApplyConnectionParameters(TCRConnection* Connectio
 // TOraOCIConnectionPool
 
 TOraOCIConnectionPool::~TOraOCIConnectionPool() {
-  try {
-    FreeSessionPool();
-  } catch (const Exception&) {
-    // The handles are released whatever the library said.
+  ReleaseHandles();
+}
+
+void TOraOCIConnectionPool::BeforeDestruction() {
+  TFirstError Errors;
+  Errors.Run([&] { FreeSessionPool(); });
+  Errors.Run([&] { TCRConnectionPool::BeforeDestruction(); });
+  Errors.Raise();
+}
+
+void TOraOCIConnectionPool::ReleaseHandles() noexcept {
+  TOCI8API* A = FEnvironment ? FEnvironment->Home()->OCI8() : nullptr;
+  if (FhOCISPool && A)
+    A->OCIHandleFree(FhOCISPool, OCI_HTYPE_SPOOL);
+  FhOCISPool = nullptr;
+  FPoolName.clear();
+  if (FhOCIError) {
+    FEnvironment->FreeErrorHandle(FhOCIError);
+    FhOCIError = nullptr;
+    FEnvironment->ReleaseRef();
+    FEnvironment = nullptr;
   }
 }
 
@@ -240,17 +260,7 @@ void TOraOCIConnectionPool::CreateSessionPool(TOracleHome* Home) {
 void TOraOCIConnectionPool::FreeSessionPool() {
   TOCI8API* A = FEnvironment ? FEnvironment->Home()->OCI8() : nullptr;
   // Every handle goes, also when the destroy fails; its error then goes on.
-  auto Release = ScopeExit([&] {
-    if (FhOCISPool && A)
-      A->OCIHandleFree(FhOCISPool, OCI_HTYPE_SPOOL);
-    FhOCISPool = nullptr;
-    if (FhOCIError) {
-      FEnvironment->FreeErrorHandle(FhOCIError);
-      FhOCIError = nullptr;
-      FEnvironment->ReleaseRef();
-      FEnvironment = nullptr;
-    }
-  });
+  auto Release = ScopeExit([&] { ReleaseHandles(); });
   if (!FPoolName.empty()) {
     FPoolName.clear();
     A->Check(A->OCISessionPoolDestroy(FhOCISPool, FhOCIError, OCI_DEFAULT),
@@ -273,7 +283,7 @@ TCRConnection* TOraOCIConnectionPool::GetConnectionFor(const TCRConnectionParame
     PoolName = FPoolName;
   }
   TOCIConnection* Connection = OpenPooled(this, OraParameters(FConnectionParameters.get()),
-                                          Parameters, ctOCIPooled, PoolName);
+                                          Parameters, Parameters, ctOCIPooled, PoolName);
   InterlockedIncrement(FTakenConnectionsCount);
   return Connection;
 }
@@ -290,10 +300,14 @@ bool TOraOCIConnectionPool::ReturnConnection(TCRConnection* Connection) {
 TOraMTSConnectionPool::~TOraMTSConnectionPool() = default;
 
 TCRConnection* TOraMTSConnectionPool::GetConnection() {
+  return GetConnectionFor(FConnectionParameters.get());
+}
+
+TCRConnection* TOraMTSConnectionPool::GetConnectionFor(const TCRConnectionParameters* Parameters) {
   const TOraConnectionParameters* P = OraParameters(FConnectionParameters.get());
   if (P->Direct)
     RaiseError(LoadResString(SMTSPoolingInDirect));
-  TOCIConnection* Connection = OpenPooled(this, P, P, ctMTSPooled, String());
+  TOCIConnection* Connection = OpenPooled(this, P, P, Parameters, ctMTSPooled, String());
   InterlockedIncrement(FTakenConnectionsCount);
   return Connection;
 }
@@ -330,20 +344,26 @@ TOraConnectionPoolManager::InternalGetConnection(const TCRConnectionParameters* 
   TCRConnection* Pooled = TCRConnectionPoolManager::InternalGetConnection(Parameters);
   if (P->ProxyUserName.empty() && P->ProxyPassword.empty())
     return Pooled;
-  // The pooled connection goes back to its pool when the wrapper fails.
-  try {
-    TObjectPtr<TOCIConnection> Wrapper(new TOCIConnection());
-    Wrapper->SetUsername(P->ProxyUserName);
-    Wrapper->SetPassword(P->ProxyPassword);
-    ApplyOracleParameters(Wrapper.get(), P);
-    Wrapper->SetProxyConnection(static_cast<TOCIConnection*>(Pooled));
-    Wrapper->SetPool(Pooled->Pool());
-    Wrapper->Connect(String());
-    return Wrapper.release();
-  } catch (...) {
-    static_cast<TCRConnectionPool*>(Pooled->Pool())->PutConnection(Pooled);
-    throw;
-  }
+  // The pooled connection goes back to its pool when the wrapper fails (a
+  // failing return must not hide the logon's error).
+  bool Wrapped = false;
+  auto GiveBack = ScopeExit([&] {
+    if (Wrapped)
+      return;
+    try {
+      static_cast<TCRConnectionPool*>(Pooled->Pool())->PutConnection(Pooled);
+    } catch (...) {
+    }
+  });
+  TObjectPtr<TOCIConnection> Wrapper(new TOCIConnection());
+  Wrapper->SetUsername(P->ProxyUserName);
+  Wrapper->SetPassword(P->ProxyPassword);
+  ApplyOracleParameters(Wrapper.get(), P);
+  Wrapper->SetProxyConnection(static_cast<TOCIConnection*>(Pooled));
+  Wrapper->SetPool(Pooled->Pool());
+  Wrapper->Connect(String());
+  Wrapped = true;
+  return Wrapper.release();
 }
 
 TCRConnection* TOraConnectionPoolManager::UnwrapConnection(TCRConnection* Connection) {

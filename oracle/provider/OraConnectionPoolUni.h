@@ -84,7 +84,8 @@ class TOraOCIConnectionPool : public TCRConnectionPool {
   RENOVO_CLASS(TOraOCIConnectionPool)
 public:
   using TCRConnectionPool::TCRConnectionPool;
-  // Destroys the session pool and releases its handles.
+  // Releases the handles; the session pool was destroyed (its sessions
+  // logged off) by the teardown.
   ~TOraOCIConnectionPool() override;
 
   // EOCIError in Direct mode and for a client below 9.2 (before any handle
@@ -100,10 +101,15 @@ public:
   // The session pool's name; empty until it exists.
   const String& PoolName() const { return FPoolName; }
 
+protected:
+  // Destroys the session pool, which logs its sessions off.
+  void BeforeDestruction() override;
+
 private:
   TOracleHome* GetHome();
   void CreateSessionPool(TOracleHome* Home);
   void FreeSessionPool();
+  void ReleaseHandles() noexcept;
 
   TOCIEnvironment* FEnvironment = nullptr; // counted
   OCIError* FhOCIError = nullptr;
@@ -122,6 +128,7 @@ public:
 
   // EOCIError in Direct mode.
   TCRConnection* GetConnection() override;
+  TCRConnection* GetConnectionFor(const TCRConnectionParameters* Parameters) override;
   bool ReturnConnection(TCRConnection* Connection) override;
 };
 

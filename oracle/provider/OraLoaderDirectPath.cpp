@@ -573,7 +573,9 @@ void TOCILoader::DirectLoad() {
     }
     if (Converting == OCI_ERROR) {
       // The row after those converted could not be: the handler decides.
-      const int Row = FLoadedRows + static_cast<int>(Converted) + 1;
+      // Converted, not the client's count: an older client counts from the
+      // first call of this load, whose rows FLoadedRows holds already.
+      const int Row = FLoadedRows + static_cast<int>(Converted);
       if (RowRejected(hColumnArray, OCI_HTYPE_DIRPATH_COLUMN_ARRAY, Row) == _dpAbort) {
         Aborted = true;
       } else {
@@ -598,8 +600,8 @@ void TOCILoader::DirectLoad() {
       ub4 Loaded = 0;
       CheckDP(API.OCIAttrGet1(hStream, OCI_HTYPE_DIRPATH_STREAM, &Loaded, nullptr,
                               OCI_ATTR_ROW_COUNT, Err));
-      if (RowRejected(hStream, OCI_HTYPE_DIRPATH_STREAM,
-                      FLoadedRows + static_cast<int>(Loaded) + 1) == _dpAbort)
+      if (RowRejected(hStream, OCI_HTYPE_DIRPATH_STREAM, FLoadedRows + static_cast<int>(Loaded)) ==
+          _dpAbort)
         Aborted = true;
     }
     CheckDP(API.OCIDirPathStreamReset(hStream, Err));

@@ -19,7 +19,8 @@ class TOCISvcCtx;
 
 // What the loader does with a row the server rejected.
 enum _TDPErrorAction : uint8_t { _dpAbort, _dpFail, _dpIgnore };
-// Asked when a row fails to load: the error, the failing column, the row.
+// Asked when a row fails to load: the error, the failing column, the row's
+// index among the rows put (from 0, where PutColumnData counts from 1).
 using _TDPErrorEvent = std::function<void(const Exception& E, TCRLoaderColumn* Column,
                                           _TDPErrorAction& Action, int Row)>;
 
@@ -111,7 +112,7 @@ private:
   // A LOB value in a buffer of its own, kept until the array is streamed.
   void PutLobValue(TOCILoaderColumn* Column, const Variant& Value, uint8_t*& Data, ub4& Length);
   void DirectLoad();
-  // The rejected row's error to FOnError (the row counted from 1); the
+  // The rejected row's error to FOnError (the row's index from 0); the
   // action decided. Without a handler the error goes on.
   _TDPErrorAction RowRejected(void* Handle, ub4 HandleType, int Row);
   void FinishDirectPath();

@@ -332,7 +332,8 @@ void TOraLob::ReadLob() {
   ReadLob(NoScratch, 0);
 }
 
-void TOraLob::ReadLob(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPieces) {
+void TOraLob::ReadLob(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPieces,
+                      const TLobCallRunner& Run) {
   FNeedReadLob = false;
   CheckAlloc();
   CheckSession();
@@ -354,8 +355,11 @@ void TOraLob::ReadLob(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPiece
   int NextSize = Piece->Size; // grown from the first piece
   for (bool First = true;; First = false) {
     uint32_t Bytes = 0;
-    const sword Status = ReadCall(PieceData(Piece), static_cast<uint32_t>(Piece->Size), First,
-                                  PrefetchLobSize, Bytes);
+    auto Read = [&] {
+      return ReadCall(PieceData(Piece), static_cast<uint32_t>(Piece->Size), First, PrefetchLobSize,
+                      Bytes);
+    };
+    const sword Status = Run ? Run(Read) : Read();
     if (Status != OCI_SUCCESS && Status != OCI_NEED_DATA)
       Check(Status);
     if (Bytes == 0) {

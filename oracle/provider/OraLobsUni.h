@@ -8,11 +8,15 @@
 #include "oracle/client/OraCallUni.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace renovo {
 
 enum TLobType : uint8_t { ltBlob, ltClob, ltNClob };
+
+// Makes one call of a LOB operation and answers its status.
+using TLobCallRunner = std::function<sword(const std::function<sword()>& Call)>;
 
 // The minimum piece size the contents are merged to before they are written.
 constexpr int LobWriteMinPieceSize = 61440;
@@ -116,8 +120,10 @@ public:
   // (copied when used below half, taken over from half on: Scratch becomes
   // nullptr); PrefetchLobSize is the command's LOB prefetch size. With
   // GrowPieces each further piece is twice the last (with its header) up to
-  // 16 MB, so that a large LOB comes in a few calls.
-  void ReadLob(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPieces = false);
+  // 16 MB, so that a large LOB comes in a few calls. Run, when given, makes
+  // each read call (the fetching command bounds each with its time-out).
+  void ReadLob(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPieces = false,
+               const TLobCallRunner& Run = {});
   // Replaces the LOB's contents on the server with the pieces. Raises
   // before any call when the locator is not initialised, when 8-bit text
   // is written in a UTF-16 environment, or when 8-bit UTF-8 text ends inside

@@ -29,7 +29,7 @@ class TOraTimeStamp;
 
 // The bytes of an element that holds a descriptor or locator pointer: a
 // pointer of the tree (4 bytes in the 32-bit tree, 8 in the 64-bit one).
-constexpr int OraPointerCellSize = static_cast<int>(sizeof(void*));
+constexpr int OraPointerCellSize = static_cast<int>(OCIPointerCellSize);
 // The bytes of an OCINumber element.
 constexpr int OraNumberSize = 22;
 // The bytes of an Oracle DATE element.

@@ -103,24 +103,24 @@ void TOCIRecordSet::ExecFetchInBackground(bool DisableInitFields) {
   FBackgroundDone = false;
   hEvent.ResetEvent();
   Command->FExecuting = true;
-  try {
-    hExecFetchThread = Connection->RunThread(
-        [this, Iters] {
-          TWorkerScope Scope(this, FFetchLock, FBackgroundDone, hEvent);
-          FInExecFetch = true;
-          auto Done = ScopeFinally([&] { FInExecFetch = false; });
-          ExecCommand(Iters, 0);
-          auto Guard = WorkerLock();
-          Fetch(false);
-        },
-        [this](Exception* E) { EndExecFetch(E); });
-  } catch (...) {
+  // A worker that does not start leaves the execution ended.
+  auto NotStarted = ScopeFinally([&] {
     Command->FExecuting = false;
     FBackgroundDone = true;
     hEvent.SetEvent();
     DoAfterExecFetch(false);
-    throw;
-  }
+  });
+  hExecFetchThread = Connection->RunThread(
+      [this, Iters] {
+        TWorkerScope Scope(this, FFetchLock, FBackgroundDone, hEvent);
+        FInExecFetch = true;
+        auto Done = ScopeFinally([&] { FInExecFetch = false; });
+        ExecCommand(Iters, 0);
+        auto Guard = WorkerLock();
+        Fetch(false);
+      },
+      [this](Exception* E) { EndExecFetch(E); });
+  NotStarted.Release();
 }
 
 void TOCIRecordSet::ExecuteOnWorker(int Iters, int Offset) {
@@ -133,22 +133,22 @@ void TOCIRecordSet::ExecuteOnWorker(int Iters, int Offset) {
 
 void TOCIRecordSet::FetchAllInBackground() {
   TOCICommand* Command = OCICommand();
-  try {
-    CheckBackgroundAllowed(OCIConnection());
-    FBackgroundDone = false;
-    hEvent.ResetEvent();
-    hFetchAllThread = OCIConnection()->RunThread(
-        [this] {
-          TWorkerScope Scope(this, FFetchLock, FBackgroundDone, hEvent);
-          FetchAllLoop();
-        },
-        [this](Exception* E) { EndFetchAll(E); });
-  } catch (...) {
+  // A worker that does not start leaves the rows to be fetched on demand.
+  auto NotStarted = ScopeExit([&] {
     FBackgroundDone = true;
     hEvent.SetEvent();
-    Command->SetCursorState(csFetching); // the rows go on being fetched on demand
-    throw;
-  }
+    Command->SetCursorState(csFetching);
+  });
+  CheckBackgroundAllowed(OCIConnection());
+  FBackgroundDone = false;
+  hEvent.ResetEvent();
+  hFetchAllThread = OCIConnection()->RunThread(
+      [this] {
+        TWorkerScope Scope(this, FFetchLock, FBackgroundDone, hEvent);
+        FetchAllLoop();
+      },
+      [this](Exception* E) { EndFetchAll(E); });
+  NotStarted.Release();
 }
 
 // The before-fetch callback runs on the worker without the fetch lock: the
@@ -164,16 +164,15 @@ void TOCIRecordSet::DoBeforeFetch(bool& Cancel) {
 void TOCIRecordSet::EndExecFetch(Exception* E) {
   hExecFetchThread = nullptr;
   TOCICommand* Command = OCICommand();
-  try {
+  {
+    auto Ended = ScopeExit([&] { Command->FExecuting = false; });
     DoAfterExecFetch(E == nullptr);
     if (!E && !FStopping && Command->GetCursorState() < csFetched &&
         (GetFetchAll() || SmartFetchActive()))
       FetchAll(); // a worker again
     if (!E && !BackgroundRunning())
       ApplyDeferred();
-  } catch (...) {
-    Command->FExecuting = false;
-    throw;
+    Ended.Release(); // AfterExecute below ends the execution
   }
   // The executing mark, the after-execute notification, then the
   // connection's error handling.

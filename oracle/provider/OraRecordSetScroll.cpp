@@ -73,13 +73,22 @@ int TOCIRecordSet::FetchWindow(ub2 Orientation, int First, int Rows) {
     FInFetching = false;
   });
   int Got = 0;
-  try {
+  {
+    // A lost connection's error path may close the data set inside the
+    // fetch, which frees every block: then nothing of this one is touched.
+    const uint32_t Frees = FDataFrees;
+    auto Drop = ScopeFinally([&] {
+      FBlockInFetch = nullptr;
+      if (Frees != FDataFrees)
+        return;
+      FreeBlockComplexFields(Block, Block->ItemCount);
+      Man->FreeBlock(Block);
+    });
     FInFetching = true;
+    FBlockInFetch = Block;
     FetchBlock(Block, /*FetchBack=*/false, Got);
-  } catch (...) {
-    FreeBlockComplexFields(Block, Block->ItemCount);
-    Man->FreeBlock(Block);
-    throw;
+    FBlockInFetch = nullptr;
+    Drop.Release();
   }
   FLastRowsObtained = Got;
   if (Got <= 0) {

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <utility>
 
 namespace renovo {
 
@@ -860,27 +861,25 @@ void TOCIRecordSet::FetchAllLoop() {
     if (!(FetchRows() == Configured))
       SetProp(prFetchRows, Configured); // frees the fetch buffer sized for the larger blocks
   });
-  try {
-    FLastRowsObtained = 0;
-    for (;;) {
-      // A stop asked from the main thread ends the loop between blocks.
-      if (FWaitForFetchBreak) {
-        Command->SetCursorState(csFetching);
-        break;
-      }
-      const int Rows = BlockItemCount();
-      // A full block doubles the next one; the buffer follows the new size.
-      if (!UniDirectional() && !SmartFetchActive() && Rows < MaxFetchAllRows &&
-          FLastRowsObtained == Rows)
-        SetProp(prFetchRows, Variant(std::min(Rows * 2, MaxFetchAllRows)));
-      if (!Fetch(false))
-        break;
-      YieldWorkerLock(Guard); // the main thread reads the rows between blocks
+  // A loop that fails leaves no cursor to fetch from on demand.
+  auto Inactive = ScopeExit([&] { Command->SetCursorState(csInactive); });
+  FLastRowsObtained = 0;
+  for (;;) {
+    // A stop asked from the main thread ends the loop between blocks.
+    if (FWaitForFetchBreak) {
+      Command->SetCursorState(csFetching);
+      break;
     }
-  } catch (...) {
-    Command->SetCursorState(csInactive);
-    throw;
+    const int Rows = BlockItemCount();
+    // A full block doubles the next one; the buffer follows the new size.
+    if (!UniDirectional() && !SmartFetchActive() && Rows < MaxFetchAllRows &&
+        FLastRowsObtained == Rows)
+      SetProp(prFetchRows, Variant(std::min(Rows * 2, MaxFetchAllRows)));
+    if (!Fetch(false))
+      break;
+    YieldWorkerLock(Guard); // the main thread reads the rows between blocks
   }
+  Inactive.Release();
 }
 
 int TOCIRecordSet::IndicatorOffsetOf(const TFieldDesc* Field) const {
@@ -1105,10 +1104,25 @@ void TOCIRecordSet::ReadFetchedLob(TOraLob& Lob, bool IsFile, PPieceHeader& Scra
   }
   if (!Scratch)
     TCRBlobData::AllocPiece(Scratch, DefaultPieceSize);
-  Lob.ReadLob(Scratch, Command->PrefetchLobSize(), /*GrowPieces=*/true);
+  // Each read is a call of the fetch, bounded as the fetch's own are.
+  Lob.ReadLob(Scratch, Command->PrefetchLobSize(), /*GrowPieces=*/true,
+              [Command](const std::function<sword()>& Call) { return Command->RunWatched(Call); });
+}
+
+void TOCIRecordSet::DecryptRecords(PItemHeader First, PItemHeader Last) {
+  FDecryptFirst = First;
+  FDecryptLast = Last;
 }
 
 void TOCIRecordSet::ProcessFetchedBlock(PBlockHeader Block, bool /*FetchBack*/) {
+  CompleteFetchedValues(Block);
+  // Encrypted values are decrypted once whole.
+  const PItemHeader First = std::exchange(FDecryptFirst, nullptr);
+  const PItemHeader Last = std::exchange(FDecryptLast, nullptr);
+  TCRRecordSet::DecryptRecords(First, Last);
+}
+
+void TOCIRecordSet::CompleteFetchedValues(PBlockHeader Block) {
   const int Rows = FLastRowsObtained;
   TBlockManager* Man = BlockMan();
   PPieceHeader Scratch = nullptr;

@@ -151,14 +151,6 @@ TSequenceMode TCustomOraDataSetUpdater::SequenceMode() const {
   return Generator ? Generator->SequenceMode() : smPost;
 }
 
-TCRCommand* TCustomOraDataSetUpdater::UpdateCommand() const {
-  if (TCustomDADataSet* DS = UpdateDataSet())
-    return DS->GetICommand();
-  if (TCustomDASQL* SQL = UpdateSQLComponent())
-    return SQL->GetICommand();
-  return nullptr;
-}
-
 void TCustomOraDataSetUpdater::FetchSequenceValue() {
   TCRFieldDesc* Key = DADataSetService()->GetKeyGeneratorField();
   if (!Key)

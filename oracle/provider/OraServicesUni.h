@@ -84,8 +84,6 @@ protected:
 private:
   TSequenceMode SequenceMode() const;
   bool HasObjectFields() const;
-  // The lower command of the current update query (nullptr without one).
-  TCRCommand* UpdateCommand() const;
 };
 
 // The service of every data set over an Oracle connection: ROWID as the

@@ -23,12 +23,9 @@ class TInternalCommand {
 public:
   TInternalCommand(TCRConnection& Connection, const String& SQL)
       : FConnection(Connection), FCommand(Connection.GetCommand()) {
-    try {
-      FCommand->SetSQL(SQL);
-    } catch (...) {
-      FConnection.ReleaseCommand(FCommand);
-      throw;
-    }
+    auto GiveBack = ScopeFinally([&] { FConnection.ReleaseCommand(FCommand); });
+    FCommand->SetSQL(SQL);
+    GiveBack.Release();
   }
   ~TInternalCommand() { FConnection.ReleaseCommand(FCommand); }
   TInternalCommand(const TInternalCommand&) = delete;
@@ -182,14 +179,13 @@ void TOCIConnection::SetCharset(const String& Value) {
   const String OldName = FCharset;
   const int OldId = FCharsetId, OldInternalId = FInternalCharsetId;
   FCharset = Value;
-  try {
-    QuerySessionInfo();
-  } catch (...) {
+  auto Restore = ScopeExit([&] {
     FCharset = OldName;
     FCharsetId = OldId;
     FInternalCharsetId = OldInternalId;
-    throw;
-  }
+  });
+  QuerySessionInfo();
+  Restore.Release();
 }
 
 // ---------------------------------------------------------------------------

@@ -150,6 +150,7 @@ void UtilWndProc(const TMessage& Message) {
 RENOVO_CLASS_IMPL(TTimeoutThread, TThread)
 
 std::function<void()> TTimeoutThread::BeforeBreakLock;
+std::function<void()> TTimeoutThread::BeforeWatch;
 
 TTimeoutThread::TTimeoutThread(std::function<void()> Break) : FBreak(std::move(Break)) {
   Start();
@@ -157,11 +158,17 @@ TTimeoutThread::TTimeoutThread(std::function<void()> Break) : FBreak(std::move(B
 
 TTimeoutThread::~TTimeoutThread() = default;
 
+// Run and Stop both signal FEvent: a watchdog waiting out the call before
+// wakes and takes up the state they leave. It resets FEvent itself when it
+// begins to watch, so that neither a call that ends just before its watch
+// begins nor the next call's start (or a Release) right behind a Stop leaves
+// it waiting out a time-out that no longer applies.
 void TTimeoutThread::Run(int Timeout) {
   const std::lock_guard<TCriticalSection> Lock(FLock);
   FTimeout = Timeout;
-  FEvent.ResetEvent();
+  ++FCalls;
   FPauseEvent.SetEvent();
+  FEvent.SetEvent();
 }
 
 void TTimeoutThread::Stop() {
@@ -185,19 +192,26 @@ void TTimeoutThread::Execute() {
     if (FPauseEvent.WaitFor(INFINITE) != wrSignaled)
       continue;
     uint32_t Wait = 0;
+    uint64_t Call = 0;
     {
       const std::lock_guard<TCriticalSection> Lock(FLock);
+      if (Terminated() || FPauseEvent.WaitFor(0) != wrSignaled)
+        continue; // the call ended before its watch began
+      FEvent.ResetEvent();
+      Call = FCalls;
       Wait = FTimeout > 0 ? static_cast<uint32_t>(FTimeout) * 1000 : 0;
     }
+    if (BeforeWatch)
+      BeforeWatch();
     if (FEvent.WaitFor(Wait) == wrSignaled)
-      continue; // the call ended in time
+      continue; // the call ended in time, or another began
     if (BeforeBreakLock)
       BeforeBreakLock();
     const std::lock_guard<TCriticalSection> Lock(FLock);
     if (Terminated())
       break;
-    if (FPauseEvent.WaitFor(0) != wrSignaled)
-      continue; // a Stop came in between
+    if (FPauseEvent.WaitFor(0) != wrSignaled || FCalls != Call)
+      continue; // a Stop (or the next call's Run) came in between
     FPauseEvent.ResetEvent();
     ++FBreaks;
     try {

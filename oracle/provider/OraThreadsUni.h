@@ -97,6 +97,9 @@ public:
   // A test seam: called after a time-out expired and before the watchdog
   // takes its lock to decide whether to break.
   static std::function<void()> BeforeBreakLock;
+  // A test seam: called after the watchdog took up a call and before it
+  // waits for the call to end.
+  static std::function<void()> BeforeWatch;
 
 protected:
   void Execute() override;
@@ -104,11 +107,13 @@ protected:
 
 private:
   std::function<void()> FBreak;
-  int FTimeout = 0; // seconds; under FLock
+  int FTimeout = 0;    // seconds; under FLock
+  uint64_t FCalls = 0; // Runs so far, so that a break is only for the call watched; under FLock
   TCriticalSection FLock;
   // Signalled while a call is watched.
   TEvent FPauseEvent{/*ManualReset=*/true, /*InitialState=*/false};
-  // Signalled when the watched call has ended.
+  // Signalled when the watched call has ended or another has begun; reset
+  // by the watchdog when it begins to watch.
   TEvent FEvent{/*ManualReset=*/true, /*InitialState=*/false};
   std::atomic<int> FBreaks{0};
 };

@@ -182,21 +182,17 @@ void TOCITransaction::DistributedStart() {
     FXID.assign(OraXIDSize, 0);
   FActive = true;
   FLocalTransactionId.clear();
-  try {
-    for (int I = 0; I < ConnectionCount(); ++I)
-      StartLink(I, Flags);
-  } catch (...) {
-    // No branch stays open: the started ones are detached (for a resume)
-    // or rolled back; the error of the start is the one raised.
-    try {
-      if (FResume)
-        Detach();
-      else
-        Rollback();
-    } catch (const Exception&) {
-    }
-    throw;
-  }
+  // No branch stays open: the started ones are detached (for a resume) or
+  // rolled back; the error of the start is the one raised.
+  auto Undo = ScopeFinally([&] {
+    if (FResume)
+      Detach();
+    else
+      Rollback();
+  });
+  for (int I = 0; I < ConnectionCount(); ++I)
+    StartLink(I, Flags);
+  Undo.Release();
 }
 
 void TOCITransaction::FillXID(int Index) {
@@ -218,33 +214,30 @@ void TOCITransaction::StartLink(int Index, ub4 Flags) {
   TOCI8API& API = *Svc->OCI8();
   TTransactionLink& Link = FTransactionLinks[static_cast<size_t>(Index)];
   Check(API.OCIHandleAlloc(Svc->hOCIEnv(), &Link.OCITrans, OCI_HTYPE_TRANS, 0, nullptr), Conn);
-  try {
-    if (!FTransactionId.empty()) {
-      FillXID(Index);
-      Check(API.OCIAttrSet1(Link.OCITrans, OCI_HTYPE_TRANS, FXID.data(), OraXIDSize, OCI_ATTR_XID,
-                            Svc->hOCIError()),
-            Conn);
-    } else {
-      const bool Unicode = Svc->UnicodeEnv();
-      ub4 Size = 0;
-      void* Buf = StringToOCIBuffer(FTransactionName, Size, Unicode);
-      auto FreeBuf = ScopeExit([&] { FreeOCIBuffer(Buf, Unicode); });
-      Check(API.OCIAttrSet1(Link.OCITrans, OCI_HTYPE_TRANS, Buf, Size, OCI_ATTR_TRANS_NAME,
-                            Svc->hOCIError()),
-            Conn);
-    }
-    Check(API.OCIAttrSet1(Svc->hOCISvcCtx(), OCI_HTYPE_SVCCTX, Link.OCITrans, 0, OCI_ATTR_TRANS,
+  auto Drop = ScopeFinally([&] { DropHandle(Index, false); });
+  if (!FTransactionId.empty()) {
+    FillXID(Index);
+    Check(API.OCIAttrSet1(Link.OCITrans, OCI_HTYPE_TRANS, FXID.data(), OraXIDSize, OCI_ATTR_XID,
                           Svc->hOCIError()),
           Conn);
-    const int32_t TimeOut = FResume ? FResumeTimeOut : FInactiveTimeOut;
-    const ub4 Mode = Flags | (FResume ? OCI_TRANS_RESUME : OCI_TRANS_NEW);
-    Check(API.OCITransStart(Svc->hOCISvcCtx(), Svc->hOCIError(),
-                            static_cast<ub4>(static_cast<uint16_t>(TimeOut)), Mode),
+  } else {
+    const bool Unicode = Svc->UnicodeEnv();
+    ub4 Size = 0;
+    void* Buf = StringToOCIBuffer(FTransactionName, Size, Unicode);
+    auto FreeBuf = ScopeExit([&] { FreeOCIBuffer(Buf, Unicode); });
+    Check(API.OCIAttrSet1(Link.OCITrans, OCI_HTYPE_TRANS, Buf, Size, OCI_ATTR_TRANS_NAME,
+                          Svc->hOCIError()),
           Conn);
-  } catch (...) {
-    DropHandle(Index, false);
-    throw;
   }
+  Check(API.OCIAttrSet1(Svc->hOCISvcCtx(), OCI_HTYPE_SVCCTX, Link.OCITrans, 0, OCI_ATTR_TRANS,
+                        Svc->hOCIError()),
+        Conn);
+  const int32_t TimeOut = FResume ? FResumeTimeOut : FInactiveTimeOut;
+  const ub4 Mode = Flags | (FResume ? OCI_TRANS_RESUME : OCI_TRANS_NEW);
+  Check(API.OCITransStart(Svc->hOCISvcCtx(), Svc->hOCIError(),
+                          static_cast<ub4>(static_cast<uint16_t>(TimeOut)), Mode),
+        Conn);
+  Drop.Release();
   Link.State = tsActive;
 }
 

@@ -4,18 +4,16 @@
 // errors.
 #include "testing/oraserver/OraDatabase.h"
 
+#include "rtl/ScopeExit.h"
+#include "rtl/SysUtils.h"
+#include "testing/oraserver/OraCompare.h"
+#include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/OraDictionary.h"
 #include "testing/oraserver/OraFunctions.h"
 #include "testing/oraserver/OraLogon.h"
 #include "testing/oraserver/OraSignals.h"
 #include "testing/oraserver/OraSqlTranslate.h"
 #include "testing/oraserver/TtcBuffer.h"
-
-// The system library is built with the pre-update hook; its header
-// declares the hook only when told so.
-#define SQLITE_ENABLE_PREUPDATE_HOOK 1
-#include "rtl/ScopeExit.h"
-#include "rtl/SysUtils.h"
 
 #include <sqlite3.h>
 
@@ -104,7 +102,7 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
     ThrowOra(2291,
              "integrity constraint (" + User + ".FOREIGN_KEY) violated - parent key not found");
   }
-  if (Has("no such table"))
+  if (Has("no such table") || Has("no such view"))
     ThrowOra(942, "table or view does not exist");
   if (Has("no such function: "))
     ThrowOra(904, "\"" + OracleIdentifier(After("no such function: ")) + "\": invalid identifier");
@@ -164,6 +162,7 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
   });
   sqlite3_busy_timeout(FDb, 10000);
   RegisterFunctions(FDb, *this, FBaseDir.get());
+  RegisterComparisons(FDb, *this);
   // LIKE compares case as Oracle's does; foreign keys are checked. The
   // file is read through a mapping: a LOB of many pages then costs copies
   // from the mapping, not one read call per page.
@@ -225,6 +224,7 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
   sqlite3_preupdate_hook(FDb, &TOraDatabase::PreUpdate, this);
   sqlite3_progress_handler(FDb, 10000, &TOraDatabase::Progress, this);
   sqlite3_trace_v2(FDb, SQLITE_TRACE_STMT, &TOraDatabase::StatementStarts, this);
+  sqlite3_set_authorizer(FDb, &TOraDatabase::Authorize, this);
   CloseOnFailure.Release();
 }
 
@@ -234,16 +234,148 @@ void TOraDatabase::SetClockIfRead(const std::string& Sql) {
 }
 
 TOraDatabase::~TOraDatabase() {
+  DropKeptStatements();
   sqlite3_close_v2(FDb);
+}
+
+// The statements kept at most; past it the cache starts again.
+static constexpr size_t KeptStatements = 512;
+
+void TOraDatabase::DropKeptStatements() {
+  for (auto& [Sql, Stmt] : FKept)
+    sqlite3_finalize(static_cast<sqlite3_stmt*>(Stmt));
+  FKept.clear();
+}
+
+void* TOraDatabase::TakeStatement(const std::string& Sql) {
+  if (FKeptGeneration != SchemaGeneration()) {
+    DropKeptStatements();
+    FKeptGeneration = SchemaGeneration();
+    return nullptr;
+  }
+  const auto It = FKept.find(Sql);
+  if (It == FKept.end())
+    return nullptr;
+  void* Stmt = It->second;
+  FKept.erase(It);
+  return Stmt;
+}
+
+void TOraDatabase::KeepStatement(const std::string& Sql, void* Stmt, uint64_t Generation) {
+  auto* S = static_cast<sqlite3_stmt*>(Stmt);
+  if (Generation == 0)
+    Generation = FKeptGeneration;
+  if (Generation != SchemaGeneration()) {
+    sqlite3_finalize(S);
+    return;
+  }
+  if (FKeptGeneration != Generation || FKept.size() >= KeptStatements) {
+    DropKeptStatements();
+    FKeptGeneration = Generation;
+  }
+  const auto [It, Added] = FKept.emplace(Sql, S);
+  if (!Added)
+    sqlite3_finalize(S); // the same text ran twice at once (a nested call)
+}
+
+// The preparing of a statement that changes the schema (or may undo a
+// change of it) moves the schema generation on.
+int TOraDatabase::Authorize(void* Self, int Action, const char* A, const char*, const char*,
+                            const char*) {
+  bool Moves = false;
+  switch (Action) {
+  case SQLITE_CREATE_INDEX:
+  case SQLITE_CREATE_TABLE:
+  case SQLITE_CREATE_TEMP_INDEX:
+  case SQLITE_CREATE_TEMP_TABLE:
+  case SQLITE_CREATE_TEMP_TRIGGER:
+  case SQLITE_CREATE_TEMP_VIEW:
+  case SQLITE_CREATE_TRIGGER:
+  case SQLITE_CREATE_VIEW:
+  case SQLITE_DROP_INDEX:
+  case SQLITE_DROP_TABLE:
+  case SQLITE_DROP_TEMP_INDEX:
+  case SQLITE_DROP_TEMP_TABLE:
+  case SQLITE_DROP_TEMP_TRIGGER:
+  case SQLITE_DROP_TEMP_VIEW:
+  case SQLITE_DROP_TRIGGER:
+  case SQLITE_DROP_VIEW:
+  case SQLITE_ATTACH:
+  case SQLITE_DETACH:
+  case SQLITE_ALTER_TABLE:
+  case SQLITE_CREATE_VTABLE:
+  case SQLITE_DROP_VTABLE:
+    Moves = true;
+    break;
+  case SQLITE_TRANSACTION: // BEGIN, COMMIT, ROLLBACK
+  case SQLITE_SAVEPOINT:   // BEGIN, RELEASE, ROLLBACK
+    Moves = A && std::strcmp(A, "ROLLBACK") == 0;
+    break;
+  default:
+    break;
+  }
+  if (Moves)
+    static_cast<TOraDatabase*>(Self)->FSchemaGeneration.fetch_add(1, std::memory_order_relaxed);
+  return SQLITE_OK;
+}
+
+// What SQLite holds for a value that is no blob: the marked text of a
+// number (see ValueMark), text kept behind ValueMark 'T' when it starts with
+// ValueMark; empty with Text untouched when the value goes as it is.
+static bool SqliteText(const TSqlValue& V, std::string& Text) {
+  if (V.IsRaw)
+    return false;
+  switch (V.Kind) {
+  case TSqlValue::vkInteger:
+    Text = MarkedInteger(V.Int);
+    return true;
+  case TSqlValue::vkReal:
+    Text = MarkedDouble(V.Real);
+    return true;
+  case TSqlValue::vkDecimal: {
+    TDecimal D;
+    if (!ParseDecimal(V.Bytes, D))
+      ThrowOra(1722, "invalid number");
+    Text = MarkedNumber(D);
+    return true;
+  }
+  case TSqlValue::vkText:
+    if (V.Bytes.empty() || V.Bytes[0] != ValueMark)
+      return false;
+    Text = StoredText(V.Bytes);
+    return true;
+  default:
+    return false;
+  }
+}
+
+// A stored value of SQLite text: what marked text marks, or the text.
+static TSqlValue ValueOfText(const char* P, size_t N) {
+  const std::string_view T(P, N);
+  switch (N > 1 && P[0] == ValueMark ? MarkedKind(T) : mkNone) {
+  case mkNumber:
+    return MarkedNumberValue(T);
+  case mkDouble:
+    return TSqlValue::FromReal(ParseMarkedDouble(T));
+  case mkText:
+    return TSqlValue::Text(std::string(TextOfStored(T)));
+  default:
+    return TSqlValue::Text(std::string(T));
+  }
 }
 
 namespace {
 
-// A prepared statement freed with its scope.
+// A prepared statement freed with its scope. A step that made a comparison
+// fail (see TOraDatabase::SetCompareError) raises that comparison's error.
 class TStatement {
 public:
-  TStatement(sqlite3* Db, const std::string& Sql, const std::string& User)
-      : FDb(Db), FSql(Sql), FUser(User) {
+  TStatement(TOraDatabase& Owner, sqlite3* Db, const std::string& Sql, const std::string& User)
+      : FOwner(Owner), FDb(Db), FSql(Sql), FUser(User) {
+    FStmt = static_cast<sqlite3_stmt*>(Owner.TakeStatement(Sql));
+    if (FStmt)
+      return;
+    FGeneration = Owner.SchemaGeneration();
     const char* Tail = nullptr;
     const int Rc = sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &FStmt, &Tail);
     if (Rc != SQLITE_OK)
@@ -259,7 +391,16 @@ public:
       ThrowOra(911, "invalid character");
     }
   }
-  ~TStatement() { sqlite3_finalize(FStmt); }
+  // Back into the connection's cache, reset and without its binds; a
+  // statement whose preparing moved the schema generation on is not kept
+  // (see TOraDatabase::Authorize).
+  ~TStatement() {
+    if (!FStmt)
+      return;
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+    FOwner.KeepStatement(FSql, FStmt, FGeneration);
+  }
   TStatement(const TStatement&) = delete;
   TStatement& operator=(const TStatement&) = delete;
 
@@ -272,35 +413,35 @@ public:
     for (int I = 0; I < Expected; ++I) {
       const TSqlValue& V = Values[static_cast<size_t>(I)];
       int Rc = SQLITE_OK;
-      switch (V.Kind) {
-      case TSqlValue::vkNull:
-        Rc = sqlite3_bind_null(FStmt, I + 1);
-        break;
-      case TSqlValue::vkInteger:
-        Rc = sqlite3_bind_int64(FStmt, I + 1, V.Int);
-        break;
-      case TSqlValue::vkReal:
-        Rc = std::isnan(V.Real) ? sqlite3_bind_text(FStmt, I + 1, NaNText, -1, SQLITE_STATIC)
-                                : sqlite3_bind_double(FStmt, I + 1, V.Real);
-        break;
-      case TSqlValue::vkText:
-        Rc = sqlite3_bind_text64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC,
+      std::string Text;
+      if (SqliteText(V, Text)) {
+        Rc = sqlite3_bind_text64(FStmt, I + 1, Text.data(), Text.size(), SQLITE_TRANSIENT,
                                  SQLITE_UTF8);
-        break;
-      case TSqlValue::vkBlob: {
-        if (V.IsMarked) {
-          Rc = sqlite3_bind_blob64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC);
+      } else {
+        switch (V.Kind) {
+        case TSqlValue::vkNull:
+          Rc = sqlite3_bind_null(FStmt, I + 1);
+          break;
+        case TSqlValue::vkInteger:
+          Rc = sqlite3_bind_int64(FStmt, I + 1, V.Int);
+          break;
+        case TSqlValue::vkReal:
+          Rc = sqlite3_bind_double(FStmt, I + 1, V.Real);
+          break;
+        case TSqlValue::vkBlob: {
+          if (V.IsRaw) {
+            Rc = sqlite3_bind_blob64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC);
+            break;
+          }
+          const std::string Blob = StoredBlob(V.Bytes);
+          Rc = sqlite3_bind_blob64(FStmt, I + 1, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
           break;
         }
-        const std::string Blob = StoredBlob(V.Bytes);
-        Rc = sqlite3_bind_blob64(FStmt, I + 1, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
-        break;
-      }
-      case TSqlValue::vkDecimal: {
-        const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
-        Rc = sqlite3_bind_blob64(FStmt, I + 1, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
-        break;
-      }
+        default: // text as it is
+          Rc = sqlite3_bind_text64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC,
+                                   SQLITE_UTF8);
+          break;
+        }
       }
       if (Rc != SQLITE_OK)
         ThrowSqliteError(Rc, sqlite3_errmsg(FDb), FSql, FUser);
@@ -308,7 +449,12 @@ public:
   }
 
   bool Step() {
+    TOraDatabase::TCompareError Outer = FOwner.TakeCompareError();
     const int Rc = sqlite3_step(FStmt);
+    TOraDatabase::TCompareError Mine = FOwner.TakeCompareError();
+    FOwner.RestoreCompareError(std::move(Outer));
+    if (Mine.Number != 0)
+      ThrowOra(Mine.Number, Mine.Text);
     if (Rc == SQLITE_ROW)
       return true;
     if (Rc == SQLITE_DONE)
@@ -317,10 +463,12 @@ public:
   }
 
 private:
+  TOraDatabase& FOwner;
   sqlite3* FDb;
-  const std::string& FSql;
+  const std::string FSql; // a copy: the cache keeps the statement by it
   const std::string& FUser;
   sqlite3_stmt* FStmt = nullptr;
+  uint64_t FGeneration = 0; // 0: taken from the cache (its generation still current)
 };
 
 } // namespace
@@ -329,8 +477,7 @@ private:
 static bool LooksMarked(std::string_view Bytes) {
   if (Bytes.size() < 2 || Bytes[0] != '\0')
     return false;
-  for (std::string_view Marker : {std::string_view(DecimalMarker, DecimalMarkerSize),
-                                  std::string_view(DumpedMarker, DumpedMarkerSize),
+  for (std::string_view Marker : {std::string_view(DumpedMarker, DumpedMarkerSize),
                                   std::string_view(BlobMarker, BlobMarkerSize)})
     if (Bytes.substr(0, Marker.size()) == Marker)
       return true;
@@ -370,14 +517,11 @@ static TSqlValue ColumnValue(sqlite3_stmt* Stmt, int I) {
     return TSqlValue::FromReal(sqlite3_column_double(Stmt, I));
   case SQLITE_TEXT: {
     const auto* P = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, I));
-    return TSqlValue::Text(std::string(P, static_cast<size_t>(sqlite3_column_bytes(Stmt, I))));
+    return ValueOfText(P, static_cast<size_t>(sqlite3_column_bytes(Stmt, I)));
   }
   case SQLITE_BLOB: {
     const auto* P = static_cast<const char*>(sqlite3_column_blob(Stmt, I));
     const size_t N = static_cast<size_t>(sqlite3_column_bytes(Stmt, I));
-    std::string Text;
-    if (DecimalText(P, static_cast<int>(N), &Text))
-      return TSqlValue::Decimal(std::move(Text));
     return TSqlValue::Blob(N ? std::string(BlobBytes(std::string_view(P, N))) : std::string());
   }
   default:
@@ -415,7 +559,7 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
         OneTable = OneTable && !Table.empty();
         sqlite3_finalize(Probe);
         if (OneTable) {
-          Stmt = std::make_unique<TStatement>(FDb, WithRowId, FCurrentUser);
+          Stmt = std::make_unique<TStatement>(*this, FDb, WithRowId, FCurrentUser);
           HasRowId = true;
         }
       } else {
@@ -424,7 +568,7 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
     }
   }
   if (!Stmt)
-    Stmt = std::make_unique<TStatement>(FDb, Sql, FCurrentUser);
+    Stmt = std::make_unique<TStatement>(*this, FDb, Sql, FCurrentUser);
   if (!DescribeOnly)
     Stmt->Bind(Binds);
   sqlite3_stmt* S = Stmt->Get();
@@ -476,7 +620,7 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
 int64_t TOraDatabase::Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                               TResultSet* Returned) {
   SetClockIfRead(Sql);
-  TStatement Stmt(FDb, Sql, FCurrentUser);
+  TStatement Stmt(*this, FDb, Sql, FCurrentUser);
   Stmt.Bind(Binds);
   sqlite3_stmt* S = Stmt.Get();
   const int N = sqlite3_column_count(S);
@@ -498,7 +642,17 @@ int64_t TOraDatabase::Execute(const std::string& Sql, const std::vector<TSqlValu
 
 void TOraDatabase::ExecuteScript(const std::string& Sql) {
   SetClockIfRead(Sql);
-  RunScript(FDb, Sql);
+  TCompareError Outer = TakeCompareError();
+  try {
+    RunScript(FDb, Sql);
+  } catch (const EOraReply&) {
+    RestoreCompareError(std::move(Outer));
+    throw;
+  }
+  TCompareError Mine = TakeCompareError();
+  RestoreCompareError(std::move(Outer));
+  if (Mine.Number != 0)
+    ThrowOra(Mine.Number, Mine.Text);
 }
 
 bool TOraDatabase::IsEmpty() {
@@ -539,19 +693,41 @@ TSqlValue SqliteValue(sqlite3_value* V) {
     return TSqlValue::FromReal(sqlite3_value_double(V));
   case SQLITE_TEXT: {
     const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
-    return TSqlValue::Text(std::string(P, static_cast<size_t>(sqlite3_value_bytes(V))));
+    return ValueOfText(P, static_cast<size_t>(sqlite3_value_bytes(V)));
   }
   case SQLITE_BLOB: {
     const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
     const size_t N = static_cast<size_t>(sqlite3_value_bytes(V));
-    std::string Text;
-    if (DecimalText(P, static_cast<int>(N), &Text))
-      return TSqlValue::Decimal(std::move(Text));
     return TSqlValue::Blob(N ? std::string(BlobBytes(std::string_view(P, N))) : std::string());
   }
   default:
     return TSqlValue::Null();
   }
+}
+
+TSqlValue RawSqliteValue(sqlite3_value* V) {
+  TSqlValue R;
+  switch (sqlite3_value_type(V)) {
+  case SQLITE_INTEGER:
+    return TSqlValue::RowId(sqlite3_value_int64(V));
+  case SQLITE_FLOAT:
+    R = TSqlValue::FromReal(sqlite3_value_double(V));
+    break;
+  case SQLITE_TEXT: {
+    const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
+    R = TSqlValue::Text(std::string(P, static_cast<size_t>(sqlite3_value_bytes(V))));
+    break;
+  }
+  case SQLITE_BLOB: {
+    const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
+    const size_t N = static_cast<size_t>(sqlite3_value_bytes(V));
+    return TSqlValue::Marked(N ? std::string(P, N) : std::string());
+  }
+  default:
+    return TSqlValue::Null();
+  }
+  R.IsRaw = true;
+  return R;
 }
 
 void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName, const char* Table,
@@ -568,7 +744,7 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
     for (int I = 0; I < Count; ++I) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_old(Db, I, &V);
-      C.Old.push_back(V ? SqliteValue(V) : TSqlValue::Null());
+      C.Old.push_back(V ? RawSqliteValue(V) : TSqlValue::Null());
     }
   }
   if (Op != SQLITE_DELETE) {
@@ -577,7 +753,7 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
     for (int I = 0; I < Count; ++I) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_new(Db, I, &V);
-      C.New.push_back(V ? SqliteValue(V) : TSqlValue::Null());
+      C.New.push_back(V ? RawSqliteValue(V) : TSqlValue::Null());
     }
   }
   D->FCapture->push_back(std::move(C));
@@ -598,7 +774,15 @@ int TOraDatabase::Progress(void* Self) {
 }
 
 void TOraDatabase::Exec(const std::string& Sql) {
-  RunScript(FDb, Sql);
+  // One statement (a SAVEPOINT or RELEASE of each statement a session runs)
+  // is kept prepared.
+  if (Sql.find(';') != std::string::npos) {
+    RunScript(FDb, Sql);
+    return;
+  }
+  TStatement Stmt(*this, FDb, Sql, FCurrentUser);
+  while (Stmt.Step()) {
+  }
 }
 
 void TOraDatabase::BeginIfIdle() {
@@ -641,13 +825,13 @@ static void PutRow(TOraDatabase& Db, const std::string& Table, int64_t RemoveRow
     for (size_t I = 0; I < Columns.size(); ++I)
       Sql += (I ? ", " : "") + SqlName(Columns[I]) + " = ?";
     std::vector<TSqlValue> Values = *Image;
-    Values.push_back(TSqlValue::Integer(RowId));
+    Values.push_back(TSqlValue::RowId(RowId));
     Db.Execute(Sql + " WHERE _rowid_ = ?", Values);
     return;
   }
   if (Remove)
     Db.Execute("DELETE FROM " + SqlName(Table) + " WHERE _rowid_ = ?",
-               {TSqlValue::Integer(RemoveRowId)});
+               {TSqlValue::RowId(RemoveRowId)});
   if (Image && Image->size() == Columns.size()) {
     std::string Sql = "INSERT INTO " + SqlName(Table) + " (_rowid_";
     for (const std::string& C : Columns)
@@ -655,7 +839,7 @@ static void PutRow(TOraDatabase& Db, const std::string& Table, int64_t RemoveRow
     Sql += ") VALUES (?";
     for (size_t I = 0; I < Columns.size(); ++I)
       Sql += ", ?";
-    std::vector<TSqlValue> Values{TSqlValue::Integer(RowId)};
+    std::vector<TSqlValue> Values{TSqlValue::RowId(RowId)};
     Values.insert(Values.end(), Image->begin(), Image->end());
     Db.Execute(Sql + ")", Values);
   }
@@ -1024,6 +1208,11 @@ std::string TOraDatabase::LocalTransactionId(bool Start) {
 }
 
 void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V) {
+  std::string Text;
+  if (SqliteText(V, Text)) {
+    sqlite3_result_text64(Ctx, Text.data(), Text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    return;
+  }
   switch (V.Kind) {
   case TSqlValue::vkNull:
     sqlite3_result_null(Ctx);
@@ -1032,24 +1221,16 @@ void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V) {
     sqlite3_result_int64(Ctx, V.Int);
     break;
   case TSqlValue::vkReal:
-    if (std::isnan(V.Real))
-      sqlite3_result_text(Ctx, NaNText, -1, SQLITE_STATIC);
-    else
-      sqlite3_result_double(Ctx, V.Real);
-    break;
-  case TSqlValue::vkText:
-    sqlite3_result_text64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    sqlite3_result_double(Ctx, V.Real);
     break;
   case TSqlValue::vkBlob: {
-    const std::string Blob = V.IsMarked ? V.Bytes : StoredBlob(V.Bytes);
+    const std::string Blob = V.IsRaw ? V.Bytes : StoredBlob(V.Bytes);
     sqlite3_result_blob64(Ctx, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
     break;
   }
-  case TSqlValue::vkDecimal: {
-    const std::string Blob = std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes;
-    sqlite3_result_blob64(Ctx, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
+  default: // text as it is
+    sqlite3_result_text64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     break;
-  }
   }
 }
 
@@ -1181,7 +1362,7 @@ TOraSessionDb::~TOraSessionDb() {
 void TOraSessionDb::WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
                              const TSqlValue& Value) {
   Execute("UPDATE " + SqlName(Table) + " SET " + SqlName(Column) + " = ? WHERE _rowid_ = ?",
-          {Value, TSqlValue::Integer(RowId)});
+          {Value, TSqlValue::RowId(RowId)});
 }
 
 } // namespace renovo::oraserver

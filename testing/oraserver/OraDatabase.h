@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -25,14 +27,6 @@ struct sqlite3_value;
 
 namespace renovo::oraserver {
 
-// A NUMBER whose digits neither a 64-bit integer nor a double hold exactly
-// (up to Oracle's 38 and more significant digits) is kept as its text in a
-// blob that starts with this marker, which SQLite stores unchanged in any
-// column; comparisons see it as a blob, arithmetic takes its digits (see
-// docs/OracleWireNotes.md).
-constexpr char DecimalMarker[] = "\0N";
-constexpr size_t DecimalMarkerSize = 2;
-
 // A bind that DUMP shows (DUMP(:b)) goes to SQLite as a blob of this marker
 // and the text DUMP gives for the bind's own type and bytes.
 constexpr char DumpedMarker[] = "\0D";
@@ -40,23 +34,23 @@ constexpr size_t DumpedMarkerSize = 2;
 
 // A RAW or BLOB value whose bytes would read as one of the markers above (or
 // as this one) is kept behind this marker, so that no stored bytes pass for
-// a number or a dumped bind; reading the value takes it off (StoredBlob,
-// BlobBytes).
+// a dumped bind; reading the value takes it off (StoredBlob, BlobBytes).
 constexpr char BlobMarker[] = "\0R";
 constexpr size_t BlobMarkerSize = 2;
 
-// BINARY_DOUBLE's NaN: SQLite keeps no NaN (it would store NULL), so the
-// value is stored as this text.
-constexpr char NaNText[] = "NaN";
-
+// A value as the server handles it. NUMBERs are integers (up to 18 digits)
+// or decimals (their text), BINARY_DOUBLE and BINARY_FLOAT values doubles;
+// inside SQLite all of them are marked text (see ValueMark in OraDecimal.h),
+// which binds and results make of them and reading takes back.
 struct TSqlValue {
   // vkDecimal: Bytes holds the number's text.
   enum TKind : uint8_t { vkNull, vkInteger, vkReal, vkText, vkBlob, vkDecimal };
   TKind Kind = vkNull;
   int64_t Int = 0;
   double Real = 0;
-  std::string Bytes;     // text (UTF-8) or blob bytes
-  bool IsMarked = false; // vkBlob: see Marked
+  std::string Bytes; // text (UTF-8) or blob bytes
+  // In the form SQLite keeps it (see Raw): bound as it is.
+  bool IsRaw = false;
 
   static TSqlValue Null() { return {}; }
   static TSqlValue Integer(int64_t V) {
@@ -87,7 +81,13 @@ struct TSqlValue {
   // marks): stored as it is.
   static TSqlValue Marked(std::string V) {
     TSqlValue R = Blob(std::move(V));
-    R.IsMarked = true;
+    R.IsRaw = true;
+    return R;
+  }
+  // SQLite's own integer: a rowid, a value of the server's own tables.
+  static TSqlValue RowId(int64_t V) {
+    TSqlValue R = Integer(V);
+    R.IsRaw = true;
     return R;
   }
   static TSqlValue Decimal(std::string Text) {
@@ -188,6 +188,17 @@ public:
   bool IsEmpty();
   // The columns of a table or view (Table as SQLite names it, any case).
   std::vector<TTableColumn> TableColumns(const std::string& Table);
+  // Moves on with every statement that may change the schema (any CREATE,
+  // DROP or ALTER of a table, index, view or trigger, an ATTACH or DETACH, a
+  // ROLLBACK), as SQLite prepares it: what was worked out from the schema
+  // (a translation, a prepared statement) holds while it stays.
+  uint64_t SchemaGeneration() const { return FSchemaGeneration.load(std::memory_order_relaxed); }
+  // Prepared statements of this connection, reset, by their text: a
+  // statement run again is not parsed again. Take gives one (removed from
+  // the cache while it runs; nullptr when none is kept), Keep puts it back
+  // (or finalizes it).
+  void* TakeStatement(const std::string& Sql);
+  void KeepStatement(const std::string& Sql, void* Stmt, uint64_t Generation);
   // TableColumns as the translation takes it.
   TColumnLookup ColumnLookup() {
     return [this](const std::string& Table) { return TableColumns(Table); };
@@ -280,6 +291,21 @@ public:
   // are delivered by its commit and dropped by its rollback.
   TOraSignals& Signals() { return *FSignals; }
 
+  // The error of a comparison Oracle refuses (text that is no number beside
+  // a number, ORA-01722): the collations that compare the columns cannot
+  // raise it, so they leave it here and the statement raises it once its
+  // step returns. The first of a statement stays.
+  struct TCompareError {
+    int Number = 0;
+    std::string Text;
+  };
+  void SetCompareError(int Number, const std::string& Text) {
+    if (FCompareError.Number == 0)
+      FCompareError = {Number, Text};
+  }
+  TCompareError TakeCompareError() { return std::exchange(FCompareError, {}); }
+  void RestoreCompareError(TCompareError E) { FCompareError = std::move(E); }
+
 private:
   // Sets the clock table to the current time when Sql reads it.
   void SetClockIfRead(const std::string& Sql);
@@ -304,6 +330,9 @@ private:
                         long long OldRowId, long long NewRowId);
   static int Progress(void* Self);
   static int StatementStarts(unsigned Event, void* Self, void* Stmt, void* Unused);
+  static int Authorize(void* Self, int Action, const char* A, const char* B, const char* C,
+                       const char* D);
+  void DropKeptStatements();
 
   sqlite3* FDb = nullptr;
   std::unique_ptr<std::string> FBaseDir; // passed to readfile() as user data
@@ -332,6 +361,12 @@ private:
   std::set<uint32_t> FOpened;             // sessions whose transaction was opened before any change
   std::unique_ptr<TOraSignals> FSignals;
   std::atomic<uint64_t> FContentVersion{UnknownVersion + 1};
+  TCompareError FCompareError;
+  std::atomic<uint64_t> FSchemaGeneration{1};
+  // TakeStatement's cache: the statements and the generation they were
+  // prepared at (all of it dropped when the generation moves on).
+  std::unordered_map<std::string, void*> FKept;
+  uint64_t FKeptGeneration = 1;
 };
 
 // One session's handle on the shared database, with Oracle's transaction
@@ -410,9 +445,11 @@ private:
   int64_t FLastRowId = 0;
 };
 
-// A SQLite value as a stored value (a decimal blob as a decimal), and a
-// stored value as the result of an SQL function.
+// A SQLite value as a stored value (marked text as what it marks), and a
+// stored value as the result of an SQL function. RawSqliteValue keeps the
+// value as SQLite holds it (IsRaw).
 TSqlValue SqliteValue(sqlite3_value* V);
+TSqlValue RawSqliteValue(sqlite3_value* V);
 void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V);
 
 // A RAW or BLOB value's bytes as SQLite keeps them (behind BlobMarker when

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace renovo::oraserver {
 
@@ -137,10 +139,14 @@ TDecimal DecimalOf(const TSqlValue& V) {
     ThrowOra(932, "inconsistent datatypes: expected NUMBER got BINARY");
   case TSqlValue::vkNull:
     return D;
-  default:
+  case TSqlValue::vkDecimal:
     if (!ParseDecimal(V.Bytes, D))
       ThrowOra(1722, "invalid number");
     return D;
+  default:
+    if (!ParseDecimal(V.Bytes, D))
+      ThrowOra(1722, "invalid number");
+    return TextNumber(D);
   }
 }
 
@@ -330,6 +336,12 @@ TDecimal NumberPrecision(const TDecimal& D) {
   return R;
 }
 
+TDecimal TextNumber(const TDecimal& D) {
+  if (D.IsZero())
+    return D;
+  return NumberPrecision(RoundDecimal(D, 37 - LeadingPower(D)));
+}
+
 TDecimal ColumnNumber(const TDecimal& D, int64_t Precision, int64_t Scale) {
   if (Precision <= 0)
     return NumberPrecision(D);
@@ -369,9 +381,197 @@ TSqlValue StoredNumber(const TDecimal& D) {
       V *= 10;
     return TSqlValue::Integer(N.Negative ? -V : V);
   }
-  uint8_t Bytes[TOCINumber::MaxLength];
-  const int Length = TOCINumber::Parse(Utf8ToString(DecimalText(N)), u"", Bytes);
-  return DecodeNumber(std::string_view(reinterpret_cast<const char*>(Bytes), Length));
+  return TSqlValue::Decimal(DecimalText(N));
+}
+
+std::string DecimalNumberBytes(const TDecimal& D) {
+  if (D.IsZero())
+    return std::string(1, '\x80');
+  // Base-100 digits from the one that holds the first significant digit:
+  // an even leading power is that digit's low half.
+  const int Leading = LeadingPower(D);
+  const int Group = HalfDown(Leading);
+  std::string Digits = (Leading == 2 * Group ? "0" : "") + D.Digits;
+  if (Digits.size() % 2)
+    Digits.push_back('0');
+  const uint8_t Exponent = static_cast<uint8_t>(0x80 | (Group + 65));
+  std::string B(1, static_cast<char>(D.Negative ? static_cast<uint8_t>(~Exponent) : Exponent));
+  for (size_t I = 0; I < Digits.size(); I += 2) {
+    const int Pair = (Digits[I] - '0') * 10 + (Digits[I + 1] - '0');
+    B.push_back(static_cast<char>(D.Negative ? 101 - Pair : Pair + 1));
+  }
+  if (D.Negative && B.size() < 21)
+    B.push_back(static_cast<char>(102));
+  return B;
+}
+
+// ---------------------------------------------------------------------------
+// Marked forms (see ValueMark).
+
+// The exponent field: three digits.
+static void PutField(std::string& Out, int Value) {
+  Out.push_back(static_cast<char>('0' + Value / 100 % 10));
+  Out.push_back(static_cast<char>('0' + Value / 10 % 10));
+  Out.push_back(static_cast<char>('0' + Value % 10));
+}
+
+std::string MarkedNumber(const TDecimal& D) {
+  std::string Out(1, ValueMark);
+  if (D.IsZero()) {
+    Out.push_back('N');
+    return Out;
+  }
+  const int Leading = LeadingPower(D);
+  Out.reserve(D.Digits.size() + 6);
+  if (!D.Negative) {
+    Out.push_back('P');
+    PutField(Out, 500 + Leading);
+    Out += D.Digits;
+    return Out;
+  }
+  Out.push_back('M');
+  PutField(Out, 499 - Leading);
+  for (char C : D.Digits)
+    Out.push_back(static_cast<char>('9' - (C - '0')));
+  Out.push_back('~');
+  return Out;
+}
+
+std::string MarkedInteger(int64_t V) {
+  if (V == 0)
+    return std::string{ValueMark, 'N'};
+  const uint64_t Magnitude = V < 0 ? 0 - static_cast<uint64_t>(V) : static_cast<uint64_t>(V);
+  char Buf[24];
+  const auto Res = std::to_chars(Buf, Buf + sizeof Buf, Magnitude);
+  const int Length = static_cast<int>(Res.ptr - Buf);
+  int Used = Length;
+  while (Used > 1 && Buf[Used - 1] == '0')
+    --Used;
+  std::string Out{ValueMark, V < 0 ? 'M' : 'P'};
+  PutField(Out, V < 0 ? 499 - (Length - 1) : 500 + (Length - 1));
+  for (int I = 0; I < Used; ++I)
+    Out.push_back(V < 0 ? static_cast<char>('9' - (Buf[I] - '0')) : Buf[I]);
+  if (V < 0)
+    Out.push_back('~');
+  return Out;
+}
+
+std::string MarkedDouble(double V) {
+  uint64_t Bits = 0;
+  if (std::isnan(V))
+    Bits = 0x7FF8000000000000ull;
+  else if (V != 0)
+    std::memcpy(&Bits, &V, 8);
+  Bits = (Bits & 0x8000000000000000ull) ? ~Bits : Bits | 0x8000000000000000ull;
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string Out{ValueMark, 'D'};
+  for (int Shift = 60; Shift >= 0; Shift -= 4)
+    Out.push_back(Hex[(Bits >> Shift) & 15]);
+  return Out;
+}
+
+TMarkedKind MarkedKind(std::string_view Text) {
+  if (Text.size() < 2 || Text[0] != ValueMark)
+    return mkNone;
+  switch (Text[1]) {
+  case 'M':
+  case 'N':
+  case 'P':
+    return mkNumber;
+  case 'D':
+    return Text.size() == 18 ? mkDouble : mkNone;
+  case 'T':
+    return mkText;
+  default:
+    return mkNone;
+  }
+}
+
+bool ParseMarkedNumber(std::string_view Text, TDecimal& D) {
+  D = TDecimal();
+  if (MarkedKind(Text) != mkNumber)
+    return false;
+  if (Text[1] == 'N')
+    return Text.size() == 2;
+  const bool Negative = Text[1] == 'M';
+  const size_t End = Text.size() - (Negative ? 1 : 0);
+  if (Text.size() < 6 + (Negative ? 1 : 0) || (Negative && Text.back() != '~'))
+    return false;
+  int Field = 0;
+  for (size_t I = 2; I < 5; ++I) {
+    if (Text[I] < '0' || Text[I] > '9')
+      return false;
+    Field = Field * 10 + (Text[I] - '0');
+  }
+  D.Digits.assign(Text.data() + 5, End - 5);
+  for (char& C : D.Digits) {
+    if (C < '0' || C > '9')
+      return false;
+    if (Negative)
+      C = static_cast<char>('9' - (C - '0'));
+  }
+  const int Leading = Negative ? 499 - Field : Field - 500;
+  D.Negative = Negative;
+  D.Exponent = Leading - static_cast<int>(D.Digits.size()) + 1;
+  return true;
+}
+
+double ParseMarkedDouble(std::string_view Text) {
+  if (MarkedKind(Text) != mkDouble)
+    return std::nan("");
+  uint64_t Bits = 0;
+  for (size_t I = 2; I < 18; ++I) {
+    const char C = Text[I];
+    Bits = Bits << 4 | static_cast<uint64_t>(C <= '9' ? C - '0' : C - 'A' + 10);
+  }
+  Bits = (Bits & 0x8000000000000000ull) ? Bits & 0x7FFFFFFFFFFFFFFFull : ~Bits;
+  double V;
+  std::memcpy(&V, &Bits, 8);
+  return V;
+}
+
+TSqlValue MarkedNumberValue(std::string_view Text) {
+  // Integers of up to 18 digits straight from the digits.
+  if (Text.size() >= 6 && Text[1] == 'P') {
+    const int Leading = (Text[2] - '0') * 100 + (Text[3] - '0') * 10 + (Text[4] - '0') - 500;
+    const int Digits = static_cast<int>(Text.size()) - 5;
+    if (Leading < 18 && Digits <= Leading + 1) {
+      int64_t V = 0;
+      for (size_t I = 5; I < Text.size(); ++I)
+        V = V * 10 + (Text[I] - '0');
+      for (int I = Digits; I <= Leading; ++I)
+        V *= 10;
+      return TSqlValue::Integer(V);
+    }
+  }
+  TDecimal D;
+  if (!ParseMarkedNumber(Text, D))
+    return TSqlValue::Text(std::string(Text));
+  if (D.IsZero())
+    return TSqlValue::Integer(0);
+  if (D.Exponent >= 0 && D.Digits.size() + static_cast<size_t>(D.Exponent) <= 18) {
+    int64_t V = 0;
+    for (char C : D.Digits)
+      V = V * 10 + (C - '0');
+    for (int I = 0; I < D.Exponent; ++I)
+      V *= 10;
+    return TSqlValue::Integer(D.Negative ? -V : V);
+  }
+  return TSqlValue::Decimal(DecimalText(D));
+}
+
+std::string StoredText(std::string_view Text) {
+  if (Text.empty() || Text[0] != ValueMark)
+    return std::string(Text);
+  std::string Out{ValueMark, 'T'};
+  Out.append(Text);
+  return Out;
+}
+
+std::string_view TextOfStored(std::string_view Stored) {
+  if (MarkedKind(Stored) == mkText)
+    Stored.remove_prefix(2);
+  return Stored;
 }
 
 } // namespace renovo::oraserver

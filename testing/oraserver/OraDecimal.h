@@ -29,7 +29,7 @@ TDecimal DecimalOfInteger(int64_t V);
 // Throws EOraReply ORA-01426 for an infinity and ORA-01722 for NaN.
 TDecimal DecimalOfReal(double V);
 // The decimal of a stored value: numbers exactly, text as number text
-// (ORA-01722 when it is none); a blob is ORA-00932.
+// converts (TextNumber; ORA-01722 when it is none); a blob is ORA-00932.
 TDecimal DecimalOf(const TSqlValue& V);
 
 TDecimal AddDecimals(const TDecimal& A, const TDecimal& B);
@@ -47,6 +47,10 @@ TDecimal RoundDecimal(const TDecimal& D, int Scale, bool Round = true);
 // decimal digits by where the first one falls); zero below 1E-130; ORA-01426
 // from 1E126 on.
 TDecimal NumberPrecision(const TDecimal& D);
+// The NUMBER text converts to (a literal, TO_NUMBER, text where a number
+// goes): rounded to NUMBER's precision of 38 significant digits, then as
+// NumberPrecision. (Arithmetic keeps what a NUMBER holds, up to 40.)
+TDecimal TextNumber(const TDecimal& D);
 // The power of ten of the first digit (1234.5: 3; 0.05: -2). D is not zero.
 int LeadingPower(const TDecimal& D);
 // D as a NUMBER(Precision, Scale) column keeps it: rounded to the scale and
@@ -55,9 +59,48 @@ int LeadingPower(const TDecimal& D);
 // precision.
 TDecimal ColumnNumber(const TDecimal& D, int64_t Precision, int64_t Scale);
 // The stored value of a NUMBER of the decimal's digits (NumberPrecision
-// applied): an integer, a double or a decimal, as DecodeNumber gives them.
+// applied): an integer of up to 18 digits, else a decimal, as DecodeNumber
+// gives them.
 TSqlValue StoredNumber(const TDecimal& D);
 // Oracle's text of the value: no exponent, no redundant zeros, ".5".
 std::string DecimalText(const TDecimal& D);
+// NUMBER bytes of D (a NUMBER's value: NumberPrecision applied).
+std::string DecimalNumberBytes(const TDecimal& D);
+
+// Oracle's numbers inside SQLite. SQLite orders values by their storage
+// class before their value, every number before every text, and a double
+// keeps 15 digits; so the server keeps every NUMBER, BINARY_DOUBLE and
+// BINARY_FLOAT value where it makes it (columns, literals, binds, the
+// results of its functions) as text of one form, which orders under memcmp
+// as the values do: ValueMark, then
+//   'M' 3 digits (499 - exponent) digits ('9' - d) '~'   a negative NUMBER
+//   'N'                                                  zero
+//   'P' 3 digits (500 + exponent) digits                 a positive NUMBER
+//   'D' 16 hex digits                                    a double
+// with the exponent the power of ten of the first significant digit and the
+// digits those of the value without trailing zeros (a shorter digit run is a
+// smaller positive number; the terminator makes it a greater negative one);
+// a double's bits are those of BINARY_DOUBLE's wire form (sign bit flipped
+// for values from +0 on, all bits inverted below it), NaN above +Inf. A
+// NUMBER column keeps SQLite's TEXT affinity and Oracle's comparison rules
+// in a collation (see OraCompare.h). Text that starts with ValueMark itself
+// is kept behind ValueMark 'T'.
+constexpr char ValueMark = '\x01';
+enum TMarkedKind : uint8_t { mkNone, mkNumber, mkDouble, mkText };
+TMarkedKind MarkedKind(std::string_view Text);
+std::string MarkedNumber(const TDecimal& D);
+std::string MarkedInteger(int64_t V);
+std::string MarkedDouble(double V);
+// The value of marked text of its kind; false (ParseMarkedNumber) or NaN
+// (ParseMarkedDouble) for other text.
+bool ParseMarkedNumber(std::string_view Text, TDecimal& D);
+double ParseMarkedDouble(std::string_view Text);
+// A marked number as a stored value: an integer of up to 18 digits, else
+// a decimal.
+TSqlValue MarkedNumberValue(std::string_view Text);
+// Text kept as SQLite holds it (behind ValueMark 'T' when it starts with
+// ValueMark) and back.
+std::string StoredText(std::string_view Text);
+std::string_view TextOfStored(std::string_view Stored);
 
 } // namespace renovo::oraserver

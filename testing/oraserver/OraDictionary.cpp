@@ -4,10 +4,21 @@
 // sees (its user's).
 #include "testing/oraserver/OraDictionary.h"
 
+#include "testing/oraserver/OraCompare.h"
+#include "testing/oraserver/OraDecimal.h"
+#include "testing/oraserver/OraSqlTranslate.h"
+
 namespace renovo::oraserver {
 
 // Tables of the schema: not SQLite's own nor the server's.
 static const char* const Own = "m.name NOT LIKE 'sqlite%' AND m.name NOT LIKE 'oraserver%'";
+
+// A number of the views' text, for its marked literal (see ValueMark).
+static TDecimal D(const char* Number) {
+  TDecimal N;
+  ParseDecimal(Number, N);
+  return N;
+}
 
 std::string DictionarySql() {
   const std::string O = Own;
@@ -33,8 +44,8 @@ std::string DictionarySql() {
       "oracoltype(p.type, 'L') AS data_length, oracoltype(p.type, 'P') AS data_precision, "
       "oracoltype(p.type, 'S') AS data_scale, "
       "CASE WHEN p.\"notnull\" OR p.pk THEN 'N' ELSE 'Y' END AS nullable, "
-      "p.cid + 1 AS column_id, length(p.dflt_value) AS default_length, "
-      "p.dflt_value AS data_default, oracoltype(p.type, 'C') AS char_length, "
+      "oranum(p.cid + 1) AS column_id, oranum(length(p.dflt_value)) AS default_length, "
+      "oradefault(p.dflt_value) AS data_default, oracoltype(p.type, 'C') AS char_length, "
       "oracoltype(p.type, 'U') AS char_used, "
       "'NO' AS hidden_column, 'NO' AS virtual_column "
       "FROM main.sqlite_master m, pragma_table_info(m.name) p "
@@ -45,37 +56,40 @@ std::string DictionarySql() {
   Owned("tab_columns");
   Owned("tab_cols");
   View("user_objects",
-       "SELECT oraname(m.name) AS object_name, NULL AS subobject_name, m.rowid AS object_id, "
-       "m.rowid AS data_object_id, upper(m.type) AS object_type, "
+       "SELECT oraname(m.name) AS object_name, NULL AS subobject_name, oranum(m.rowid) AS "
+       "object_id, "
+       "oranum(m.rowid) AS data_object_id, upper(m.type) AS object_type, "
        "'2024-01-01 00:00:00' AS created, '2024-01-01 00:00:00' AS last_ddl_time, "
        "'2024-01-01:00:00:00' AS \"timestamp\", 'VALID' AS \"status\", 'N' AS \"temporary\", "
        "'N' AS \"generated\", 'N' AS secondary FROM main.sqlite_master m "
        "WHERE m.type IN ('table', 'view', 'index') AND " +
            O +
-           " UNION ALL SELECT name, NULL, 200000 + rowid, NULL, kind, '2024-01-01 00:00:00', "
+           " UNION ALL SELECT name, NULL, oranum(200000 + rowid), NULL, kind, '2024-01-01 "
+           "00:00:00', "
            "'2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', 'N', 'N' "
            "FROM main.oraserver_programs WHERE instr(name, '.') = 0"
-           " UNION ALL SELECT name, NULL, 100000 + rowid, NULL, 'SEQUENCE', "
+           " UNION ALL SELECT name, NULL, oranum(100000 + rowid), NULL, 'SEQUENCE', "
            "'2024-01-01 00:00:00', '2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', "
            "'N', 'N' FROM main.oraserver_sequences"
-           " UNION ALL SELECT synonym_name, NULL, 300000 + rowid, NULL, 'SYNONYM', "
+           " UNION ALL SELECT synonym_name, NULL, oranum(300000 + rowid), NULL, 'SYNONYM', "
            "'2024-01-01 00:00:00', '2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', "
            "'N', 'N' FROM main.oraserver_synonyms WHERE owner IS NULL"
-           " UNION ALL SELECT type_name, NULL, 400000 + rowid, NULL, 'TYPE', "
+           " UNION ALL SELECT type_name, NULL, oranum(400000 + rowid), NULL, 'TYPE', "
            "'2024-01-01 00:00:00', '2024-01-01 00:00:00', '2024-01-01:00:00:00', 'VALID', 'N', "
            "'N', 'N' FROM main.oraserver_types");
   // ALL_ and DBA_ forms also show the public synonyms.
   const std::string AllObjects =
       "SELECT orauser() AS owner, * FROM user_objects UNION ALL SELECT 'PUBLIC', synonym_name, "
-      "NULL, 300000 + rowid, NULL, 'SYNONYM', '2024-01-01 00:00:00', '2024-01-01 00:00:00', "
+      "NULL, oranum(300000 + rowid), NULL, 'SYNONYM', '2024-01-01 00:00:00', '2024-01-01 "
+      "00:00:00', "
       "'2024-01-01:00:00:00', 'VALID', 'N', 'N', 'N' FROM main.oraserver_synonyms "
       "WHERE owner = 'PUBLIC'";
   View("all_objects", AllObjects);
   View("dba_objects", AllObjects);
   // Object and collection types (CREATE TYPE); a subtype (UNDER) holds its
   // supertype's attributes first, marked inherited.
-  View("user_types", "SELECT type_name, typecode, final, (SELECT count(*) FROM "
-                     "main.oraserver_type_attrs a WHERE a.type_name = t.type_name) AS attributes, "
+  View("user_types", "SELECT type_name, typecode, final, oranum((SELECT count(*) FROM "
+                     "main.oraserver_type_attrs a WHERE a.type_name = t.type_name)) AS attributes, "
                      "CASE WHEN supertype IS NOT NULL THEN orauser() END AS supertype_owner, "
                      "supertype AS supertype_name, "
                      "oratypeoid(t.type_name) AS type_oid FROM main.oraserver_types t");
@@ -83,25 +97,30 @@ std::string DictionarySql() {
   View("user_type_attrs",
        "SELECT type_name, attr_name, attr_type_mod, coalesce(attr_type_owner, "
        "(SELECT orauser() FROM main.oraserver_types t WHERE t.type_name = "
-       "a.attr_type_name)) AS attr_type_owner, attr_type_name, length, "
-       "precision, scale, character_set_name, attr_no, coalesce(inherited, 'NO') AS inherited "
+       "a.attr_type_name)) AS attr_type_owner, attr_type_name, oranum(length) AS length, "
+       "oranum(precision) AS precision, oranum(scale) AS scale, character_set_name, "
+       "oranum(attr_no) AS attr_no, coalesce(inherited, 'NO') AS inherited "
        "FROM main.oraserver_type_attrs a");
   Owned("type_attrs");
-  View("user_coll_types", "SELECT type_name, coll_type, upper_bound, elem_type_mod, "
-                          "coalesce(elem_type_owner, (SELECT orauser() FROM main.oraserver_types "
-                          "t WHERE t.type_name = c.elem_type_name)) AS elem_type_owner, "
-                          "elem_type_name, length, precision, scale, character_set_name "
-                          "FROM main.oraserver_coll_types c");
+  View("user_coll_types",
+       "SELECT type_name, coll_type, oranum(upper_bound) AS upper_bound, elem_type_mod, "
+       "coalesce(elem_type_owner, (SELECT orauser() FROM main.oraserver_types "
+       "t WHERE t.type_name = c.elem_type_name)) AS elem_type_owner, "
+       "elem_type_name, oranum(length) AS length, oranum(precision) AS precision, "
+       "oranum(scale) AS scale, character_set_name "
+       "FROM main.oraserver_coll_types c");
   Owned("coll_types");
-  View("user_views", "SELECT oraname(m.name) AS view_name, length(m.sql) AS text_length, "
+  View("user_views", "SELECT oraname(m.name) AS view_name, oranum(length(m.sql)) AS text_length, "
                      "substr(m.sql, instr(upper(m.sql), ' AS ') + 4) AS text "
                      "FROM main.sqlite_master m WHERE m.type = 'view' AND " +
                          O);
   Owned("views");
   View("user_sequences",
-       "SELECT name AS sequence_name, 1 AS min_value, 9999999999999999999999999999 AS max_value, "
-       "increment_by, 'N' AS cycle_flag, 'N' AS order_flag, 0 AS cache_size, "
-       "start_with AS last_number FROM main.oraserver_sequences");
+       "SELECT name AS sequence_name, oranum(1) AS min_value, " +
+           SqlQuote(MarkedNumber(D("9999999999999999999999999999"))) +
+           " AS max_value, oranum(increment_by) AS increment_by, 'N' AS cycle_flag, "
+           "'N' AS order_flag, oranum(0) AS cache_size, oranum(start_with) AS last_number "
+           "FROM main.oraserver_sequences");
   View("all_sequences", "SELECT orauser() AS sequence_owner, * FROM user_sequences");
   View("dba_sequences", "SELECT orauser() AS sequence_owner, * FROM user_sequences");
   // Indexes by their Oracle names: a primary key's TABLE_PK, a unique
@@ -118,10 +137,11 @@ std::string DictionarySql() {
                        "CASE WHEN is_unique THEN 'UNIQUE' ELSE 'NONUNIQUE' END AS uniqueness, "
                        "'VALID' AS \"status\", 'USERS' AS tablespace_name FROM oraserver_indexes");
   Owned("indexes");
-  View("user_ind_columns", "SELECT i.index_name, oraname(i.table_sqlite) AS table_name, "
-                           "oraname(ii.name) AS column_name, ii.seqno + 1 AS column_position, "
-                           "22 AS column_length, 'ASC' AS descend "
-                           "FROM oraserver_indexes i, pragma_index_info(i.index_sqlite) ii");
+  View("user_ind_columns",
+       "SELECT i.index_name, oraname(i.table_sqlite) AS table_name, "
+       "oraname(ii.name) AS column_name, oranum(ii.seqno + 1) AS column_position, "
+       "oranum(22) AS column_length, 'ASC' AS descend "
+       "FROM oraserver_indexes i, pragma_index_info(i.index_sqlite) ii");
   View("all_ind_columns", "SELECT orauser() AS index_owner, orauser() AS table_owner, * "
                           "FROM user_ind_columns");
   View("dba_ind_columns", "SELECT * FROM all_ind_columns");
@@ -158,28 +178,29 @@ std::string DictionarySql() {
   View("user_constraints",
        "SELECT *, search_condition AS search_condition_vc, NULL AS bad, NULL AS rely, "
        "'2024-01-01 00:00:00' AS last_change, NULL AS invalid, NULL AS view_related, "
-       "0 AS origin_con_id FROM oraserver_constraints");
+       "oranum(0) AS origin_con_id FROM oraserver_constraints");
   View("all_constraints", "SELECT * FROM user_constraints");
   View("dba_constraints", "SELECT * FROM user_constraints");
-  View("user_cons_columns",
-       "SELECT orauser() AS owner, oraname(m.name) || '_PK' AS constraint_name, "
-       "oraname(m.name) AS table_name, oraname(p.name) AS column_name, p.pk AS \"position\" "
-       "FROM main.sqlite_master m, pragma_table_info(m.name) p "
-       "WHERE m.type = 'table' AND p.pk > 0 AND " +
-           O +
-           " UNION ALL SELECT orauser(), i.index_name, oraname(i.table_sqlite), "
-           "oraname(ii.name), ii.seqno + 1 FROM oraserver_indexes i, "
-           "pragma_index_info(i.index_sqlite) ii WHERE i.origin = 'u'"
-           " UNION ALL SELECT orauser(), oraname(m.name) || '_FK' || (fk.id + 1), "
-           "oraname(m.name), oraname(fk.\"from\"), fk.seq + 1 "
-           "FROM main.sqlite_master m, pragma_foreign_key_list(m.name) fk "
-           "WHERE m.type = 'table' AND " +
-           O +
-           " UNION ALL SELECT orauser(), 'SYS_C_' || oraname(m.name) || '_' || oraname(p.name), "
-           "oraname(m.name), oraname(p.name), NULL "
-           "FROM main.sqlite_master m, pragma_table_info(m.name) p "
-           "WHERE m.type = 'table' AND p.\"notnull\" AND " +
-           O);
+  View(
+      "user_cons_columns",
+      "SELECT orauser() AS owner, oraname(m.name) || '_PK' AS constraint_name, "
+      "oraname(m.name) AS table_name, oraname(p.name) AS column_name, oranum(p.pk) AS \"position\" "
+      "FROM main.sqlite_master m, pragma_table_info(m.name) p "
+      "WHERE m.type = 'table' AND p.pk > 0 AND " +
+          O +
+          " UNION ALL SELECT orauser(), i.index_name, oraname(i.table_sqlite), "
+          "oraname(ii.name), oranum(ii.seqno + 1) FROM oraserver_indexes i, "
+          "pragma_index_info(i.index_sqlite) ii WHERE i.origin = 'u'"
+          " UNION ALL SELECT orauser(), oraname(m.name) || '_FK' || (fk.id + 1), "
+          "oraname(m.name), oraname(fk.\"from\"), oranum(fk.seq + 1) "
+          "FROM main.sqlite_master m, pragma_foreign_key_list(m.name) fk "
+          "WHERE m.type = 'table' AND " +
+          O +
+          " UNION ALL SELECT orauser(), 'SYS_C_' || oraname(m.name) || '_' || oraname(p.name), "
+          "oraname(m.name), oraname(p.name), NULL "
+          "FROM main.sqlite_master m, pragma_table_info(m.name) p "
+          "WHERE m.type = 'table' AND p.\"notnull\" AND " +
+          O);
   View("all_cons_columns", "SELECT * FROM user_cons_columns");
   View("dba_cons_columns", "SELECT * FROM user_cons_columns");
   // Synonyms: the schema's own (no owner kept) and the public ones; a target
@@ -209,8 +230,8 @@ std::string DictionarySql() {
        "SELECT CASE WHEN instr(name, '.') > 0 THEN substr(name, 1, instr(name, '.') - 1) "
        "ELSE name END AS object_name, CASE WHEN instr(name, '.') > 0 THEN "
        "substr(name, instr(name, '.') + 1, CASE WHEN instr(name, ':') > 0 THEN instr(name, ':') - "
-       "instr(name, '.') - 1 ELSE length(name) END) END AS procedure_name, rowid AS object_id, "
-       "rowid AS subprogram_id, " +
+       "instr(name, '.') - 1 ELSE length(name) END) END AS procedure_name, oranum(rowid) AS "
+       "object_id, oranum(rowid) AS subprogram_id, " +
            Overload("p.name", "SELECT 1 FROM main.oraserver_programs q WHERE substr(q.name, 1, "
                               "length(p.name) + 1) = p.name || ':'") +
            " AS \"overload\", CASE WHEN instr(name, '.') > 0 THEN "
@@ -225,16 +246,17 @@ std::string DictionarySql() {
                     "SELECT 1 FROM main.oraserver_arguments b WHERE b.package_name IS "
                     "a.package_name AND substr(b.object_name, 1, length(a.object_name) + 1) = "
                     "a.object_name || ':'") +
-           " AS \"overload\", 1 AS subprogram_id, argument_name, position, "
-           "coalesce(sequence, position + 1) AS \"sequence\", coalesce(data_level, 0) AS "
-           "data_level, "
+           " AS \"overload\", oranum(1) AS subprogram_id, argument_name, "
+           "oranum(position) AS position, oranum(coalesce(sequence, position + 1)) AS "
+           "\"sequence\", oranum(coalesce(data_level, 0)) AS data_level, "
            // SYS.XMLTYPE is an opaque type of SYS, as the dictionary lists it.
            "CASE WHEN is_ref THEN 'REF' WHEN is_xml THEN 'OPAQUE/XMLTYPE' "
            "WHEN t.typecode = 'OBJECT' THEN 'OBJECT' "
            "WHEN c.coll_type = 'TABLE' THEN 'TABLE' WHEN c.coll_type IS NOT NULL THEN 'VARRAY' "
            "ELSE data_type END AS data_type, "
            "coalesce(defaulted, 'N') AS defaulted, in_out, "
-           "data_length, data_precision, data_scale, "
+           "oranum(data_length) AS data_length, oranum(data_precision) AS data_precision, "
+           "oranum(data_scale) AS data_scale, "
            "CASE WHEN is_xml THEN 'SYS' WHEN is_ref OR t.type_name IS NOT NULL THEN "
            "coalesce(type_schema, orauser()) END AS type_owner, "
            "CASE WHEN is_ref OR is_xml OR t.type_name IS NOT NULL THEN bare_type END "
@@ -259,7 +281,7 @@ std::string DictionarySql() {
   View("dba_users", "SELECT * FROM user_users");
   // The session's connection, as the session set-up block reads it.
   View("\"v$session_connect_info\"",
-       "SELECT CAST(sys_context('USERENV', 'SID') AS INTEGER) AS sid, "
+       "SELECT oranum(CAST(sys_context('USERENV', 'SID') AS INTEGER)) AS sid, "
        "'DATABASE' AS authentication_type, NULL AS osuser, "
        "'TCP/IP NT Protocol Adapter for Linux' AS network_service_banner, "
        "'AL32UTF8' AS client_charset, 'Homogeneous' AS client_connection, "
@@ -268,12 +290,13 @@ std::string DictionarySql() {
   View("\"v$open_cursor\"",
        "WITH RECURSIVE c(i, t) AS (SELECT 0, oraopencursor(0) UNION ALL "
        "SELECT i + 1, oraopencursor(i + 1) FROM c WHERE t IS NOT NULL) "
-       "SELECT CAST(sys_context('USERENV', 'SID') AS INTEGER) AS sid, orauser() AS user_name, "
+       "SELECT oranum(CAST(sys_context('USERENV', 'SID') AS INTEGER)) AS sid, orauser() AS "
+       "user_name, "
        "substr(t, 1, 60) AS sql_text, 'OPEN' AS cursor_type FROM c WHERE t IS NOT NULL");
   // The session's temporary LOBs (all counted as cached ones).
   View("\"v$temporary_lobs\"",
-       "SELECT CAST(sys_context('USERENV', 'SID') AS INTEGER) AS sid, oratemplobs() AS cache_lobs, "
-       "0 AS nocache_lobs, 0 AS abstract_lobs");
+       "SELECT oranum(CAST(sys_context('USERENV', 'SID') AS INTEGER)) AS sid, "
+       "oratemplobs() AS cache_lobs, oranum(0) AS nocache_lobs, oranum(0) AS abstract_lobs");
   // Programs the interpreter keeps.
   // NLS parameters as the server answers its sessions.
   const std::string Nls =
@@ -295,6 +318,19 @@ std::string DictionarySql() {
   View("nls_database_parameters",
        Nls + ", ('NLS_CHARACTERSET', 'AL32UTF8'), ('NLS_NCHAR_CHARACTERSET', 'AL16UTF16'), "
              "('NLS_RDBMS_VERSION', '19.0.0.0.0'))");
+  // The views' numbers are the server's (see ValueMark), and their columns
+  // compare as NUMBER columns do: text beside them as a number.
+  const std::string Call = "oranum(";
+  for (size_t At = S.find(Call); At != std::string::npos; At = S.find(Call, At + 1)) {
+    int Depth = 0;
+    size_t Close = At + Call.size() - 1;
+    for (; Close < S.size(); ++Close) {
+      Depth += S[Close] == '(' ? 1 : S[Close] == ')' ? -1 : 0;
+      if (Depth == 0)
+        break;
+    }
+    S.insert(Close + 1, std::string(" COLLATE ") + NumberCollation);
+  }
   return S;
 }
 

@@ -42,6 +42,9 @@ static bool NullResult(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   return true;
 }
 
+static std::string ArgText(sqlite3_value* V);
+static int64_t IntArg(sqlite3_value* V);
+
 // A RAW or BLOB argument's bytes, and a RAW or BLOB result (see BlobMarker).
 static std::string_view ValueBlob(sqlite3_value* V) {
   const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
@@ -57,14 +60,14 @@ static void ResultBlob(sqlite3_context* Ctx, std::string_view Bytes) {
 // HEXTORAW(text): the bytes of hex text (an odd count of digits reads with a
 // leading zero); NULL for NULL or empty text.
 static void HexToRawFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  const auto* Text = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
-  const size_t N = Text ? static_cast<size_t>(sqlite3_value_bytes(Args[0])) : 0;
+  const std::string Text = ArgText(Args[0]);
+  const size_t N = Text.size();
   if (N == 0) {
     sqlite3_result_null(Ctx);
     return;
   }
   std::string Bytes;
-  if (!HexDecode((N % 2 ? "0" : "") + std::string(Text, N), Bytes)) {
+  if (!HexDecode((N % 2 ? "0" : "") + Text, Bytes)) {
     sqlite3_result_error(Ctx, "invalid hex number", -1);
     return;
   }
@@ -88,17 +91,28 @@ static void ResultOraError(sqlite3_context* Ctx, int Number, const char* Text) {
 // oraensure(condition, number, text): Oracle's error of that number and text
 // unless the condition holds; DDL the server writes as SQL checks with it.
 static void EnsureFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (sqlite3_value_int(Args[0]) != 0) {
+  if (IntArg(Args[0]) != 0) {
     sqlite3_result_null(Ctx);
     return;
   }
-  const auto* Text = reinterpret_cast<const char*>(sqlite3_value_text(Args[2]));
-  ResultOraError(Ctx, sqlite3_value_int(Args[1]), Text ? Text : "");
+  ResultOraError(Ctx, static_cast<int>(IntArg(Args[1])), ArgText(Args[2]).c_str());
 }
 
-// The stored date text "YYYY-MM-DD[ HH:MM:SS[.f]]" as seconds since
-// 1970-01-01 (with fraction); false for other text.
-static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds) {
+// The stored date text "YYYY-MM-DD[ HH:MM:SS[.f][ +hh:mm]]" as seconds
+// since 1970-01-01 (with fraction) in its zone's time, and the zone in
+// minutes east of UTC (0 without one); false for other text.
+static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds, int* Zone = nullptr) {
+  // The zone: " +hh:mm" after a time.
+  int Minutes = 0;
+  if (N >= 26 && T[N - 7] == ' ' && (T[N - 6] == '+' || T[N - 6] == '-') && T[N - 3] == ':' &&
+      std::isdigit(T[N - 5]) && std::isdigit(T[N - 4]) && std::isdigit(T[N - 2]) &&
+      std::isdigit(T[N - 1])) {
+    Minutes = (T[N - 6] == '-' ? -1 : 1) * (((T[N - 5] - '0') * 10 + (T[N - 4] - '0')) * 60 +
+                                            (T[N - 2] - '0') * 10 + (T[N - 1] - '0'));
+    N -= 7;
+  }
+  if (Zone)
+    *Zone = Minutes;
   // A year before Christ has its minus sign (-0100-01-01 ...).
   const bool BeforeChrist = N > 0 && T[0] == '-';
   if (BeforeChrist) {
@@ -147,10 +161,10 @@ static bool DateTextSeconds(const unsigned char* T, int N, double& Seconds) {
   return true;
 }
 
-static bool ValueDate(sqlite3_value* V, double& Seconds) {
+static bool ValueDate(sqlite3_value* V, double& Seconds, int* Zone = nullptr) {
   if (sqlite3_value_type(V) != SQLITE_TEXT)
     return false;
-  return DateTextSeconds(sqlite3_value_text(V), sqlite3_value_bytes(V), Seconds);
+  return DateTextSeconds(sqlite3_value_text(V), sqlite3_value_bytes(V), Seconds, Zone);
 }
 
 static void ResultDate(sqlite3_context* Ctx, double Seconds) {
@@ -166,33 +180,111 @@ static void ResultDate(sqlite3_context* Ctx, double Seconds) {
   sqlite3_result_text(Ctx, Buf, -1, SQLITE_TRANSIENT);
 }
 
-bool DecimalText(const void* Data, int Size, std::string* Text) {
-  const auto* P = static_cast<const char*>(Data);
-  if (!P || Size <= static_cast<int>(DecimalMarkerSize) ||
-      std::memcmp(P, DecimalMarker, DecimalMarkerSize) != 0)
+// ---------------------------------------------------------------------------
+// Arguments. The server's numbers reach its functions as marked text (see
+// ValueMark), SQLite's own (a count, a rowid, a literal of the server's own
+// SQL) as SQLite's numbers; both are numbers here.
+
+// A marked number or double: the text, else empty.
+static std::string_view MarkedArg(sqlite3_value* V, TMarkedKind& Kind) {
+  Kind = mkNone;
+  if (sqlite3_value_type(V) != SQLITE_TEXT)
+    return {};
+  const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
+  const std::string_view T(P, static_cast<size_t>(sqlite3_value_bytes(V)));
+  Kind = T.size() > 1 && T[0] == ValueMark ? MarkedKind(T) : mkNone;
+  return Kind == mkNumber || Kind == mkDouble ? T : std::string_view();
+}
+
+// True for a number of any form (a BINARY_DOUBLE's among them).
+static bool IsNumberArg(sqlite3_value* V) {
+  const int Type = sqlite3_value_type(V);
+  if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT)
+    return true;
+  TMarkedKind Kind;
+  return !MarkedArg(V, Kind).empty();
+}
+
+// True for a BINARY_DOUBLE or BINARY_FLOAT value (a marked double).
+static bool IsDoubleArg(sqlite3_value* V) {
+  TMarkedKind Kind;
+  MarkedArg(V, Kind);
+  return Kind == mkDouble;
+}
+
+// An argument that is an integer of up to 18 digits, in Value.
+static bool IntegerArg(sqlite3_value* V, int64_t& Value) {
+  if (sqlite3_value_type(V) == SQLITE_INTEGER) {
+    Value = sqlite3_value_int64(V);
+    return true;
+  }
+  TMarkedKind Kind;
+  const std::string_view T = MarkedArg(V, Kind);
+  if (Kind != mkNumber)
     return false;
-  if (Text)
-    Text->assign(P + DecimalMarkerSize, static_cast<size_t>(Size) - DecimalMarkerSize);
-  return true;
+  const TSqlValue N = MarkedNumberValue(T);
+  Value = N.Int;
+  return N.Kind == TSqlValue::vkInteger;
 }
 
-static bool ValueDecimal(sqlite3_value* V, std::string* Text = nullptr) {
-  return sqlite3_value_type(V) == SQLITE_BLOB &&
-         DecimalText(sqlite3_value_blob(V), sqlite3_value_bytes(V), Text);
+// An argument's value as a double (a NUMBER by its digits); text by its
+// leading number, as SQLite reads it.
+static double OperandDouble(sqlite3_value* V) {
+  TMarkedKind Kind;
+  const std::string_view T = MarkedArg(V, Kind);
+  if (Kind == mkDouble)
+    return ParseMarkedDouble(T);
+  if (Kind == mkNumber) {
+    TDecimal D;
+    ParseMarkedNumber(T, D);
+    return std::strtod(DecimalText(D).c_str(), nullptr);
+  }
+  return sqlite3_value_double(V);
 }
 
-// A value's text: numbers in SQLite's form, decimals by their digits.
+// An argument as a whole count or position (Oracle takes the integer part
+// of a number there).
+static int64_t IntArg(sqlite3_value* V) {
+  int64_t I = 0;
+  if (IntegerArg(V, I))
+    return I;
+  const double X = OperandDouble(V);
+  return std::isnan(X) ? 0
+         : X >= 9e18   ? INT64_MAX
+         : X <= -9e18  ? INT64_MIN
+                       : static_cast<int64_t>(X);
+}
+
+// A value's text: numbers as Oracle writes them (.5), a double's NaN and
+// infinities as TO_CHAR writes them, text without the escape it is stored
+// behind, bytes as they are.
 static std::string ArgText(sqlite3_value* V) {
-  std::string Decimal;
-  if (ValueDecimal(V, &Decimal))
-    return Decimal;
+  switch (sqlite3_value_type(V)) {
+  case SQLITE_NULL:
+    return {};
+  case SQLITE_INTEGER:
+    return std::to_string(sqlite3_value_int64(V));
+  case SQLITE_BLOB: {
+    const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
+    return P ? std::string(P, static_cast<size_t>(sqlite3_value_bytes(V))) : std::string();
+  }
+  default:
+    break;
+  }
+  if (IsNumberArg(V)) {
+    const TSqlValue N = SqliteValue(V);
+    if (N.Kind == TSqlValue::vkReal && !std::isfinite(N.Real))
+      return std::isnan(N.Real) ? "Nan" : N.Real < 0 ? "-Inf" : "Inf";
+    return DecimalText(NumberPrecision(DecimalOf(N)));
+  }
   const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(V));
-  return T ? std::string(T, static_cast<size_t>(sqlite3_value_bytes(V))) : std::string();
+  return std::string(
+      TextOfStored(T ? std::string_view(T, static_cast<size_t>(sqlite3_value_bytes(V))) : ""));
 }
 
 // The number an operand stands for, as Oracle converts it; false (and the
-// error set: ORA-01722 for text that is no number, ORA-00932 for bytes and,
-// with Dates, for a date) when it is none.
+// error set: ORA-01722 for text that is no number, ORA-00932 for bytes and
+// for a date) when it is none.
 static bool DecimalOperand(sqlite3_context* Ctx, sqlite3_value* V, TDecimal& D) {
   double Seconds = 0;
   if (ValueDate(V, Seconds)) {
@@ -208,23 +300,35 @@ static bool DecimalOperand(sqlite3_context* Ctx, sqlite3_value* V, TDecimal& D) 
   }
 }
 
-// An operand's value as a double (decimals by their text).
-static double OperandDouble(sqlite3_value* V) {
-  std::string Text;
-  if (ValueDecimal(V, &Text))
-    return std::strtod(Text.c_str(), nullptr);
-  return sqlite3_value_double(V);
-}
-
-// A double operand that is no NUMBER (a BINARY_DOUBLE's infinity or NaN):
-// such arithmetic stays in doubles, as Oracle's on BINARY_DOUBLE.
+// A BINARY_DOUBLE operand: such arithmetic is in doubles, as Oracle's on
+// BINARY_DOUBLE (a NUMBER beside it converts).
 static bool SpecialReal(sqlite3_value* V) {
-  return (sqlite3_value_type(V) == SQLITE_FLOAT && !std::isfinite(sqlite3_value_double(V))) ||
-         (sqlite3_value_type(V) == SQLITE_TEXT && ArgText(V) == NaNText);
+  return IsDoubleArg(V);
 }
 
-// The stored value of a computed number: an integer, a double or a decimal,
-// as a NUMBER of its digits reads back (ORA-01426 beyond the range).
+// Results: numbers marked (see ValueMark), text behind its escape.
+static void ResultInteger(sqlite3_context* Ctx, int64_t V) {
+  SqliteResult(Ctx, TSqlValue::Integer(V));
+}
+
+static void ResultDouble(sqlite3_context* Ctx, double V) {
+  SqliteResult(Ctx, TSqlValue::FromReal(V));
+}
+
+// Text results: Oracle's empty string is NULL.
+static void ResultText(sqlite3_context* Ctx, const std::string& Text) {
+  if (Text.empty())
+    sqlite3_result_null(Ctx);
+  else
+    SqliteResult(Ctx, TSqlValue::Text(Text));
+}
+
+static void ResultString(sqlite3_context* Ctx, const String& Text) {
+  ResultText(Ctx, StringToUtf8(Text));
+}
+
+// The stored value of a computed number: an integer or a decimal, as a
+// NUMBER of its digits reads back (ORA-01426 beyond the range).
 static void ResultNumber(sqlite3_context* Ctx, const TDecimal& D) {
   try {
     SqliteResult(Ctx, StoredNumber(D));
@@ -235,12 +339,7 @@ static void ResultNumber(sqlite3_context* Ctx, const TDecimal& D) {
 
 // Both operands as integers, when they are.
 static bool Integers(sqlite3_value** Args, int64_t& A, int64_t& B) {
-  if (sqlite3_value_type(Args[0]) != SQLITE_INTEGER ||
-      sqlite3_value_type(Args[1]) != SQLITE_INTEGER)
-    return false;
-  A = sqlite3_value_int64(Args[0]);
-  B = sqlite3_value_int64(Args[1]);
-  return true;
+  return IntegerArg(Args[0], A) && IntegerArg(Args[1], B);
 }
 
 static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract);
@@ -253,8 +352,9 @@ static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtr
     return;
   }
   double D0 = 0, D1 = 0;
-  const bool Date0 = ValueDate(Args[0], D0);
-  const bool Date1 = ValueDate(Args[1], D1);
+  int Z0 = 0, Z1 = 0;
+  const bool Date0 = ValueDate(Args[0], D0, &Z0);
+  const bool Date1 = ValueDate(Args[1], D1, &Z1);
   if (Date0 && MonthsInterval(Ctx, Args, Subtract))
     return;
   if (Date0 && Date1) {
@@ -262,7 +362,12 @@ static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtr
       ResultOraError(Ctx, 975, "date + date not allowed");
       return;
     }
-    sqlite3_result_double(Ctx, (D0 - D1) / 86400); // days
+    // Days between the instants: exact for whole seconds.
+    const double Seconds = (D0 - Z0 * 60.0) - (D1 - Z1 * 60.0);
+    const TDecimal Difference = Seconds == std::floor(Seconds)
+                                    ? DecimalOfInteger(static_cast<int64_t>(Seconds))
+                                    : DecimalOfReal(Seconds);
+    ResultNumber(Ctx, DivideDecimals(Difference, DecimalOfInteger(86400)));
     return;
   }
   if (Date0 || Date1) {
@@ -281,12 +386,12 @@ static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtr
   int64_t A = 0, B = 0, R = 0;
   if (Integers(Args, A, B) &&
       !(Subtract ? __builtin_sub_overflow(A, B, &R) : __builtin_add_overflow(A, B, &R))) {
-    sqlite3_result_int64(Ctx, R);
+    ResultInteger(Ctx, R);
     return;
   }
   if (SpecialReal(Args[0]) || SpecialReal(Args[1])) {
     const double X = OperandDouble(Args[0]), Y = OperandDouble(Args[1]);
-    sqlite3_result_double(Ctx, Subtract ? X - Y : X + Y);
+    ResultDouble(Ctx, Subtract ? X - Y : X + Y);
     return;
   }
   TDecimal X, Y;
@@ -312,12 +417,12 @@ static void MultiplyOrDivide(sqlite3_context* Ctx, sqlite3_value** Args, bool Di
   }
   int64_t A = 0, B = 0, R = 0;
   if (!Divide && Integers(Args, A, B) && !__builtin_mul_overflow(A, B, &R)) {
-    sqlite3_result_int64(Ctx, R);
+    ResultInteger(Ctx, R);
     return;
   }
   if (SpecialReal(Args[0]) || SpecialReal(Args[1])) {
     const double X = OperandDouble(Args[0]), Y = OperandDouble(Args[1]);
-    sqlite3_result_double(Ctx, Divide ? X / Y : X * Y);
+    ResultDouble(Ctx, Divide ? X / Y : X * Y);
     return;
   }
   TDecimal X, Y;
@@ -356,7 +461,7 @@ static void LimitFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   auto Count = [](double X) {
     return X <= 0 ? int64_t(0) : X >= 9e18 ? INT64_MAX : static_cast<int64_t>(X);
   };
-  switch (sqlite3_value_int(Args[1])) {
+  switch (IntArg(Args[1])) {
   case 0:
     sqlite3_result_int64(Ctx, Count(std::floor(N)));
     break;
@@ -379,12 +484,13 @@ static void LimitFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 static void NegateFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
-  if (sqlite3_value_type(Args[0]) == SQLITE_INTEGER && sqlite3_value_int64(Args[0]) != INT64_MIN) {
-    sqlite3_result_int64(Ctx, -sqlite3_value_int64(Args[0]));
+  int64_t I = 0;
+  if (IntegerArg(Args[0], I) && I != INT64_MIN) {
+    ResultInteger(Ctx, -I);
     return;
   }
   if (SpecialReal(Args[0])) {
-    sqlite3_result_double(Ctx, -OperandDouble(Args[0]));
+    ResultDouble(Ctx, -OperandDouble(Args[0]));
     return;
   }
   TDecimal D;
@@ -397,12 +503,20 @@ static void NegateFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // A number rounded (or cut) to Places decimals, in decimal: ROUND(1.005, 2)
 // is 1.01.
 static void RoundNumber(sqlite3_context* Ctx, sqlite3_value* V, int64_t Places, bool Round) {
-  if (sqlite3_value_type(V) == SQLITE_INTEGER && Places >= 0) {
-    sqlite3_result_int64(Ctx, sqlite3_value_int64(V));
+  int64_t I = 0;
+  if (IntegerArg(V, I) && Places >= 0) {
+    ResultInteger(Ctx, I);
     return;
   }
   if (SpecialReal(V)) {
-    sqlite3_result_value(Ctx, V);
+    // A BINARY_DOUBLE rounds in doubles and stays one.
+    const double X = OperandDouble(V);
+    const double Scale =
+        std::pow(10.0, static_cast<double>(std::clamp<int64_t>(Places, -300, 300)));
+    const double Moved = X * Scale;
+    ResultDouble(Ctx, !std::isfinite(Moved) ? X
+                      : Round               ? std::round(Moved) / Scale
+                                            : std::trunc(Moved) / Scale);
     return;
   }
   TDecimal D;
@@ -417,18 +531,15 @@ static void RoundNumber(sqlite3_context* Ctx, sqlite3_value* V, int64_t Places, 
 static void RoundFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
-  RoundNumber(Ctx, Args[0], sqlite3_value_int64(Args[1]), true);
+  RoundNumber(Ctx, Args[0], IntArg(Args[1]), true);
 }
 
 // UPPER and LOWER of every letter, not only a to z.
 static void CaseFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
-  const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(Args[0]));
-  const std::string Text(T ? T : "", static_cast<size_t>(sqlite3_value_bytes(Args[0])));
-  const String U = Utf8ToString(Text);
-  const std::string R = StringToUtf8(sqlite3_user_data(Ctx) ? AnsiUpperCase(U) : AnsiLowerCase(U));
-  sqlite3_result_text64(Ctx, R.data(), R.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  const String U = Utf8ToString(ArgText(Args[0]));
+  ResultText(Ctx, StringToUtf8(sqlite3_user_data(Ctx) ? AnsiUpperCase(U) : AnsiLowerCase(U)));
 }
 
 // oracheck(value, kind, precision or length, scale, table, column): true, or
@@ -443,8 +554,8 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   }
   const auto* KindText = reinterpret_cast<const char*>(sqlite3_value_text(Args[1]));
   const char Kind = KindText ? KindText[0] : 'N';
-  const int64_t P = sqlite3_value_int64(Args[2]);
-  const int64_t S = sqlite3_value_int64(Args[3]);
+  const int64_t P = IntArg(Args[2]);
+  const int64_t S = IntArg(Args[3]);
   if (Kind == 'N') {
     if (SpecialReal(V)) {
       ResultOraError(Ctx, 1426, "numeric overflow");
@@ -461,7 +572,7 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     }
   } else if (Kind == 'D') {
     double Seconds = 0;
-    if (sqlite3_value_type(V) != SQLITE_TEXT) {
+    if (sqlite3_value_type(V) != SQLITE_TEXT || IsNumberArg(V)) {
       ResultOraError(Ctx, 932, "inconsistent datatypes: expected DATE got NUMBER");
       return;
     }
@@ -470,16 +581,15 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
       return;
     }
   } else {
-    const auto* T = static_cast<const unsigned char*>(
-        Kind == 'R' ? sqlite3_value_blob(V) : static_cast<const void*>(sqlite3_value_text(V)));
-    const int Bytes = sqlite3_value_bytes(V);
+    const std::string Text = Kind == 'R' ? std::string() : ArgText(V);
     int64_t Length = Kind == 'R' && sqlite3_value_type(V) == SQLITE_BLOB
                          ? static_cast<int64_t>(ValueBlob(V).size())
-                         : Bytes;
-    if (Kind == 'C' && T) {
+                     : Kind == 'R' ? sqlite3_value_bytes(V)
+                                   : static_cast<int64_t>(Text.size());
+    if (Kind == 'C') {
       Length = 0;
-      for (int I = 0; I < Bytes; ++I)
-        Length += (T[I] & 0xC0) != 0x80;
+      for (char C : Text)
+        Length += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
     }
     if (Length > P) {
       const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
@@ -517,18 +627,6 @@ static void ReadFileFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // ---------------------------------------------------------------------------
 // Oracle's built-in functions
 
-// Text results: Oracle's empty string is NULL.
-static void ResultText(sqlite3_context* Ctx, const std::string& Text) {
-  if (Text.empty())
-    sqlite3_result_null(Ctx);
-  else
-    sqlite3_result_text64(Ctx, Text.data(), Text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-static void ResultString(sqlite3_context* Ctx, const String& Text) {
-  ResultText(Ctx, StringToUtf8(Text));
-}
-
 // Runs Body; an EOraReply it throws becomes the function's error.
 template <typename F>
 static void Guarded(sqlite3_context* Ctx, F Body) {
@@ -551,20 +649,14 @@ static std::string ImplicitText(sqlite3_value* V, const TOraDatabase& Db) {
   const int Type = sqlite3_value_type(V);
   if (Type == SQLITE_NULL)
     return {};
-  if (SpecialReal(V)) {
-    const double X = OperandDouble(V);
-    return std::isnan(X) ? "Nan" : X < 0 ? "-Inf" : "Inf";
-  }
-  if (Type == SQLITE_INTEGER || Type == SQLITE_FLOAT || ValueDecimal(V))
-    return DecimalText(NumberPrecision(DecimalOf(SqliteValue(V))));
-  if (Type == SQLITE_BLOB) {
+  if (IsNumberArg(V))
+    return ArgText(V);
+  if (Type == SQLITE_BLOB)
     return HexUpper(std::string(ValueBlob(V)));
-  }
   const std::string Text = ArgText(V);
   double Seconds = 0;
   if (Text.size() >= 19 && ValueDate(V, Seconds))
-    return FormatDateTime(Text, Db.Nls(Text.find('.') != std::string::npos ? "NLS_TIMESTAMP_FORMAT"
-                                                                           : "NLS_DATE_FORMAT"));
+    return FormatDateTime(Text, Db.Nls(NlsDateFormatName(Text)));
   return Text;
 }
 
@@ -588,6 +680,123 @@ static std::string DateArg(sqlite3_context* Ctx, sqlite3_value* V, bool& Ok) {
   return Ok ? ArgText(V) : std::string();
 }
 
+// A number by a TO_CHAR model: digits 9 (blank where the number has none)
+// and 0 (zero there), group separators , and G where a digit stands to
+// their left, one decimal point . or D, a $ before the digits, the sign as
+// S (first or last), MI or PR (last), else a minus before the digits and a
+// place for it; FM drops the blanks and the trailing zeros of 9s. Digits
+// and rounding in decimal; a number too wide for the model is #s.
+static std::string FormatNumber(const TDecimal& Value, const std::string& Model) {
+  std::string M = Model;
+  for (char& C : M)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  const bool Fill = M.rfind("FM", 0) == 0;
+  if (Fill)
+    M.erase(0, 2);
+  bool Dollar = false;
+  if (const size_t D = M.find('$'); D != std::string::npos) {
+    Dollar = true;
+    M.erase(D, 1);
+  }
+  enum { sDefault, sLeadS, sTrailS, sMI, sPR } SignMode = sDefault;
+  if (!M.empty() && M[0] == 'S') {
+    SignMode = sLeadS;
+    M.erase(0, 1);
+  } else if (!M.empty() && M.back() == 'S') {
+    SignMode = sTrailS;
+    M.pop_back();
+  } else if (M.size() >= 2 && M.compare(M.size() - 2, 2, "MI") == 0) {
+    SignMode = sMI;
+    M.resize(M.size() - 2);
+  } else if (M.size() >= 2 && M.compare(M.size() - 2, 2, "PR") == 0) {
+    SignMode = sPR;
+    M.resize(M.size() - 2);
+  }
+  const size_t Point = M.find_first_of(".D");
+  const std::string IntPart = M.substr(0, Point);
+  const std::string FracPart = Point == std::string::npos ? "" : M.substr(Point + 1);
+  for (char C : IntPart)
+    if (C != '9' && C != '0' && C != ',' && C != 'G')
+      ThrowOra(1481, "invalid number format model");
+  for (char C : FracPart)
+    if (C != '9' && C != '0')
+      ThrowOra(1481, "invalid number format model");
+  const int Decimals = static_cast<int>(FracPart.size());
+  // The places of the output: the model's digits and separators, the
+  // decimal point, the $, and the sign's (PR takes two).
+  const size_t Width = IntPart.size() + (Point == std::string::npos ? 0 : 1 + FracPart.size()) +
+                       (Dollar ? 1 : 0) + (SignMode == sPR ? 2 : 1);
+  TDecimal Magnitude = Value;
+  Magnitude.Negative = false;
+  const std::string Digits = DecimalText(RoundDecimal(Magnitude, Decimals));
+  const bool Negative = Value.Negative && Digits != "0";
+  const size_t Dot = Digits.find('.');
+  std::string Whole = Dot == 0 ? "0" : Digits.substr(0, Dot);
+  std::string Frac = Dot == std::string::npos ? "" : Digits.substr(Dot + 1);
+  Frac.resize(static_cast<size_t>(Decimals), '0');
+  // The integer part right to left: digits, then zeros where a 0 of the
+  // model asks for them (from the first 0 on), blanks before.
+  size_t ZeroFrom = IntPart.find('0');
+  if (Whole == "0" && ZeroFrom == std::string::npos && Decimals > 0)
+    Whole.clear(); // .5, not 0.5
+  std::string Int(IntPart.size(), ' ');
+  size_t Next = Whole.size();
+  bool Digit = false; // a digit or zero stands to the left (scanning leftwards: so far)
+  std::vector<size_t> Separators;
+  for (size_t K = IntPart.size(); K-- > 0;) {
+    const char C = IntPart[K];
+    if (C == ',' || C == 'G') {
+      Separators.push_back(K);
+      continue;
+    }
+    if (Next > 0)
+      Int[K] = Whole[--Next];
+    else if (ZeroFrom != std::string::npos && K >= ZeroFrom)
+      Int[K] = '0';
+  }
+  if (Next > 0) // more digits than the model has
+    return std::string(Width, '#');
+  for (size_t K : Separators) {
+    Digit = false;
+    for (size_t L = 0; L < K; ++L)
+      Digit = Digit || (Int[L] != ' ' && Int[L] != ',');
+    Int[K] = Digit ? ',' : ' ';
+  }
+  if (Fill)
+    while (!Frac.empty() && Frac.back() == '0' && FracPart[Frac.size() - 1] != '0')
+      Frac.pop_back();
+  // The digits with their currency sign, the sign before them.
+  const size_t First = Int.find_first_not_of(' ');
+  std::string Body = (First == std::string::npos ? "" : Int.substr(First)) +
+                     (Point == std::string::npos ? "" : "." + Frac);
+  if (Dollar)
+    Body.insert(0, "$");
+  std::string Out;
+  switch (SignMode) {
+  case sLeadS:
+    Out = (Negative ? "-" : "+") + Body;
+    break;
+  case sTrailS:
+    Out = Body + (Negative ? "-" : "+");
+    break;
+  case sMI:
+    Out = Body + (Negative ? "-" : Fill ? "" : " ");
+    break;
+  case sPR:
+    Out = Negative ? "<" + Body + ">" : Fill ? Body : " " + Body + " ";
+    break;
+  default:
+    Out = (Negative ? "-" : "") + Body;
+    break;
+  }
+  if (!Fill) {
+    // Right-aligned in the model's places.
+    if (Out.size() < Width)
+      Out.insert(0, Width - Out.size(), ' ');
+  }
+  return Out;
+}
+
 // TO_CHAR(value [, model]).
 static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
@@ -599,23 +808,20 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
       const std::string Text = ArgText(Args[0]);
       const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
       ResultText(Ctx,
-                 FormatDateTime(Text, !Model.empty() ? Model
-                                                     : Db->Nls(Text.find('.') != std::string::npos
-                                                                   ? "NLS_TIMESTAMP_FORMAT"
-                                                                   : "NLS_DATE_FORMAT")));
+                 FormatDateTime(Text, !Model.empty() ? Model : Db->Nls(NlsDateFormatName(Text))));
       return;
     }
     const int Type = sqlite3_value_type(Args[0]);
-    if (Type == SQLITE_TEXT && Model.empty()) {
-      sqlite3_result_value(Ctx, Args[0]);
+    if ((Type == SQLITE_TEXT || Type == SQLITE_BLOB) && !IsNumberArg(Args[0]) && Model.empty()) {
+      ResultText(Ctx,
+                 ImplicitText(Args[0], *static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx))));
       return;
     }
     // Numbers: Oracle's canonical text (.5, not 0.5), or by a model of 9s
     // and 0s with one decimal point, FM dropping the blanks; digits and
     // rounding in decimal.
-    if (SpecialReal(Args[0])) {
-      const double X = OperandDouble(Args[0]);
-      ResultText(Ctx, std::isnan(X) ? "Nan" : X < 0 ? "-Inf" : "Inf");
+    if (SpecialReal(Args[0]) && !std::isfinite(OperandDouble(Args[0]))) {
+      ResultText(Ctx, ArgText(Args[0]));
       return;
     }
     const TDecimal Value = DecimalOf(SqliteValue(Args[0]));
@@ -623,75 +829,61 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
       ResultText(Ctx, DecimalText(NumberPrecision(Value)));
       return;
     }
-    std::string M = Model;
-    for (char& C : M)
-      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    const bool Fill = M.rfind("FM", 0) == 0;
-    if (Fill)
-      M.erase(0, 2);
-    const size_t Point = M.find_first_of(".D");
-    const std::string IntPart = M.substr(0, Point);
-    const int Decimals = Point == std::string::npos ? 0 : static_cast<int>(M.size() - Point - 1);
-    int IntDigits = 0;
-    int ZeroFrom = -1; // digits from this position (from the right) are zero-filled
-    for (size_t I = 0; I < IntPart.size(); ++I) {
-      if (IntPart[I] == '9' || IntPart[I] == '0') {
-        if (IntPart[I] == '0' && ZeroFrom < 0)
-          ZeroFrom = static_cast<int>(IntPart.size() - I);
-        ++IntDigits;
-      } else if (IntPart[I] != ',' && IntPart[I] != 'G') {
-        ThrowOra(1481, "invalid number format model");
-      }
-    }
-    const bool Negative = Value.Negative;
-    TDecimal Magnitude = Value;
-    Magnitude.Negative = false;
-    const std::string Digits = DecimalText(RoundDecimal(Magnitude, Decimals));
-    const size_t Dot = Digits.find('.');
-    std::string Whole = Dot == 0 ? "0" : Digits.substr(0, Dot);
-    std::string Frac = Dot == std::string::npos ? "" : Digits.substr(Dot + 1);
-    Frac.resize(static_cast<size_t>(Decimals), '0');
-    if (Whole == "0" && (ZeroFrom < 0 || ZeroFrom < 1) && Decimals > 0)
-      Whole.clear();
-    while (ZeroFrom > 0 && static_cast<int>(Whole.size()) < ZeroFrom)
-      Whole.insert(0, "0");
-    if (static_cast<int>(Whole.size()) > IntDigits) {
-      ResultText(Ctx, std::string(M.size() + 1, '#'));
-      return;
-    }
-    if (Fill)
-      while (!Frac.empty() && Frac.back() == '0' && M[M.size() - Frac.size()] != '0')
-        Frac.pop_back();
-    std::string Out =
-        (Negative ? "-" : "") + Whole + (Point == std::string::npos ? "" : "." + Frac);
-    if (!Fill)
-      Out.insert(0, M.size() + 1 - std::min(Out.size(), M.size() + 1), ' ');
-    ResultText(Ctx, Out);
+    ResultText(Ctx, FormatNumber(Value, Model));
   });
 }
 
-// TO_DATE, TO_TIMESTAMP and TO_TIMESTAMP_TZ (the zone is the server's, UTC).
-static void ToDateFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+// TO_DATE, TO_TIMESTAMP and TO_TIMESTAMP_TZ: text by the model (else the
+// session's format of the type) into the type's form; a date converts.
+static void ToDatetime(sqlite3_context* Ctx, int Count, sqlite3_value** Args, const char* Format,
+                       TStampForm Form) {
   if (NullResult(Ctx, 1, Args))
     return;
   const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
-  const bool Timestamp = Count < 0;
-  Count = Count < 0 ? -Count : Count;
   Guarded(Ctx, [&] {
     double Seconds = 0;
     if (ValueDate(Args[0], Seconds) && Count == 1 && sqlite3_value_bytes(Args[0]) >= 19) {
-      sqlite3_result_value(Ctx, Args[0]);
+      ResultText(Ctx, StampAs(ArgText(Args[0]), Form));
       return;
     }
-    const std::string Model = Count > 1
-                                  ? ArgText(Args[1])
-                                  : Db->Nls(Timestamp ? "NLS_TIMESTAMP_FORMAT" : "NLS_DATE_FORMAT");
-    ResultText(Ctx, ParseDateTime(ArgText(Args[0]), Model, Timestamp));
+    const std::string Model = Count > 1 ? ArgText(Args[1]) : Db->Nls(Format);
+    ResultText(Ctx, ParseDateTime(ArgText(Args[0]), Model, Form));
   });
 }
 
+static void ToDateFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  ToDatetime(Ctx, Count, Args, "NLS_DATE_FORMAT", {-1, tzNone});
+}
+
 static void ToTimestampFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
-  ToDateFunction(Ctx, -Count, Args);
+  ToDatetime(Ctx, Count, Args, "NLS_TIMESTAMP_FORMAT", {9, tzNone});
+}
+
+static void ToTimestampTzFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  ToDatetime(Ctx, Count, Args, "NLS_TIMESTAMP_TZ_FORMAT", {9, tzKeep});
+}
+
+// oraattz(value, zone): value AT TIME ZONE zone (AT LOCAL: zone 'LOCAL'),
+// the instant in the zone of an offset ('+05:30', 'UTC'); the session's
+// and the database's zone are UTC. Regions' rules the server does not
+// know: ORA-01882.
+static void AtTimeZoneFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (NullResult(Ctx, 2, Args))
+    return;
+  Guarded(Ctx, [&] {
+    const std::string Value = ArgText(Args[0]);
+    if (!IsStoredDateText(Value))
+      ThrowOra(932, std::string("inconsistent datatypes: expected TIMESTAMP WITH TIME ZONE got ") +
+                        (IsNumberArg(Args[0]) ? "NUMBER" : "CHAR"));
+    const std::string Zone = ArgText(Args[1]);
+    int Minutes = 0;
+    std::string Upper = Zone;
+    for (char& C : Upper)
+      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    if (!ZoneOffset(Zone, Minutes) && Upper != "LOCAL")
+      ThrowOra(1882, "timezone region not found");
+    ResultText(Ctx, StampAtZone(Value, Minutes));
+  });
 }
 
 // TO_NUMBER(text [, model]): group separators and a currency sign of the
@@ -798,7 +990,7 @@ static void MonthsBetweenFunction(sqlite3_context* Ctx, int, sqlite3_value** Arg
     const bool BothLast =
         P.Day == DaysInMonth(P.Year, P.Month) && Q.Day == DaysInMonth(Q.Year, Q.Month);
     if (P.Day == Q.Day || BothLast) {
-      sqlite3_result_double(Ctx, Months);
+      ResultInteger(Ctx, static_cast<int64_t>(Months));
       return;
     }
     const int64_t Seconds = (P.Day - Q.Day) * 86400LL + (P.Hour - Q.Hour) * 3600LL +
@@ -886,7 +1078,7 @@ static void TruncRoundFunction(sqlite3_context* Ctx, int Count, sqlite3_value** 
     });
     return;
   }
-  RoundNumber(Ctx, Args[0], Count > 1 ? sqlite3_value_int64(Args[1]) : 0, Round);
+  RoundNumber(Ctx, Args[0], Count > 1 ? IntArg(Args[1]) : 0, Round);
 }
 
 // Oracle's comparison of DECODE: NULL matches NULL, numbers by value.
@@ -894,18 +1086,17 @@ static bool DecodeMatch(sqlite3_value* A, sqlite3_value* B) {
   const int TA = sqlite3_value_type(A), TB = sqlite3_value_type(B);
   if (TA == SQLITE_NULL || TB == SQLITE_NULL)
     return TA == TB;
-  const bool NA = TA == SQLITE_INTEGER || TA == SQLITE_FLOAT || ValueDecimal(A);
-  const bool NB = TB == SQLITE_INTEGER || TB == SQLITE_FLOAT || ValueDecimal(B);
+  const bool NA = IsNumberArg(A), NB = IsNumberArg(B);
   if (NA || NB) {
-    if (sqlite3_value_numeric_type(A) == SQLITE_TEXT && !NA)
+    // Text beside a number compares as the number it reads as.
+    TDecimal Unused;
+    if ((!NA && !ParseDecimal(ArgText(A), Unused)) || (!NB && !ParseDecimal(ArgText(B), Unused)))
       return false;
-    if (sqlite3_value_numeric_type(B) == SQLITE_TEXT && !NB)
-      return false;
-    try {
-      return CompareDecimals(DecimalOf(SqliteValue(A)), DecimalOf(SqliteValue(B))) == 0;
-    } catch (const EOraReply&) {
-      return OperandDouble(A) == OperandDouble(B); // BINARY_DOUBLE's NaN and infinities
+    if (IsDoubleArg(A) || IsDoubleArg(B)) {
+      const double X = OperandDouble(A), Y = OperandDouble(B);
+      return X == Y || (std::isnan(X) && std::isnan(Y));
     }
+    return CompareDecimals(DecimalOf(SqliteValue(A)), DecimalOf(SqliteValue(B))) == 0;
   }
   return ArgText(A) == ArgText(B);
 }
@@ -935,7 +1126,7 @@ static void PadFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   if (NullResult(Ctx, Count, Args))
     return;
   const bool Left = sqlite3_user_data(Ctx) != nullptr;
-  const int64_t Length = sqlite3_value_int64(Args[1]);
+  const int64_t Length = IntArg(Args[1]);
   if (Length <= 0 || Length > 32767) {
     sqlite3_result_null(Ctx);
     return;
@@ -977,14 +1168,14 @@ static void InstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args)
     return;
   const String Text = Utf8ToString(ArgText(Args[0]));
   const String Sought = Utf8ToString(ArgText(Args[1]));
-  const int64_t Position = Count > 2 ? sqlite3_value_int64(Args[2]) : 1;
-  const int64_t Occurrence = Count > 3 ? sqlite3_value_int64(Args[3]) : 1;
+  const int64_t Position = Count > 2 ? IntArg(Args[2]) : 1;
+  const int64_t Occurrence = Count > 3 ? IntArg(Args[3]) : 1;
   if (Position == 0 || Occurrence <= 0) {
     if (Occurrence <= 0) {
       ResultOraError(Ctx, 1428, "argument is out of range");
       return;
     }
-    sqlite3_result_int(Ctx, 0);
+    ResultInteger(Ctx, 0);
     return;
   }
   int64_t Found = 0;
@@ -993,7 +1184,7 @@ static void InstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args)
     for (int64_t I = Position - 1; I + static_cast<int64_t>(Sought.size()) <= Size; ++I)
       if (Text.compare(static_cast<size_t>(I), Sought.size(), Sought) == 0 &&
           ++Found == Occurrence) {
-        sqlite3_result_int64(Ctx, I + 1);
+        ResultInteger(Ctx, I + 1);
         return;
       }
   } else {
@@ -1001,11 +1192,11 @@ static void InstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args)
       if (I + static_cast<int64_t>(Sought.size()) <= Size &&
           Text.compare(static_cast<size_t>(I), Sought.size(), Sought) == 0 &&
           ++Found == Occurrence) {
-        sqlite3_result_int64(Ctx, I + 1);
+        ResultInteger(Ctx, I + 1);
         return;
       }
   }
-  sqlite3_result_int(Ctx, 0);
+  ResultInteger(Ctx, 0);
 }
 
 // SUBSTR(text, position [, length]) in characters (bytes of a blob): 0 is
@@ -1014,7 +1205,7 @@ static void InstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args)
 static void SubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   if (NullResult(Ctx, Count, Args))
     return;
-  const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB && !ValueDecimal(Args[0]);
+  const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB;
   const String Text = Blob ? String() : Utf8ToString(ArgText(Args[0]));
   const std::string_view Bytes = Blob ? ValueBlob(Args[0]) : std::string_view();
   const int64_t Size = static_cast<int64_t>(Blob ? Bytes.size() : Text.size());
@@ -1050,21 +1241,20 @@ static void ExtractFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     const TOraDateTimeParts P = DateTimeParts(Text);
     const std::string Field = ArgText(Args[0]);
     if (Field == "YEAR")
-      sqlite3_result_int(Ctx, P.Year);
+      ResultInteger(Ctx, P.Year);
     else if (Field == "MONTH")
-      sqlite3_result_int(Ctx, P.Month);
+      ResultInteger(Ctx, P.Month);
     else if (Field == "DAY")
-      sqlite3_result_int(Ctx, P.Day);
+      ResultInteger(Ctx, P.Day);
     else if (Field == "HOUR")
-      sqlite3_result_int(Ctx, P.Hour);
+      ResultInteger(Ctx, P.Hour);
     else if (Field == "MINUTE")
-      sqlite3_result_int(Ctx, P.Minute);
-    else if (Field == "SECOND") {
-      if (P.FSec)
-        sqlite3_result_double(Ctx, P.Second + P.FSec / 1e9);
-      else
-        sqlite3_result_int(Ctx, P.Second);
-    } else
+      ResultInteger(Ctx, P.Minute);
+    else if (Field == "SECOND")
+      ResultNumber(
+          Ctx, AddDecimals(DecimalOfInteger(P.Second),
+                           DivideDecimals(DecimalOfInteger(P.FSec), DecimalOfInteger(1000000000))));
+    else
       ThrowOra(907, "missing right parenthesis");
   });
 }
@@ -1139,13 +1329,14 @@ static void DumpFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     if (ValueDate(Args[0], Seconds)) {
       Type = 12;
       Bytes = EncodeDateTime(ArgText(Args[0]), false);
-    } else if (ValueDecimal(Args[0]) || SqliteType == SQLITE_INTEGER ||
-               SqliteType == SQLITE_FLOAT) {
+    } else if (IsDoubleArg(Args[0])) {
+      // BINARY_DOUBLE: the wire form, which the marked text holds in hex.
+      Type = 101;
+      HexDecode(std::string(reinterpret_cast<const char*>(sqlite3_value_text(Args[0])) + 2, 16),
+                Bytes);
+    } else if (IsNumberArg(Args[0])) {
       Type = 2;
-      Bytes = EncodeNumber(ValueDecimal(Args[0]) ? TSqlValue::Decimal(ArgText(Args[0]))
-                           : SqliteType == SQLITE_INTEGER
-                               ? TSqlValue::Integer(sqlite3_value_int64(Args[0]))
-                               : TSqlValue::FromReal(sqlite3_value_double(Args[0])));
+      Bytes = EncodeNumber(SqliteValue(Args[0]));
     } else if (SqliteType == SQLITE_BLOB) {
       Type = 23;
       Bytes.assign(ValueBlob(Args[0]));
@@ -1164,15 +1355,15 @@ static void LengthbFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
   const int Type = sqlite3_value_type(Args[0]);
-  sqlite3_result_int64(Ctx, static_cast<int64_t>(Type == SQLITE_BLOB ? ValueBlob(Args[0]).size()
-                                                                     : ArgText(Args[0]).size()));
+  ResultInteger(Ctx, static_cast<int64_t>(Type == SQLITE_BLOB ? ValueBlob(Args[0]).size()
+                                                              : ArgText(Args[0]).size()));
 }
 
 // UTL_RAW.CAST_TO_RAW and CAST_TO_VARCHAR2, TO_CLOB, TO_BLOB: the same bytes.
 static void CastFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
-  const std::string Bytes = sqlite3_value_type(Args[0]) == SQLITE_BLOB && !ValueDecimal(Args[0])
+  const std::string Bytes = sqlite3_value_type(Args[0]) == SQLITE_BLOB
                                 ? std::string(ValueBlob(Args[0]))
                                 : ArgText(Args[0]);
   if (sqlite3_user_data(Ctx))
@@ -1205,8 +1396,8 @@ static void LobSubstrFunction(sqlite3_context* Ctx, int Count, sqlite3_value** A
   sqlite3_value* Offset = Count > 2 ? Args[2] : nullptr;
   sqlite3_value* Amount = Count > 1 ? Args[1] : nullptr;
   const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB;
-  const int64_t Start = Offset ? sqlite3_value_int64(Offset) : 1;
-  const int64_t Length = Amount ? sqlite3_value_int64(Amount) : 32767;
+  const int64_t Start = Offset ? IntArg(Offset) : 1;
+  const int64_t Length = Amount ? IntArg(Amount) : 32767;
   if (Start < 1 || Length < 1) {
     sqlite3_result_null(Ctx);
     return;
@@ -1238,8 +1429,8 @@ static void LobCompareFunction(sqlite3_context* Ctx, int Count, sqlite3_value** 
     return;
   const bool Blob = sqlite3_value_type(Args[0]) == SQLITE_BLOB;
   auto Piece = [&](int Arg, int OffsetArg) {
-    const int64_t Amount = Count > 2 ? sqlite3_value_int64(Args[2]) : INT64_MAX;
-    const int64_t Offset = Count > OffsetArg ? sqlite3_value_int64(Args[OffsetArg]) : 1;
+    const int64_t Amount = Count > 2 ? IntArg(Args[2]) : INT64_MAX;
+    const int64_t Offset = Count > OffsetArg ? IntArg(Args[OffsetArg]) : 1;
     if (Blob) {
       const std::string B(ValueBlob(Args[Arg]));
       return Offset < 1 || static_cast<size_t>(Offset - 1) > B.size()
@@ -1256,7 +1447,7 @@ static void LobCompareFunction(sqlite3_context* Ctx, int Count, sqlite3_value** 
                               std::min<int64_t>(Amount, static_cast<int64_t>(T.size()))));
   };
   const int C = Piece(0, 3).compare(Piece(1, 4));
-  sqlite3_result_int(Ctx, C < 0 ? -1 : C > 0 ? 1 : 0);
+  ResultInteger(Ctx, C < 0 ? -1 : C > 0 ? 1 : 0);
 }
 
 // UTL_RAW.CAST_FROM_NUMBER(n): the NUMBER's bytes as RAW; CAST_TO_NUMBER
@@ -1304,7 +1495,7 @@ static void LiteralFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 static void DayIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
-  Guarded(Ctx, [&] { sqlite3_result_double(Ctx, DayIntervalText(ArgText(Args[0]))); });
+  Guarded(Ctx, [&] { ResultDouble(Ctx, DayIntervalText(ArgText(Args[0]))); });
 }
 
 static void MonthIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
@@ -1318,10 +1509,10 @@ static void MonthIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Arg
 // oranextval(name), oracurrval(name): a sequence's NEXTVAL and CURRVAL.
 static void SequenceFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   auto* Db = static_cast<TOraDatabase*>(sqlite3_user_data(Ctx));
-  const bool Next = sqlite3_value_int(Args[1]) != 0;
+  const bool Next = IntArg(Args[1]) != 0;
   Guarded(Ctx, [&] {
     const std::string Name = ArgText(Args[0]);
-    sqlite3_result_int64(Ctx, Next ? Db->NextValue(Name) : Db->CurrentValue(Name));
+    ResultInteger(Ctx, Next ? Db->NextValue(Name) : Db->CurrentValue(Name));
   });
 }
 
@@ -1336,8 +1527,7 @@ static void NlsFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 static void OpenCursorFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
   std::string Text;
-  if (AnyNull(1, Args) ||
-      !Db->SessionCursorText(static_cast<size_t>(sqlite3_value_int64(Args[0])), Text))
+  if (AnyNull(1, Args) || !Db->SessionCursorText(static_cast<size_t>(IntArg(Args[0])), Text))
     sqlite3_result_null(Ctx);
   else
     ResultText(Ctx, Text);
@@ -1345,15 +1535,15 @@ static void OpenCursorFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
 
 // oratemplobs(): the count of the current session's temporary LOBs.
 static void TemporaryLobsFunction(sqlite3_context* Ctx, int, sqlite3_value**) {
-  sqlite3_result_int64(
-      Ctx, static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx))->SessionTemporaryLobs());
+  ResultInteger(Ctx,
+                static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx))->SessionTemporaryLobs());
 }
 
 // oralocaltxid(start): SYS.DBMS_TRANSACTION.LOCAL_TRANSACTION_ID, asking
 // (start 0) or opening a transaction (start not 0).
 static void LocalTransactionIdFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   const bool Start =
-      Count > 0 && sqlite3_value_type(Args[0]) != SQLITE_NULL && sqlite3_value_double(Args[0]) != 0;
+      Count > 0 && sqlite3_value_type(Args[0]) != SQLITE_NULL && OperandDouble(Args[0]) != 0;
   const std::string Id =
       static_cast<TOraDatabase*>(sqlite3_user_data(Ctx))->LocalTransactionId(Start);
   if (Id.empty())
@@ -1363,12 +1553,16 @@ static void LocalTransactionIdFunction(sqlite3_context* Ctx, int Count, sqlite3_
 }
 
 // SYS.DIUTIL.INT_TO_BOOL and BOOL_TO_INT, which calls of procedures with
-// BOOLEAN arguments wrap around them: PL/SQL's booleans are 1 and 0 here.
+// BOOLEAN arguments wrap around them: PL/SQL's booleans are SQLite's own 1
+// and 0 here (a condition of SQLite's tests them), their numbers the
+// server's.
 static void BooleanFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (AnyNull(1, Args))
     sqlite3_result_null(Ctx);
+  else if (sqlite3_user_data(Ctx))
+    sqlite3_result_int(Ctx, OperandDouble(Args[0]) != 0 ? 1 : 0);
   else
-    sqlite3_result_int(Ctx, sqlite3_value_double(Args[0]) != 0 ? 1 : 0);
+    ResultInteger(Ctx, OperandDouble(Args[0]) != 0 ? 1 : 0);
 }
 
 // Pseudo-columns of the session: USER, UID.
@@ -1381,7 +1575,108 @@ static void UidFunction(sqlite3_context* Ctx, int, sqlite3_value**) {
   uint32_t H = 0;
   for (char C : static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx))->CurrentUser())
     H = H * 31 + static_cast<uint8_t>(C);
-  sqlite3_result_int64(Ctx, 100 + H % 10000);
+  ResultInteger(Ctx, 100 + H % 10000);
+}
+
+// TRIM, LTRIM and RTRIM in characters: oratrim(text, 'L' | 'T' | 'B',
+// char) takes one character (ORA-30001 for more), LTRIM and RTRIM a set
+// (blank by default); all give NULL where nothing is left.
+static String TrimUnits(String Text, const String& Set, bool Leading, bool Trailing) {
+  if (Leading)
+    Text.erase(0, std::min(Text.find_first_not_of(Set), Text.size()));
+  if (Trailing) {
+    const size_t Last = Text.find_last_not_of(Set);
+    Text.erase(Last == String::npos ? 0 : Last + 1);
+  }
+  return Text;
+}
+
+static void TrimFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (NullResult(Ctx, 3, Args))
+    return;
+  const String Char = Utf8ToString(ArgText(Args[2]));
+  if (Char.size() != 1) {
+    ResultOraError(Ctx, 30001, "trim set should have only one character");
+    return;
+  }
+  const std::string Mode = ArgText(Args[1]);
+  ResultString(Ctx, TrimUnits(Utf8ToString(ArgText(Args[0])), Char, Mode != "T", Mode != "L"));
+}
+
+static void SideTrimFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (NullResult(Ctx, Count, Args))
+    return;
+  const bool Left = sqlite3_user_data(Ctx) != nullptr;
+  const String Set = Count > 1 ? Utf8ToString(ArgText(Args[1])) : String(u" ");
+  ResultString(Ctx, TrimUnits(Utf8ToString(ArgText(Args[0])), Set, Left, !Left));
+}
+
+// REPLACE(text, search [, replacement]): without a replacement (or with a
+// NULL one) the search text is taken out; a NULL search leaves the text.
+static void ReplaceFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (NullResult(Ctx, 1, Args))
+    return;
+  const std::string Text = ArgText(Args[0]);
+  const std::string Search = ArgText(Args[1]);
+  const std::string With = Count > 2 ? ArgText(Args[2]) : std::string();
+  if (Search.empty()) {
+    ResultText(Ctx, Text);
+    return;
+  }
+  std::string Out;
+  for (size_t At = 0;;) {
+    const size_t Found = Text.find(Search, At);
+    Out.append(Text, At, Found == std::string::npos ? std::string::npos : Found - At);
+    if (Found == std::string::npos)
+      break;
+    Out += With;
+    At = Found + Search.size();
+  }
+  ResultText(Ctx, Out);
+}
+
+// TRANSLATE(text, from, to): each character of text found in from becomes
+// the character at its place in to, or is taken out where to is shorter.
+static void TranslateFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (NullResult(Ctx, 3, Args))
+    return;
+  // The UTF-8 characters of text.
+  const auto Characters = [](const std::string& T) {
+    std::vector<std::string> C;
+    for (size_t I = 0; I < T.size();) {
+      size_t N = 1;
+      while (I + N < T.size() && (static_cast<uint8_t>(T[I + N]) & 0xC0) == 0x80)
+        ++N;
+      C.push_back(T.substr(I, N));
+      I += N;
+    }
+    return C;
+  };
+  const std::vector<std::string> From = Characters(ArgText(Args[1])),
+                                 To = Characters(ArgText(Args[2]));
+  std::string Out;
+  for (const std::string& C : Characters(ArgText(Args[0]))) {
+    const auto It = std::find(From.begin(), From.end(), C);
+    if (It == From.end())
+      Out += C;
+    else if (static_cast<size_t>(It - From.begin()) < To.size())
+      Out += To[static_cast<size_t>(It - From.begin())];
+  }
+  ResultText(Ctx, Out);
+}
+
+// oradefault(default): a column's DEFAULT as written, its number as Oracle
+// writes it rather than the literal of its kept form (see TypeColumn).
+static void DefaultFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (NullResult(Ctx, 1, Args))
+    return;
+  const std::string Text = ArgText(Args[0]);
+  TDecimal D;
+  if (Text.size() > 2 && Text.front() == '\'' && Text.back() == '\'' &&
+      ParseMarkedNumber(std::string_view(Text).substr(1, Text.size() - 2), D))
+    ResultText(Ctx, DecimalText(D));
+  else
+    ResultText(Ctx, Text);
 }
 
 // oraname(sqlite name): the name as Oracle writes it (see OracleName).
@@ -1410,7 +1705,7 @@ long TextColumnBytes(long Chars, bool National, bool CharUsed) {
 // What: T type name, L length in bytes, P precision, S scale, C length in
 // characters, U the length semantics of text ("B" bytes, "C" characters).
 static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  std::string Decl = AnyNull(1, Args) ? std::string() : ArgText(Args[0]);
+  std::string Decl = AnyNull(1, Args) ? std::string() : OracleDeclaredType(ArgText(Args[0]));
   for (char& C : Decl)
     C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
   const std::string What = ArgText(Args[1]);
@@ -1487,9 +1782,9 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
   if (What == "T")
     ResultText(Ctx, Type);
   else if (What == "L")
-    sqlite3_result_int64(Ctx, Length);
+    ResultInteger(Ctx, Length);
   else if (What == "C")
-    sqlite3_result_int64(Ctx, Chars);
+    ResultInteger(Ctx, Chars);
   else if (What == "U" && Chars > 0)
     ResultText(Ctx, CharUsed ? "C" : "B");
   else if (What == "U")
@@ -1497,7 +1792,7 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
   else if ((What == "P" ? Precision : Scale) < 0)
     sqlite3_result_null(Ctx);
   else
-    sqlite3_result_int64(Ctx, What == "P" ? Precision : Scale);
+    ResultInteger(Ctx, What == "P" ? Precision : Scale);
 }
 
 // CHR(n): the character of code n in the database character set (UTF-8):
@@ -1505,7 +1800,7 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
 static void ChrFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
-  uint64_t N = static_cast<uint64_t>(sqlite3_value_int64(Args[0]));
+  uint64_t N = static_cast<uint64_t>(IntArg(Args[0]));
   std::string Bytes;
   do {
     Bytes.insert(Bytes.begin(), static_cast<char>(N & 0xFF));
@@ -1529,7 +1824,7 @@ static void CharsetIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
   for (const auto& [N, Id] : Ids)
     if (Name == N) {
-      sqlite3_result_int(Ctx, Id);
+      ResultInteger(Ctx, Id);
       return;
     }
   sqlite3_result_null(Ctx);
@@ -1568,7 +1863,7 @@ std::string OracleRowId(int64_t RowId) {
 static void RowIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
-  ResultText(Ctx, OracleRowId(sqlite3_value_int64(Args[0])));
+  ResultText(Ctx, OracleRowId(IntArg(Args[0])));
 }
 
 // oracolumn(value, kind, precision or length, scale): the value a column of
@@ -1576,13 +1871,12 @@ static void RowIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // (the translation wraps values assigned to columns in it): N NUMBER(p,s)
 // (p -1: no precision; rounded to the scale, ORA-01438 beyond the
 // precision), F BINARY_FLOAT, B BINARY_DOUBLE (text as a number, 'NaN',
-// 'Inf'), R RAW or BLOB (text as hex digits), D DATE, T TIMESTAMP, Z
-// TIMESTAMP WITH TIME ZONE (text other than the stored form by the
-// session's NLS format), S text (numbers as Oracle writes them, bytes as
-// hex), C CHAR(p) (text blank-padded to p bytes, or to p characters when
-// the scale is 1); s and c as S and C for CAST, which writes a date by the
-// session's NLS format. What no conversion turns into the kind is
-// ORA-00932, text that is no number ORA-01722.
+// 'Inf'), R RAW or BLOB (text as hex digits), D DATE, T TIMESTAMP(p), U
+// TIMESTAMP(p) WITH LOCAL TIME ZONE, Z TIMESTAMP(p) WITH TIME ZONE (text
+// other than the stored form by the session's NLS format), S text (numbers as Oracle writes them,
+// bytes as hex), C CHAR(p) (text blank-padded to p bytes, or to p characters when the scale is 1);
+// s and c as S and C for CAST, which writes a date by the session's NLS format. What no conversion
+// turns into the kind is ORA-00932, text that is no number ORA-01722.
 static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   sqlite3_value* V = Args[0];
   const int Type = sqlite3_value_type(V);
@@ -1592,11 +1886,11 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   }
   const std::string KindText = ArgText(Args[1]);
   const char Kind = KindText.empty() ? 'S' : KindText[0];
-  const int64_t P = sqlite3_value_int64(Args[2]);
-  const int64_t S = sqlite3_value_int64(Args[3]);
+  const int64_t P = IntArg(Args[2]);
+  const int64_t S = IntArg(Args[3]);
   const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
-  const bool Bytes = Type == SQLITE_BLOB && !ValueDecimal(V);
-  const bool Number = Type == SQLITE_INTEGER || Type == SQLITE_FLOAT || ValueDecimal(V);
+  const bool Bytes = Type == SQLITE_BLOB;
+  const bool Number = IsNumberArg(V);
   double Seconds = 0;
   const bool Date = Type == SQLITE_TEXT && sqlite3_value_bytes(V) >= 19 && ValueDate(V, Seconds);
   Guarded(Ctx, [&] {
@@ -1613,7 +1907,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
         ThrowOra(932, std::string("inconsistent datatypes: expected ") + Name + " got " +
                           (Date ? "DATE" : "BINARY"));
       double X = 0;
-      if (Type == SQLITE_TEXT) {
+      if (!Number) {
         std::string T = ArgText(V);
         T.erase(0, T.find_first_not_of(' '));
         T.erase(T.find_last_not_of(' ') + 1);
@@ -1635,7 +1929,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
       }
       if (Kind == 'F')
         X = static_cast<float>(X);
-      SqliteResult(Ctx, std::isnan(X) ? TSqlValue::Text(NaNText) : TSqlValue::FromReal(X));
+      ResultDouble(Ctx, X);
       return;
     }
     case 'R': {
@@ -1658,40 +1952,47 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     }
     case 'D':
     case 'T':
+    case 'U':
     case 'Z': {
       if (Bytes || Number)
         ThrowOra(932, std::string("inconsistent datatypes: expected ") +
                           (Kind == 'D' ? "DATE" : "TIMESTAMP") + " got " +
                           (Bytes ? "BINARY" : "NUMBER"));
+      // A DATE keeps no fraction of a second, a TIMESTAMP(p) p digits of it,
+      // rounded. A value with a zone keeps it WITH TIME ZONE, moves to the
+      // session's WITH LOCAL TIME ZONE, else keeps its zone's time.
+      const TStampForm Form{Kind == 'D' ? -1 : static_cast<int>(P), Kind == 'Z'   ? tzKeep
+                                                                    : Kind == 'U' ? tzSession
+                                                                                  : tzNone};
       const std::string Text = ArgText(V);
-      if (Date) // a DATE keeps no fraction of a second
-        ResultText(Ctx, Kind == 'D' ? Text.substr(0, Text.find('.')) : Text);
+      if (Date)
+        ResultText(Ctx, StampAs(Text, Form));
       else
         ResultText(Ctx, ParseDateTime(Text,
                                       Db->Nls(Kind == 'D'   ? "NLS_DATE_FORMAT"
-                                              : Kind == 'T' ? "NLS_TIMESTAMP_FORMAT"
-                                                            : "NLS_TIMESTAMP_TZ_FORMAT"),
-                                      Kind != 'D'));
+                                              : Kind == 'Z' ? "NLS_TIMESTAMP_TZ_FORMAT"
+                                                            : "NLS_TIMESTAMP_FORMAT"),
+                                      Form));
       return;
     }
     default: {
-      if (Type == SQLITE_TEXT && Kind == 'S') { // an empty CLOB stays one
-        sqlite3_result_value(Ctx, V);
+      // Text as it is; empty text is NULL, an empty CLOB stays one.
+      if (Type == SQLITE_TEXT && !Number && (Kind == 'S' || Kind == 'L')) {
+        if (Kind == 'S' && sqlite3_value_bytes(V) == 0)
+          sqlite3_result_null(Ctx);
+        else
+          sqlite3_result_value(Ctx, V);
         return;
       }
+      if (Kind == 'L' && Bytes) // RAW converts to text, not to a CLOB
+        ThrowOra(932, "inconsistent datatypes: expected CLOB got BINARY");
       std::string Text;
-      if (Kind == 's' || Kind == 'c') {
+      if (Kind == 's' || Kind == 'c')
         Text = ImplicitText(V, *Db);
-      } else if (Bytes) {
+      else if (Bytes)
         Text = HexUpper(std::string(ValueBlob(V)));
-      } else if (SpecialReal(V)) {
-        const double X = OperandDouble(V);
-        Text = std::isnan(X) ? "Nan" : X < 0 ? "-Inf" : "Inf";
-      } else if (Number) {
-        Text = DecimalText(NumberPrecision(DecimalOf(SqliteValue(V))));
-      } else {
+      else
         Text = ArgText(V);
-      }
       if ((Kind == 'C' || Kind == 'c') && P > 0) {
         // S: the length counts characters, else bytes.
         int64_t Length = static_cast<int64_t>(Text.size());
@@ -1711,7 +2012,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 }
 
 // SUM and AVG in decimal, as Oracle adds NUMBERs (integers as long as 64
-// bits hold the sum); a BINARY_DOUBLE NaN or infinity makes the sum a
+// bits hold the sum); a BINARY_DOUBLE among the values makes the sum a
 // double. Also as window functions: a row leaving the frame is taken off.
 namespace {
 struct TSumState {
@@ -1739,10 +2040,9 @@ static void SumAdd(sqlite3_context* Ctx, sqlite3_value* V, bool Remove) {
     St->Count += Remove ? -1 : 1;
     return;
   }
-  int64_t R = 0;
-  if (!St->Sum && sqlite3_value_type(V) == SQLITE_INTEGER &&
-      !(Remove ? __builtin_sub_overflow(St->Int, sqlite3_value_int64(V), &R)
-               : __builtin_add_overflow(St->Int, sqlite3_value_int64(V), &R))) {
+  int64_t R = 0, I = 0;
+  if (!St->Sum && IntegerArg(V, I) &&
+      !(Remove ? __builtin_sub_overflow(St->Int, I, &R) : __builtin_add_overflow(St->Int, I, &R))) {
     St->Int = R;
     St->Count += Remove ? -1 : 1;
     return;
@@ -1771,10 +2071,9 @@ static void SumResult(sqlite3_context* Ctx, bool Final) {
   if (!St || St->Count == 0) {
     sqlite3_result_null(Ctx);
   } else if (St->Real) {
-    sqlite3_result_double(Ctx,
-                          Average ? St->RealSum / static_cast<double>(St->Count) : St->RealSum);
+    ResultDouble(Ctx, Average ? St->RealSum / static_cast<double>(St->Count) : St->RealSum);
   } else if (!Average && !St->Sum) {
-    sqlite3_result_int64(Ctx, St->Int);
+    ResultInteger(Ctx, St->Int);
   } else {
     const TDecimal Sum = St->Sum ? *St->Sum : DecimalOfInteger(St->Int);
     ResultNumber(Ctx, Average ? DivideDecimals(Sum, DecimalOfInteger(St->Count)) : Sum);
@@ -1791,6 +2090,218 @@ static void SumFinal(sqlite3_context* Ctx) {
 
 static void SumValue(sqlite3_context* Ctx) {
   SumResult(Ctx, false);
+}
+
+// COUNT(*) and COUNT(expr), also as window functions: the count as a NUMBER.
+static void CountStep(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  auto* N = static_cast<int64_t*>(sqlite3_aggregate_context(Ctx, sizeof(int64_t)));
+  if (N && (Count == 0 || sqlite3_value_type(Args[0]) != SQLITE_NULL))
+    ++*N;
+}
+
+static void CountInverse(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  auto* N = static_cast<int64_t*>(sqlite3_aggregate_context(Ctx, sizeof(int64_t)));
+  if (N && (Count == 0 || sqlite3_value_type(Args[0]) != SQLITE_NULL))
+    --*N;
+}
+
+static void CountValue(sqlite3_context* Ctx) {
+  const auto* N = static_cast<int64_t*>(sqlite3_aggregate_context(Ctx, 0));
+  ResultInteger(Ctx, N ? *N : 0);
+}
+
+// oranum(value): SQLite's own numbers (of its functions: ROW_NUMBER, RANK
+// ...) as the server's; other values as they are.
+static void NumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  const int Type = sqlite3_value_type(Args[0]);
+  if (Type == SQLITE_INTEGER)
+    ResultInteger(Ctx, sqlite3_value_int64(Args[0]));
+  else if (Type == SQLITE_FLOAT)
+    ResultNumber(Ctx, DecimalOfReal(sqlite3_value_double(Args[0])));
+  else
+    sqlite3_result_value(Ctx, Args[0]);
+}
+
+// oraint(value): a number as SQLite's own integer, where SQLite takes no
+// other (LIMIT and OFFSET, arithmetic of the dictionary's views).
+static void IntFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (NullResult(Ctx, 1, Args))
+    return;
+  sqlite3_result_int64(Ctx, IntArg(Args[0]));
+}
+
+// LENGTH: characters of text (a number's and a date's text as they convert),
+// bytes of a RAW or BLOB; NULL for NULL, which the empty string is.
+static void LengthFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (NullResult(Ctx, 1, Args))
+    return;
+  if (sqlite3_value_type(Args[0]) == SQLITE_BLOB) {
+    ResultInteger(Ctx, static_cast<int64_t>(ValueBlob(Args[0]).size()));
+    return;
+  }
+  const std::string Text =
+      ImplicitText(Args[0], *static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx)));
+  if (Text.empty()) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  int64_t Characters = 0;
+  for (char C : Text)
+    Characters += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
+  ResultInteger(Ctx, Characters);
+}
+
+// A function of one number: NULL for NULL, ORA-01722 or ORA-00932 for what
+// is no number; a BINARY_DOUBLE goes to OnDouble, a NUMBER to OnNumber.
+template <typename TOnNumber, typename TOnDouble>
+static void NumberResult(sqlite3_context* Ctx, sqlite3_value* V, TOnNumber OnNumber,
+                         TOnDouble OnDouble) {
+  if (sqlite3_value_type(V) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  if (SpecialReal(V)) {
+    ResultDouble(Ctx, OnDouble(OperandDouble(V)));
+    return;
+  }
+  TDecimal D;
+  if (!DecimalOperand(Ctx, V, D))
+    return;
+  Guarded(Ctx, [&] { ResultNumber(Ctx, OnNumber(D)); });
+}
+
+static void AbsFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  NumberResult(
+      Ctx, Args[0],
+      [](TDecimal D) {
+        D.Negative = false;
+        return D;
+      },
+      [](double X) { return std::fabs(X); });
+}
+
+static void SignFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  NumberResult(
+      Ctx, Args[0],
+      [](const TDecimal& D) {
+        return DecimalOfInteger(D.IsZero() ? 0 : D.Negative ? -1 : 1);
+      },
+      [](double X) { return X > 0   ? 1.0
+                            : X < 0 ? -1.0
+                                    : 0.0; });
+}
+
+// CEIL and FLOOR: the integer at or above, at or below.
+static void CeilFloorFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  const bool Ceil = sqlite3_user_data(Ctx) != nullptr;
+  NumberResult(
+      Ctx, Args[0],
+      [Ceil](const TDecimal& D) {
+        const TDecimal Cut = RoundDecimal(D, 0, /*Round=*/false);
+        if (CompareDecimals(Cut, D) == 0)
+          return Cut;
+        return Ceil == D.Negative ? Cut : AddDecimals(Cut, DecimalOfInteger(Ceil ? 1 : -1));
+      },
+      [Ceil](double X) { return Ceil ? std::ceil(X) : std::floor(X); });
+}
+
+// A function of two numbers (NULL when either is NULL), in doubles when
+// either is a BINARY_DOUBLE.
+template <typename TOnNumbers, typename TOnDoubles>
+static void NumbersResult(sqlite3_context* Ctx, sqlite3_value** Args, TOnNumbers OnNumbers,
+                          TOnDoubles OnDoubles) {
+  if (NullResult(Ctx, 2, Args))
+    return;
+  if (SpecialReal(Args[0]) || SpecialReal(Args[1])) {
+    Guarded(Ctx,
+            [&] { ResultDouble(Ctx, OnDoubles(OperandDouble(Args[0]), OperandDouble(Args[1]))); });
+    return;
+  }
+  TDecimal X, Y;
+  if (!DecimalOperand(Ctx, Args[0], X) || !DecimalOperand(Ctx, Args[1], Y))
+    return;
+  Guarded(Ctx, [&] { ResultNumber(Ctx, OnNumbers(X, Y)); });
+}
+
+// MOD(m, n): m - n * TRUNC(m / n), with the sign of m; m when n is 0.
+static void ModFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  NumbersResult(
+      Ctx, Args,
+      [](const TDecimal& M, const TDecimal& N) {
+        if (N.IsZero())
+          return M;
+        const TDecimal Q = RoundDecimal(DivideDecimals(M, N), 0, /*Round=*/false);
+        return SubtractDecimals(M, MultiplyDecimals(N, Q));
+      },
+      [](double M, double N) { return N == 0 ? M : std::fmod(M, N); });
+}
+
+// POWER(m, n): exact for an integer n (2 ** 100 has all its 31 digits),
+// through doubles otherwise; a negative m with a fractional n is
+// ORA-01428.
+static void PowerFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  NumbersResult(
+      Ctx, Args,
+      [](const TDecimal& M, const TDecimal& N) {
+        const TDecimal Whole = RoundDecimal(N, 0, /*Round=*/false);
+        if (CompareDecimals(Whole, N) == 0 && (Whole.IsZero() || LeadingPower(Whole) < 6)) {
+          int64_t E = 0;
+          for (char C : Whole.Digits)
+            E = E * 10 + (C - '0');
+          for (int I = 0; I < Whole.Exponent; ++I)
+            E *= 10;
+          TDecimal Result = DecimalOfInteger(1), Base = M;
+          for (int64_t K = E; K > 0; K >>= 1) {
+            if (K & 1)
+              Result = NumberPrecision(MultiplyDecimals(Result, Base));
+            if (K > 1)
+              Base = NumberPrecision(MultiplyDecimals(Base, Base));
+          }
+          if (!Whole.Negative)
+            return Result;
+          if (Result.IsZero())
+            ThrowOra(1476, "divisor is equal to zero");
+          return DivideDecimals(DecimalOfInteger(1), Result);
+        }
+        if (M.Negative)
+          ThrowOra(1428, "argument '" + DecimalText(N) + "' is out of range");
+        return DecimalOfReal(std::pow(std::strtod(DecimalText(M).c_str(), nullptr),
+                                      std::strtod(DecimalText(N).c_str(), nullptr)));
+      },
+      [](double M, double N) { return std::pow(M, N); });
+}
+
+// SQRT, EXP, LN and LOG(base, n): through doubles, to a double's digits.
+static void MathFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  const std::string Name = static_cast<const char*>(sqlite3_user_data(Ctx));
+  auto Compute = [&](double X, double Y) {
+    if (Name == "sqrt") {
+      if (X < 0)
+        ThrowOra(1428, "argument '" + std::to_string(X) + "' is out of range");
+      return std::sqrt(X);
+    }
+    if (Name == "exp")
+      return std::exp(X);
+    if (X <= 0 || (Count == 2 && (Y <= 0 || X == 1)))
+      ThrowOra(1428, "argument '" + std::to_string(X) + "' is out of range");
+    return Count == 2 ? std::log(Y) / std::log(X) : std::log(X);
+  };
+  if (Count == 2) {
+    NumbersResult(
+        Ctx, Args,
+        [&](const TDecimal& M, const TDecimal& N) {
+          return DecimalOfReal(Compute(std::strtod(DecimalText(M).c_str(), nullptr),
+                                       std::strtod(DecimalText(N).c_str(), nullptr)));
+        },
+        Compute);
+    return;
+  }
+  NumberResult(
+      Ctx, Args[0],
+      [&](const TDecimal& D) {
+        return DecimalOfReal(Compute(std::strtod(DecimalText(D).c_str(), nullptr), 0));
+      },
+      [&](double X) { return Compute(X, 0); });
 }
 
 // The fixed part (16 bytes: length, version, the BFILE and initialised
@@ -1853,6 +2364,9 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
                                  SumInverse, nullptr);
   sqlite3_create_window_function(Db, "avg", 1, Pure, &Average, SumStep, SumFinal, SumValue,
                                  SumInverse, nullptr);
+  for (int Args : {0, 1})
+    sqlite3_create_window_function(Db, "oracount", Args, Pure, nullptr, CountStep, CountValue,
+                                   CountValue, CountInverse, nullptr);
   // Reads the session's NLS formats.
   sqlite3_create_function(Db, "oraconcat", -1, SQLITE_UTF8, &Owner, ConcatFunction, nullptr,
                           nullptr);
@@ -1873,8 +2387,9 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"to_date", 2, ToDateFunction, &Owner},
       {"to_timestamp", 1, ToTimestampFunction, &Owner},
       {"to_timestamp", 2, ToTimestampFunction, &Owner},
-      {"to_timestamp_tz", 1, ToTimestampFunction, &Owner},
-      {"to_timestamp_tz", 2, ToTimestampFunction, &Owner},
+      {"to_timestamp_tz", 1, ToTimestampTzFunction, &Owner},
+      {"to_timestamp_tz", 2, ToTimestampTzFunction, &Owner},
+      {"oraattz", 2, AtTimeZoneFunction, &Owner},
       {"to_number", 1, ToNumberFunction, nullptr},
       {"to_number", 2, ToNumberFunction, nullptr},
       {"add_months", 2, AddMonthsFunction, nullptr},
@@ -1892,9 +2407,9 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"rpad", 3, PadFunction, nullptr},
       {"initcap", 1, InitCapFunction, nullptr},
 
-      {"instr", 2, InstrFunction, nullptr},
-      {"instr", 3, InstrFunction, nullptr},
-      {"instr", 4, InstrFunction, nullptr},
+      {"orainstr", 2, InstrFunction, nullptr},
+      {"orainstr", 3, InstrFunction, nullptr},
+      {"orainstr", 4, InstrFunction, nullptr},
       {"substr", 2, SubstrFunction, nullptr},
       {"substr", 3, SubstrFunction, nullptr},
       {"oraextract", 2, ExtractFunction, nullptr},
@@ -1917,18 +2432,39 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"utl_raw_cast_to_number", 1, RawToNumberFunction, nullptr},
       {"utl_raw_concat", -1, RawConcatFunction, nullptr},
       {"oraname", 1, NameFunction, nullptr},
+      {"oradefault", 1, DefaultFunction, nullptr},
+      {"oratrim", 3, TrimFunction, nullptr},
+      {"ltrim", 1, SideTrimFunction, &On},
+      {"ltrim", 2, SideTrimFunction, &On},
+      {"rtrim", 1, SideTrimFunction, nullptr},
+      {"rtrim", 2, SideTrimFunction, nullptr},
+      {"replace", 2, ReplaceFunction, nullptr},
+      {"replace", 3, ReplaceFunction, nullptr},
+      {"translate", 3, TranslateFunction, nullptr},
       {"chr", 1, ChrFunction, nullptr},
       {"ora_rowid", 1, RowIdFunction, nullptr},
       {"nls_charset_id", 1, CharsetIdFunction, nullptr},
       {"oracoltype", 2, ColumnTypeFunction, nullptr},
       {"oratypeoid", 1, TypeOidFunction, nullptr},
       {"oradate", 1, LiteralFunction, nullptr},
-      {"diutil_int_to_bool", 1, BooleanFunction, nullptr},
+      {"diutil_int_to_bool", 1, BooleanFunction, &On},
       {"diutil_bool_to_int", 1, BooleanFunction, nullptr},
       {"to_dsinterval", 1, DayIntervalFunction, nullptr},
       {"to_yminterval", 1, MonthIntervalFunction, nullptr},
       {"oratimestamp", 1, LiteralFunction, nullptr},
       {"oratimestamptz", 1, LiteralFunction, nullptr},
+      {"oranum", 1, NumberFunction, nullptr},
+      {"oraint", 1, IntFunction, nullptr},
+      {"abs", 1, AbsFunction, nullptr},
+      {"sign", 1, SignFunction, nullptr},
+      {"ceil", 1, CeilFloorFunction, &On},
+      {"floor", 1, CeilFloorFunction, nullptr},
+      {"mod", 2, ModFunction, nullptr},
+      {"power", 2, PowerFunction, nullptr},
+      {"sqrt", 1, MathFunction, const_cast<char*>("sqrt")},
+      {"exp", 1, MathFunction, const_cast<char*>("exp")},
+      {"ln", 1, MathFunction, const_cast<char*>("ln")},
+      {"log", 2, MathFunction, const_cast<char*>("log")},
   };
   for (const TFunction& F : Functions)
     sqlite3_create_function(Db, F.Name, F.Args, Pure, F.Data, F.Fn, nullptr, nullptr);
@@ -1939,6 +2475,9 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
                           nullptr);
   sqlite3_create_function(Db, "oranls", 1, SQLITE_UTF8, &Owner, NlsFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "concat", 2, SQLITE_UTF8, &Owner, ConcatFunction, nullptr, nullptr);
+  // LENGTH of a date: its text by the session's NLS format.
+  sqlite3_create_function(Db, "oralength", 1, SQLITE_UTF8, &Owner, LengthFunction, nullptr,
+                          nullptr);
   // Reads the session's NLS formats.
   sqlite3_create_function(Db, "oracolumn", 4, SQLITE_UTF8, &Owner, ColumnFunction, nullptr,
                           nullptr);

@@ -11,9 +11,6 @@ namespace renovo::oraserver {
 
 class TOraDatabase;
 
-// The text of a decimal blob (see DecimalMarker); false for other bytes.
-bool DecimalText(const void* Data, int Size, std::string* Text);
-
 // A SQLite rowid as an Oracle ROWID: object RowIdObject, file RowIdFile, and
 // the rowid's bits as block (22) and slot (16); its parts, and its
 // 18-character text.

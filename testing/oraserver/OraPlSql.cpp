@@ -18,7 +18,9 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace renovo::oraserver {
 
@@ -34,6 +36,50 @@ public:
   TSqlValue Value;
 };
 RENOVO_CLASS_IMPL(EPlSqlReturn, Exception)
+
+// The tokens the interpreter runs a source from: blanks dropped, the range
+// operator of a FOR loop one token, and four end-of-file tokens after the
+// last (reads past the end of unfinished text find these, which no
+// statement, expression or name begins with, and fail where they stand).
+static std::vector<TSqlToken> CutSource(const std::string& Source) {
+  std::vector<TSqlToken> Tokens;
+  for (TSqlToken& T : TokenizeSql(Source)) {
+    if (T.Kind == tkBlank)
+      continue;
+    if (T.Kind == tkPunct && T.Text == "." && !Tokens.empty() && Tokens.back().Kind == tkPunct &&
+        Tokens.back().Text == "." && Tokens.back().Offset + 1 == T.Offset) {
+      Tokens.back().Text = "..";
+      continue;
+    }
+    Tokens.push_back(std::move(T));
+  }
+  for (int I = 0; I < 4; ++I)
+    Tokens.push_back({tkBlank, "end-of-file", {}, Source.size()});
+  return Tokens;
+}
+
+// The tokens of the sources run lately (blocks run again, stored programs
+// called again and again), shared by the sessions: a source is cut once.
+std::shared_ptr<const std::vector<TSqlToken>> PlSqlTokens(const std::string& Source) {
+  static std::mutex Lock;
+  static std::unordered_map<std::string, std::shared_ptr<const std::vector<TSqlToken>>> Kept;
+  static size_t KeptBytes = 0;
+  {
+    const std::lock_guard<std::mutex> Guard(Lock);
+    const auto It = Kept.find(Source);
+    if (It != Kept.end())
+      return It->second;
+  }
+  auto Tokens = std::make_shared<const std::vector<TSqlToken>>(CutSource(Source));
+  const std::lock_guard<std::mutex> Guard(Lock);
+  if (Kept.size() >= 512 || KeptBytes + Source.size() > (64u << 20)) {
+    Kept.clear();
+    KeptBytes = 0;
+  }
+  if (Kept.emplace(Source, Tokens).second)
+    KeptBytes += Source.size();
+  return Tokens;
+}
 
 namespace {
 
@@ -95,6 +141,9 @@ struct TVariable {
   int TableBind = -1;
   // The first word of the declared type (BLOB, CLOB ...).
   std::string Type;
+  // A scalar's declared type as written ("VARCHAR2(3)", "PLS_INTEGER"),
+  // which each value assigned to it is converted to.
+  std::string Declared;
   // A collection type's element type as written ("VARCHAR2(20)").
   std::string ElementType;
 };
@@ -139,25 +188,8 @@ std::string Upper(std::string S) {
 class TInterpreter {
 public:
   TInterpreter(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBind>& Binds)
-      : FHost(Host), FSource(Source), FBinds(Binds) {
-    for (TSqlToken& T : TokenizeSql(Source)) {
-      if (T.Kind == tkBlank)
-        continue;
-      // The range operator of a FOR loop is one token.
-      if (T.Kind == tkPunct && T.Text == "." && !FTokens.empty() &&
-          FTokens.back().Kind == tkPunct && FTokens.back().Text == "." &&
-          FTokens.back().Offset + 1 == T.Offset) {
-        FTokens.back().Text = "..";
-        continue;
-      }
-      FTokens.push_back(std::move(T));
-    }
-    // Reads past the end of unfinished text find these (no statement,
-    // expression or name begins with them) and fail where they stand.
-    for (int I = 0; I < 4; ++I)
-      FTokens.push_back({tkBlank, "end-of-file", {}, Source.size()});
-    FEnd = FTokens.size() - 4;
-  }
+      : FHost(Host), FSource(Source), FBinds(Binds), FKeptTokens(PlSqlTokens(Source)),
+        FTokens(*FKeptTokens), FEnd(FTokens.size() - 4) {}
 
   void RunBlock() {
     TScope Root;
@@ -409,7 +441,10 @@ private:
     return T.Variable->Value;
   }
 
-  void Set(const TTarget& T, const TSqlValue& V) {
+  void Set(const TTarget& T, const TSqlValue& Given) {
+    const TSqlValue V = T.Variable && !T.Element && T.Field.empty() && T.Bind < 0
+                            ? Constrained(*T.Variable, Given)
+                            : Given;
     if (T.Bind >= 0) {
       FBinds[static_cast<size_t>(T.Bind)].Value = V;
       FBinds[static_cast<size_t>(T.Bind)].Written = true;
@@ -422,6 +457,94 @@ private:
     } else {
       T.Variable->Value = V;
     }
+  }
+
+  // Value as the declared type of variable V keeps it, as Oracle assigns:
+  // VARCHAR2(n) text of at most n bytes (n characters with CHAR), CHAR(n)
+  // padded with blanks, a number rounded to its scale and PLS_INTEGER's
+  // kin to an integer in their range; what does not fit is ORA-06502
+  // (PLS_INTEGER's overflow ORA-01426), text that is no number ORA-06502.
+  TSqlValue Constrained(const TVariable& V, const TSqlValue& Value) {
+    if (V.Declared.empty() || Value.IsNull() || Value.Kind == TSqlValue::vkBlob)
+      return Value;
+    const std::string Base = V.Declared.substr(0, V.Declared.find('('));
+    static const char* const Integers[] = {"PLS_INTEGER", "BINARY_INTEGER", "SIMPLE_INTEGER",
+                                           "NATURAL",     "NATURALN",       "POSITIVE",
+                                           "POSITIVEN",   "SIGNTYPE"};
+    const bool PlsInteger =
+        std::find_if(std::begin(Integers), std::end(Integers),
+                     [&](const char* N) { return Base == N; }) != std::end(Integers);
+    char Kind = 0;
+    long P = -1, S = 0;
+    if (PlsInteger) {
+      Kind = 'N';
+      P = 38;
+    } else if (!ColumnConversion(V.Declared, Kind, P, S)) {
+      return Value;
+    }
+    const bool Number = Value.Kind == TSqlValue::vkInteger || Value.Kind == TSqlValue::vkDecimal ||
+                        Value.Kind == TSqlValue::vkReal;
+    if (Kind == 'N') {
+      TSqlValue R = Value;
+      // An integer within the precision, any number without one, is kept.
+      const auto Digits = [](int64_t I) {
+        long D = 1;
+        for (; I >= 10 || I <= -10; I /= 10)
+          ++D;
+        return D;
+      };
+      const bool Kept = (Number && P < 0) || (Value.Kind == TSqlValue::vkInteger &&
+                                              (PlsInteger || Digits(Value.Int) <= P - S));
+      if (!Kept) {
+        try {
+          const TResultSet Q = FHost.Query("SELECT oracolumn(:p1, 'N', " + std::to_string(P) +
+                                               ", " + std::to_string(S) + ") FROM dual",
+                                           {Value});
+          R = Q.Rows.empty() || Q.Rows[0].empty() ? Value : Q.Rows[0][0];
+        } catch (const EOraReply& E) {
+          if (E.Number() == 1438)
+            ThrowOra(6502, "PL/SQL: numeric or value error: number precision too large");
+          if (E.Number() == 1722)
+            ThrowOra(6502, "PL/SQL: numeric or value error: character to number conversion error");
+          throw;
+        }
+      }
+      if (PlsInteger) {
+        const bool Fits =
+            R.Kind == TSqlValue::vkInteger && R.Int >= -2147483648LL && R.Int <= 2147483647LL;
+        if (!Fits)
+          ThrowOra(1426, "numeric overflow");
+        if ((Base == "NATURAL" || Base == "NATURALN") && R.Int < 0)
+          ThrowOra(6502, "PL/SQL: numeric or value error");
+        if ((Base == "POSITIVE" || Base == "POSITIVEN") && R.Int < 1)
+          ThrowOra(6502, "PL/SQL: numeric or value error");
+        if (Base == "SIGNTYPE" && (R.Int < -1 || R.Int > 1))
+          ThrowOra(6502, "PL/SQL: numeric or value error");
+      }
+      return R;
+    }
+    if (Kind != 'S' && Kind != 'C')
+      return Value;
+    // Text: a number as Oracle writes it; its length in bytes, or in
+    // characters for national text and (n CHAR).
+    std::string Text = Number ? Value.AsText() : Value.Bytes;
+    const bool Chars = V.Declared.find(" CHAR)") != std::string::npos || Base[0] == 'N';
+    long N = static_cast<long>(Text.size());
+    if (Chars) {
+      N = 0;
+      for (char C : Text)
+        N += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
+    }
+    const size_t Open = V.Declared.find('(');
+    const long Max = Kind == 'C' ? P
+                     : Open == std::string::npos
+                         ? -1L
+                         : std::strtol(V.Declared.c_str() + Open + 1, nullptr, 10);
+    if (Max >= 0 && N > Max)
+      ThrowOra(6502, "PL/SQL: numeric or value error: character string buffer too small");
+    if (Kind == 'C' && N < Max)
+      Text.append(static_cast<size_t>(Max - N), ' ');
+    return Text.empty() ? TSqlValue::Null() : TSqlValue::Text(std::move(Text));
   }
 
   // The name a bound PL/SQL table goes by among the block's variables: no
@@ -623,6 +746,12 @@ private:
         I = End - 1;
         Previous = I;
       };
+      if (I >= FLiteralsFrom && I < FLiteralsTo && (T.Kind == tkNumber || T.Kind == tkString)) {
+        Out +=
+            Bind(T.Kind == tkNumber ? TSqlValue::Integer(std::strtoll(T.Text.c_str(), nullptr, 10))
+                                    : TSqlValue::Text(StringLiteralText(T.Text)));
+        continue;
+      }
       if (T.Kind == tkBind) {
         if (TVariable* V = TableBind(Scope, I)) {
           CollectionItem(*V);
@@ -689,7 +818,12 @@ private:
             continue;
           }
           if (!V->Record && !V->Cursor) {
-            Out += Bind(V->Bind >= 0 ? FBinds[static_cast<size_t>(V->Bind)].Value : V->Value);
+            TSqlValue Value = V->Bind >= 0 ? FBinds[static_cast<size_t>(V->Bind)].Value : V->Value;
+            // A BOOLEAN is SQLite's own 1 or 0, which its conditions test
+            // (a NUMBER is the server's, see ValueMark).
+            Value.IsRaw =
+                Value.IsRaw || (V->Type == "BOOLEAN" && Value.Kind == TSqlValue::vkInteger);
+            Out += Bind(Value);
             continue;
           }
         }
@@ -752,9 +886,8 @@ private:
           Table = Name(FTokens[K + 1]);
           K += 2;
         }
-        for (const auto& Row :
-             FHost.Query("SELECT name FROM pragma_table_info(:p1)", {TSqlValue::Text(Table)}).Rows)
-          Into.insert(Upper(Row[0].AsText()));
+        const std::set<std::string>& Names = TableColumnNames(Table);
+        Into.insert(Names.begin(), Names.end());
         return true;
       };
       for (size_t K = From; K < To; ++K) {
@@ -793,6 +926,20 @@ private:
     if (At > FListFrom && At < FListTo)
       return FInsertColumns.count(N) > 0;
     return FColumns.count(N) > 0;
+  }
+
+  // The upper-case names of Table's columns, read once per run of the
+  // interpreter (until it runs DDL): a block's statements look them up
+  // again and again.
+  const std::set<std::string>& TableColumnNames(const std::string& Table) {
+    const auto It = FTableColumns.find(Table);
+    if (It != FTableColumns.end())
+      return It->second;
+    std::set<std::string>& Names = FTableColumns[Table];
+    for (const auto& Row :
+         FHost.Query("SELECT name FROM pragma_table_info(:p1)", {TSqlValue::Text(Table)}).Rows)
+      Names.insert(Upper(Row[0].AsText()));
+    return Names;
   }
 
   // True when N names a stored function (all of them read once).
@@ -955,6 +1102,7 @@ private:
         if ((Arguments[K].Name.empty() && K == I) || Arguments[K].Name == Param.Name)
           A = &Arguments[K];
       TVariable V;
+      V.Type = Param.Type.substr(0, Param.Type.find_first_of(" (%"));
       // A collection or record goes whole, copied in and (OUT) back; a
       // constructor as a new collection.
       TVariable Made;
@@ -1085,6 +1233,8 @@ private:
       const size_t TypeFrom = FP;
       SkipExpression({";", ":="}, {"DEFAULT", "NOT"});
       DeclareOfType(V, TypeFrom, FP, Scope);
+      if (!V.Record && !V.Collection)
+        V.Declared = TypeText(TypeFrom, FP);
       if (IsWord("NOT")) // NOT NULL
         SkipExpression({";", ":="}, {"DEFAULT"});
       if (IsPunct(":=") || IsWord("DEFAULT")) {
@@ -1241,7 +1391,7 @@ private:
       V.Fields = std::move(Made.Fields);
       return;
     }
-    V.Value = Evaluate(From, To, Scope);
+    V.Value = Constrained(V, Evaluate(From, To, Scope));
   }
 
   // A collection type's constructor at [From, To): TYPE(e1, e2 ...).
@@ -1565,8 +1715,75 @@ private:
   // block's names as binds.
   int64_t RunSql(size_t From, size_t To, TScope& Scope) {
     std::vector<TSqlValue> Values;
-    const std::string Sql = Substitute(From, To, Scope, Values);
+    // The literals of an INSERT's VALUES go as binds: the statements of a
+    // block that differ in their values alone (500 INSERTs of generated
+    // rows) are then one text, translated and prepared once.
+    LiteralValues(From, To, FLiteralsFrom, FLiteralsTo);
+    std::string Sql;
+    try {
+      Sql = Substitute(From, To, Scope, Values);
+    } catch (...) {
+      FLiteralsFrom = FLiteralsTo = 0;
+      throw;
+    }
+    FLiteralsFrom = FLiteralsTo = 0;
     return FHost.Execute(Sql, Values);
+  }
+
+  // The text of a plain string literal ('it''s'): it's.
+  static std::string StringLiteralText(const std::string& Literal) {
+    std::string Text;
+    for (size_t K = 1; K + 1 < Literal.size(); ++K) {
+      Text.push_back(Literal[K]);
+      if (Literal[K] == '\'')
+        ++K;
+    }
+    return Text;
+  }
+
+  // For INSERT INTO t [(columns)] VALUES (items) at [From, To) whose items
+  // are all made of literals that a bind stands for exactly (integers of up
+  // to 18 digits, plain non-empty string literals), the operators + - * /
+  // || and parentheses: the tokens of the list, [LiteralsFrom,
+  // LiteralsTo); else an empty range. Other literals (dates, intervals,
+  // decimals, national text, '' which is NULL) and any name, call or
+  // keyword leave the statement as written.
+  void LiteralValues(size_t From, size_t To, size_t& LiteralsFrom, size_t& LiteralsTo) const {
+    LiteralsFrom = LiteralsTo = 0;
+    if (!IsWord("INSERT", From) || !IsWord("INTO", From + 1))
+      return;
+    size_t K = From + 2;
+    while (K < To && !IsWord("VALUES", K)) {
+      if (IsWord("SELECT", K) || IsWord("RETURNING", K) || IsWord("RETURN", K))
+        return;
+      ++K;
+    }
+    if (K >= To || !IsPunct("(", K + 1))
+      return;
+    const size_t Open = K + 1, Close = CloseOf(Open);
+    if (Close + 1 != To)
+      return;
+    bool Any = false;
+    for (size_t I = Open + 1; I < Close; ++I) {
+      const TSqlToken& T = FTokens[I];
+      if (T.Kind == tkNumber) {
+        if (T.Text.size() > 18 || T.Text.find_first_not_of("0123456789") != std::string::npos)
+          return;
+        Any = true;
+      } else if (T.Kind == tkString) {
+        if (T.Text.size() < 3 || T.Text[0] != '\'')
+          return;
+        Any = true;
+      } else if (T.Kind != tkPunct ||
+                 !(T.Text == "," || T.Text == "(" || T.Text == ")" || T.Text == "+" ||
+                   T.Text == "-" || T.Text == "*" || T.Text == "/" || T.Text == "||")) {
+        return;
+      }
+    }
+    if (Any) {
+      LiteralsFrom = Open + 1;
+      LiteralsTo = Close;
+    }
   }
 
   // The targets of an INTO list at FP, past which FP moves.
@@ -1821,7 +2038,18 @@ private:
     } else if (Kind == skRollback) {
       FHost.Rollback();
     } else if (Kind == skDdl) {
-      FHost.Ddl(Sql);
+      // CREATE and DROP of a procedure, function or package are the
+      // interpreter's own, as at the top level.
+      if (IsProgramDdl(Sql)) {
+        std::vector<TPlSqlBind> None;
+        RunPlSql(FHost, Sql, None);
+        FPrograms.clear();
+        FFunctionsRead = false;
+        FFunctionNames.clear();
+      } else {
+        FHost.Ddl(Sql);
+      }
+      FTableColumns.clear();
     }
   }
 
@@ -2442,8 +2670,12 @@ private:
   TPlSqlHost& FHost;
   const std::string& FSource;
   std::vector<TPlSqlBind>& FBinds;
-  std::vector<TSqlToken> FTokens;
+  std::shared_ptr<const std::vector<TSqlToken>> FKeptTokens;
+  const std::vector<TSqlToken>& FTokens;
+  size_t FEnd = 0; // the end of the source's tokens (end-of-file tokens follow)
   size_t FP = 0;
+  // The literals Substitute binds (see LiteralValues): tokens [From, To).
+  size_t FLiteralsFrom = 0, FLiteralsTo = 0;
   int64_t FRowCount = 0;
   TRaised FLastError{0, {}};
   std::map<std::string, std::pair<std::string, std::string>> FPrograms; // name -> kind, source
@@ -2453,11 +2685,11 @@ private:
   std::pair<size_t, size_t> FColumnsFor{0, 0};
   std::set<std::string> FColumns, FInsertColumns;
   size_t FListFrom = 0, FListTo = 0;
+  std::map<std::string, std::set<std::string>> FTableColumns; // see TableColumnNames
   bool FFunctionsRead = false;
   std::set<std::string> FFunctionNames;
   std::map<int64_t, int64_t> FBulkRowCounts;   // of the last FORALL, by index
   std::map<std::string, TScope> FPackageTypes; // the types of packages' headers
-  size_t FEnd = 0; // the end of the source's tokens (end-of-file tokens follow)
 };
 
 } // namespace
@@ -2465,7 +2697,9 @@ private:
 std::vector<std::string> PlSqlBindNames(const std::string& Source) {
   std::vector<std::string> Names;
   try {
-    for (const TSqlToken& T : TokenizeSql(Source)) {
+    // Held here: the cache may drop its own reference while the loop runs.
+    const std::shared_ptr<const std::vector<TSqlToken>> Tokens = PlSqlTokens(Source);
+    for (const TSqlToken& T : *Tokens) {
       if (T.Kind != tkBind)
         continue;
       const std::string N = BindName(T);
@@ -2740,13 +2974,13 @@ static void CreatePackage(TPlSqlHost& Host, const std::string& Source, const std
       }
     }
   }
-  Host.Ddl(Sql);
+  Host.Catalog(Sql);
 }
 
 void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBind>& Binds) {
   bool Create = false, Replace = false;
   std::string Kind, Name;
-  if (ProgramHeader(TokenizeSql(Source), Create, Replace, Kind, Name)) {
+  if (ProgramHeader(*PlSqlTokens(Source), Create, Replace, Kind, Name)) {
     const TResultSet Existing =
         Host.Query("SELECT kind FROM " + std::string(ProgramTable) + " WHERE name = :p1",
                    {TSqlValue::Text(Name)});
@@ -2754,10 +2988,10 @@ void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBin
       if (Existing.Rows.empty())
         ThrowOra(4043, "object " + Name + " does not exist");
       // A package takes its members along.
-      Host.Ddl("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
-               " OR name LIKE " + SqlQuote(Name + ".%") +
-               "; DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Name) +
-               " OR package_name = " + SqlQuote(Name));
+      Host.Catalog("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
+                   " OR name LIKE " + SqlQuote(Name + ".%") +
+                   "; DELETE FROM oraserver_arguments WHERE object_name = " + SqlQuote(Name) +
+                   " OR package_name = " + SqlQuote(Name));
       return;
     }
     if (!Existing.Rows.empty() && !Replace && Kind != "PACKAGE BODY")
@@ -2771,10 +3005,10 @@ void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBin
            (Text.back() == ';' || std::isspace(static_cast<unsigned char>(Text.back()))))
       Text.pop_back();
     Text += ";";
-    Host.Ddl("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
-             "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" + SqlQuote(Name) +
-             ", " + SqlQuote(Kind) + ", " + SqlQuote(Text) + "); " +
-             ArgumentRows(Host, Text, Kind, Name, {}));
+    Host.Catalog("DELETE FROM " + std::string(ProgramTable) + " WHERE name = " + SqlQuote(Name) +
+                 "; INSERT INTO " + ProgramTable + " (name, kind, source) VALUES (" +
+                 SqlQuote(Name) + ", " + SqlQuote(Kind) + ", " + SqlQuote(Text) + "); " +
+                 ArgumentRows(Host, Text, Kind, Name, {}));
     return;
   }
   TInterpreter Run(Host, Source, Binds);
@@ -2827,6 +3061,10 @@ int64_t TQueryOnlyHost::Execute(const std::string&, const std::vector<TSqlValue>
 
 void TQueryOnlyHost::Ddl(const std::string&) {
   ThrowOra(14552, "cannot perform a DDL, commit or rollback inside a query or DML");
+}
+
+void TQueryOnlyHost::Catalog(const std::string&) {
+  Ddl({});
 }
 
 void TQueryOnlyHost::Commit() {

@@ -6,6 +6,7 @@
 
 #include "testing/oraserver/OraDatabase.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ public:
   virtual int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                           TResultSet* Returned = nullptr) = 0;
   virtual void Ddl(const std::string& Sql) = 0;
+  // The server's own SQL of its catalogue (the program and argument tables):
+  // run as DDL is, not translated.
+  virtual void Catalog(const std::string& Sql) = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   // OPEN ... FOR: opens a cursor on the query for the client to fetch; the
@@ -62,6 +66,13 @@ struct TPlSqlBind {
   std::vector<TSqlValue> Elements = {};
 };
 
+// The tokens of a PL/SQL source as the interpreter runs it: without blanks,
+// the range operator ".." one token, then four blank end-of-file tokens.
+// A source is cut once and kept while it is among those run lately (blocks
+// run again, stored programs called again). Throws EOraReply for an
+// unterminated quote.
+std::shared_ptr<const std::vector<TSqlToken>> PlSqlTokens(const std::string& Source);
+
 // The binds of a block in the order the client binds them (each name once).
 std::vector<std::string> PlSqlBindNames(const std::string& Source);
 
@@ -85,6 +96,7 @@ public:
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                   TResultSet* Returned) override;
   void Ddl(const std::string& Sql) override;
+  void Catalog(const std::string& Sql) override;
   void Commit() override;
   void Rollback() override;
   bool Interrupted() override { return FDb.Interrupted(); }

@@ -179,7 +179,10 @@ void TOraScript::Merge(const TOraScript& Other) {
 }
 
 const TScriptAnswer* TOraScript::Find(std::string_view Sql) const {
-  const std::string N = NormalizeSql(Sql);
+  return FAnswers.empty() ? nullptr : FindNormalized(NormalizeSql(Sql));
+}
+
+const TScriptAnswer* TOraScript::FindNormalized(const std::string& N) const {
   for (const TScriptAnswer& A : FAnswers)
     if (A.Prefix ? N.compare(0, A.Match.size(), A.Match) == 0 : N == A.Match)
       return &A;

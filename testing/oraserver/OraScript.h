@@ -81,6 +81,8 @@ public:
   void Merge(const TOraScript& Other);
   // The first answer for Sql, or nullptr.
   const TScriptAnswer* Find(std::string_view Sql) const;
+  // Find for text NormalizeSql gave already.
+  const TScriptAnswer* FindNormalized(const std::string& Normal) const;
 
   const std::vector<std::string>& StartupSql() const { return FStartupSql; }
   const std::string& BaseDir() const { return FBaseDir; }

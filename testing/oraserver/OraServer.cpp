@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,16 +175,46 @@ void TOraServer::AcceptLoop() {
     Slot.Session = std::make_unique<TOraSession>(*this, Fd, Id);
     Slot.Thread = std::thread([this, &Slot, Id] {
       Slot.Session->Run();
+      if (Slot.Session->LoggedOn())
+        NoteLogoff();
       NoteSession(Id, "closed");
-      Slot.Done = true;
+      {
+        std::lock_guard<std::mutex> Ended(FLock);
+        Slot.Done = true;
+      }
+      FSessionEnded.notify_all();
     });
   }
+}
+
+void TOraServer::NoteLogon() {
+  ++FLogons;
+  const int Now = ++FLoggedOn;
+  for (int Peak = FPeakLoggedOn.load(); Now > Peak;)
+    FPeakLoggedOn.compare_exchange_weak(Peak, Now);
+}
+
+int TOraServer::OpenSessions() {
+  std::lock_guard<std::mutex> Guard(FLock);
+  return static_cast<int>(std::count_if(FSessions.begin(), FSessions.end(),
+                                        [](const TSessionSlot& S) { return !S.Done; }));
+}
+
+bool TOraServer::WaitOpenSessions(int AtMost, int TimeoutMs) {
+  std::unique_lock<std::mutex> Guard(FLock);
+  return FSessionEnded.wait_for(Guard, std::chrono::milliseconds(TimeoutMs), [&] {
+    return std::count_if(FSessions.begin(), FSessions.end(),
+                         [](const TSessionSlot& S) { return !S.Done; }) <= AtMost;
+  });
 }
 
 void TOraServer::Stop() {
   if (FListenFd < 0)
     return;
   FStopping = true;
+  // Wakes the accept loop's wait at once (a listener shut down reads as
+  // ready), rather than at the end of its slice.
+  ::shutdown(FListenFd, SHUT_RDWR);
   if (FAcceptThread.joinable())
     FAcceptThread.join();
   ::close(FListenFd);

@@ -8,6 +8,7 @@
 #include "testing/oraserver/OraScript.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -82,7 +83,17 @@ public:
   TOraDatabase& Database() { return *FDatabase; }
   // Sessions that completed a logon, since start.
   int LogonCount() const { return FLogons.load(); }
-  void NoteLogon() { ++FLogons; }
+  // The most sessions logged on at once since start (a session counts from
+  // its logon to its logoff, or to its end without one).
+  int PeakLoggedOn() const { return FPeakLoggedOn.load(); }
+  void NoteLogon();
+  void NoteLogoff() { --FLoggedOn; }
+  // Sessions whose thread still runs (a client that closed its link counts
+  // until its session sees the end).
+  int OpenSessions();
+  // Waits at most TimeoutMs until at most AtMost sessions are open; false at
+  // the time-out.
+  bool WaitOpenSessions(int AtMost, int TimeoutMs);
   // With LogSessions: "oraserver: session Id What" on standard output.
   void NoteSession(uint32_t Id, const char* What);
   // The configured user of Name (any case); false when there is none.
@@ -112,9 +123,12 @@ private:
   std::thread FAcceptThread;
   std::atomic<bool> FStopping{false};
   std::atomic<int> FLogons{0};
-  std::mutex FLock;              // guards FSessions
-  mutable std::mutex FUsersLock; // guards FConfig.Users
-  std::mutex FLogLock;           // one session line at a time
+  std::atomic<int> FLoggedOn{0};
+  std::atomic<int> FPeakLoggedOn{0};
+  std::mutex FLock;                      // guards FSessions
+  std::condition_variable FSessionEnded; // with FLock: a session's thread is done
+  mutable std::mutex FUsersLock;         // guards FConfig.Users
+  std::mutex FLogLock;                   // one session line at a time
   std::list<TSessionSlot> FSessions;
 };
 

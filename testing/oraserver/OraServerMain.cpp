@@ -3,7 +3,10 @@
 // script from the command line. Prints one line "oraserver listening on
 // ADDRESS:PORT" when ready (and, with --report-running, "oraserver statement
 // running" whenever a slow statement starts) and runs until SIGINT/SIGTERM
-// (or, with --watch-stdin, until its standard input closes).
+// (or, with --watch-stdin, until its standard input closes). With
+// --options-from-stdin the program loads and starts up first, and takes the
+// rest of its options from one line on standard input: a launcher keeps such
+// a process ready, so that a test waits for the server's start alone.
 #include "oracle/client/OraClientInit.h"
 #include "rtl/SysUtils.h"
 #include "testing/oraserver/OraServer.h"
@@ -15,6 +18,7 @@
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace renovo;
 using namespace renovo::oraserver;
@@ -39,7 +43,11 @@ static const char Usage[] =
     "  --watch-stdin             stop when standard input reaches its end\n"
     "  --report-running          print \"oraserver statement running\" when a statement\n"
     "                            with a scripted sleep starts\n"
-    "  --log-sessions            report statements starting and sessions closing on stdout\n";
+    "  --log-sessions            report statements starting and sessions closing on stdout\n"
+    "  --options-from-stdin      read more options from the first line of standard input,\n"
+    "                            separated by tab characters (none: end quietly)\n"
+    "With --watch-stdin, \"oraserver stopped\" is printed once the server has\n"
+    "stopped and its files are closed.\n";
 
 static volatile sig_atomic_t GStop = 0;
 
@@ -73,18 +81,42 @@ static TOraUser UserArg(const std::string& Text) {
   return U;
 }
 
+// One line from standard input, read a byte at a time so that nothing after
+// it is taken from the descriptor that --watch-stdin watches. False at the
+// end of the input before any byte.
+static bool ReadStdinLine(std::string& Line) {
+  Line.clear();
+  char C = 0;
+  ssize_t N = 0;
+  while ((N = ::read(0, &C, 1)) == 1 && C != '\n')
+    Line += C;
+  return N == 1 || !Line.empty();
+}
+
+static std::vector<std::string> SplitTabs(const std::string& Line) {
+  std::vector<std::string> Parts;
+  for (size_t From = 0;;) {
+    const size_t Tab = Line.find('\t', From);
+    Parts.push_back(Line.substr(From, Tab - From));
+    if (Tab == std::string::npos)
+      return Parts;
+    From = Tab + 1;
+  }
+}
+
 int main(int argc, char** argv) {
   KeepLargeBlocks();
   TStartup Startup({&OracleClientLibrary});
   try {
     TOraServerConfig Cfg;
     bool ServicesGiven = false, SidsGiven = false, WatchStdin = false;
-    for (int I = 1; I < argc; ++I) {
-      const std::string A = argv[I];
+    std::vector<std::string> Args(argv + 1, argv + argc);
+    for (size_t I = 0; I < Args.size(); ++I) {
+      const std::string A = Args[I];
       auto Value = [&]() -> const char* {
-        if (I + 1 >= argc)
+        if (I + 1 >= Args.size())
           throw Exception(Utf8ToString(A + " needs a value"));
-        return argv[++I];
+        return Args[++I].c_str();
       };
       if (A == "--listen") {
         Cfg.ListenAddress = Value();
@@ -133,6 +165,14 @@ int main(int argc, char** argv) {
         };
       } else if (A == "--log-sessions") {
         Cfg.LogSessions = true;
+      } else if (A == "--options-from-stdin") {
+        std::string Line;
+        if (!ReadStdinLine(Line))
+          return 0; // not needed after all
+        if (!Line.empty()) {
+          const std::vector<std::string> More = SplitTabs(Line);
+          Args.insert(Args.end(), More.begin(), More.end());
+        }
       } else if (A == "--help" || A == "-h") {
         fputs(Usage, stdout);
         return 0;
@@ -164,6 +204,12 @@ int main(int argc, char** argv) {
       }
     }
     Server.Stop();
+    if (WatchStdin) {
+      // Whoever watches the output may take the files as free from here on,
+      // before the process's own ending (with the leak check) is over.
+      fputs("oraserver stopped\n", stdout);
+      fflush(stdout);
+    }
     return 0;
   } catch (const std::exception& E) {
     fprintf(stderr, "oraserver: %s\n", E.what());

@@ -38,10 +38,13 @@ bool IsKept(const void* P) {
   return Kept && Kept->Holds(P);
 }
 
-[[maybe_unused]] void* AllocateOrThrow(size_t Size) {
+[[maybe_unused]] void* AllocateOrNull(size_t Size) noexcept {
   void* P = KeptOrNull(Size);
-  if (!P)
-    P = std::malloc(Size ? Size : 1);
+  return P ? P : std::malloc(Size ? Size : 1);
+}
+
+[[maybe_unused]] void* AllocateOrThrow(size_t Size) {
+  void* P = AllocateOrNull(Size);
   if (!P)
     throw std::bad_alloc();
   return P;
@@ -92,14 +95,34 @@ void* SqliteRealloc(void* Old, int Size) {
 
 } // namespace
 
-// Sanitizer builds keep their own allocator, which checks every pairing.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Sanitizer builds keep their own allocator, which checks every pairing. GCC
+// names a sanitizer by a macro of its own; clang answers __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORASERVER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define ORASERVER_SANITIZED 1
+#endif
+#endif
+
+#ifndef ORASERVER_SANITIZED
 void* operator new(size_t Size) {
   return AllocateOrThrow(Size);
 }
 
 void* operator new[](size_t Size) {
   return AllocateOrThrow(Size);
+}
+
+// The nothrow forms too: a block from any form may reach any delete, so every
+// form takes its block from the same place.
+void* operator new(size_t Size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(Size);
+}
+
+void* operator new[](size_t Size, const std::nothrow_t&) noexcept {
+  return AllocateOrNull(Size);
 }
 
 // The matching deletes: a program that replaces new replaces delete too.
@@ -118,6 +141,14 @@ void operator delete(void* P, size_t) noexcept {
 void operator delete[](void* P, size_t) noexcept {
   Free(P);
 }
+
+void operator delete(void* P, const std::nothrow_t&) noexcept {
+  Free(P);
+}
+
+void operator delete[](void* P, const std::nothrow_t&) noexcept {
+  Free(P);
+}
 #endif
 
 namespace renovo::oraserver {
@@ -125,7 +156,7 @@ namespace renovo::oraserver {
 void KeepLargeBlocks() {
   alignas(TKeptBlocks) static unsigned char Storage[sizeof(TKeptBlocks)];
   Kept = new (Storage) TKeptBlocks(KeptRange);
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && !defined(ORASERVER_SANITIZED)
   // The blocks below the kept size stay in one heap for all threads and
   // are not mapped one by one: glibc maps each block above its threshold
   // (up to 32 MB) on its own and unmaps it on free.

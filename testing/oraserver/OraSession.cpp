@@ -32,6 +32,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -500,8 +501,7 @@ static std::string EncodeInterval(const TSqlValue& V, uint8_t Type, int Fraction
   return EncodeIntervalYM(std::strtoll(T.c_str() + std::strlen(MonthsMarker), nullptr, 10));
 }
 
-// The double of a stored value as BINARY_DOUBLE bytes carry it (NaN is kept
-// as text, see NaNText).
+// The double of a stored value as BINARY_DOUBLE bytes carry it.
 static double RealOf(const TSqlValue& V) {
   return V.Kind == TSqlValue::vkReal      ? V.Real
          : V.Kind == TSqlValue::vkInteger ? static_cast<double>(V.Int)
@@ -844,7 +844,7 @@ static TSqlValue Deref(const TQueryFn& Query, const TSqlValue& Ref, bool Tagged)
     Columns += (Columns.empty() ? "\"" : ", \"") + A[0].AsText() + "\"";
   }
   const TResultSet R = Query("SELECT " + Columns + " FROM \"" + Table + "\" WHERE _rowid_ = ?",
-                             {TSqlValue::Integer(RowId)});
+                             {TSqlValue::RowId(RowId)});
   if (R.Rows.empty())
     return TSqlValue::Null();
   std::string Image = InstanceImage(false, Parts, R.Rows[0]);
@@ -1083,6 +1083,8 @@ void TOraSession::HandleRequest(const TRequest& Req) {
       case fnLogoff:
         if (FDb)
           FDb->Rollback();
+        if (FLoggedOn)
+          FServer.NoteLogoff();
         FLoggedOn = false;
         WriteStatus(W, CallStatus());
         break;
@@ -1267,22 +1269,15 @@ static bool DescribeDeclared(const std::string& Decl, TDescribeColumn& D) {
 }
 
 // True when every value of an expression column is date text in the stored
-// form "YYYY-MM-DD HH:MM:SS[.f]".
+// form (see OraWireValues.h).
 static bool IsDateColumn(const TResultSet& R, size_t Col) {
   bool Any = false;
   for (const auto& Row : R.Rows) {
     const TSqlValue& V = Row[Col];
     if (V.IsNull())
       continue;
-    // A year before Christ has its minus sign.
-    const std::string T = !V.Bytes.empty() && V.Bytes[0] == '-' ? V.Bytes.substr(1) : V.Bytes;
-    if (V.Kind != TSqlValue::vkText || T.size() < 19 || T[4] != '-' || T[7] != '-' ||
-        T[10] != ' ' || T[13] != ':' || T[16] != ':' || (T.size() > 19 && T[19] != '.'))
+    if (V.Kind != TSqlValue::vkText || !IsStoredDateText(V.Bytes))
       return false;
-    for (size_t I = 0; I < T.size(); ++I)
-      if (I != 4 && I != 7 && I != 10 && I != 13 && I != 16 && I != 19 &&
-          !std::isdigit(static_cast<unsigned char>(T[I])))
-        return false;
     Any = true;
   }
   return Any;
@@ -1307,18 +1302,24 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
     Longest = std::max(Longest, V.AsText().size());
   }
   if (Kind == TSqlValue::vkText && MayBeDate && IsDateColumn(R, Col)) {
-    // Date arithmetic gives the stored date text: still a DATE.
-    bool Fraction = false;
+    // Date arithmetic gives the stored date text: still a DATE; a time
+    // stamp's text tells its type.
+    std::string_view Format = "NLS_DATE_FORMAT";
     for (const auto& Row : R.Rows)
-      Fraction = Fraction || Row[Col].Bytes.size() > (Row[Col].Bytes[0] == '-' ? 20u : 19u);
-    D.Type = Fraction ? otTimestamp : otDate;
-    D.Scale = Fraction ? 9 : 0;
-    D.BufferSize = Fraction ? 11 : 7;
-  } else if (Kind == TSqlValue::vkInteger || Kind == TSqlValue::vkReal ||
-             Kind == TSqlValue::vkDecimal) {
+      if (!Row[Col].IsNull() && Format != "NLS_TIMESTAMP_TZ_FORMAT")
+        Format = NlsDateFormatName(Row[Col].Bytes);
+    D.Type = Format == "NLS_DATE_FORMAT"        ? otDate
+             : Format == "NLS_TIMESTAMP_FORMAT" ? otTimestamp
+                                                : otTimestampTZ;
+    D.Scale = D.Type == otDate ? 0 : 9;
+    D.BufferSize = D.Type == otDate ? 7 : D.Type == otTimestamp ? 11 : 13;
+  } else if (Kind == TSqlValue::vkInteger || Kind == TSqlValue::vkDecimal) {
     D.Type = otNumber;
     D.Scale = -127;
     D.BufferSize = 22;
+  } else if (Kind == TSqlValue::vkReal) { // BINARY_DOUBLE arithmetic
+    D.Type = otBinaryDouble;
+    D.BufferSize = 8;
   } else if (Kind == TSqlValue::vkBlob &&
              std::all_of(R.Rows.begin(), R.Rows.end(), [&](const auto& Row) {
                return Row[Col].IsNull() || IsBfileLocator(Row[Col].Bytes);
@@ -1431,10 +1432,15 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
       Values.push_back(DecodeNumber(B.Bytes));
       break;
     case otDate:
+      Values.push_back(TSqlValue::Text(DecodeDateTime(B.Bytes, {-1, tzNone})));
+      break;
     case otTimestamp:
     case otTimestampTZ:
-    case 231:
-      Values.push_back(TSqlValue::Text(DecodeDateTime(B.Bytes)));
+    case otTimestampLTZ:
+      // A client's time stamp is one of nine digits; WITH LOCAL TIME ZONE
+      // in the session's zone.
+      Values.push_back(TSqlValue::Text(
+          DecodeDateTime(B.Bytes, {9, Meta[I].Type == otTimestampTZ ? tzKeep : tzSession})));
       break;
     case otRaw:
     case otLongRaw:
@@ -1527,7 +1533,7 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
     ThrowOra(900, "invalid SQL statement");
   if (Normal == "SELECT" || Normal == "WITH")
     ThrowOra(936, "missing expression");
-  C->Answer = FServer.Script().Find(E.Sql);
+  C->Answer = FServer.Script().FindNormalized(Normal);
   if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase)) {
     std::string Create, Listing;
     if (C->Kind == skDdl && ObjectTableDdl(Db(), E.Sql, Create, Listing)) {
@@ -1545,8 +1551,12 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
 void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
   if (C.Kind == skQuery)
     C.CursorItems = TakeCursorItems(Sql);
-  C.Translated = TranslateSql(
-      Sql, C.Kind == skDml ? FServer.Database().ColumnLookup() : TColumnLookup(), UpperName(FUser));
+  const TColumnLookup Columns =
+      C.Kind == skDml ? FServer.Database().ColumnLookup() : TColumnLookup();
+  C.Translated = C.Kind == skQuery || C.Kind == skDml
+                     ? FTranslations.Translate(Sql, Columns, UpperName(FUser),
+                                               FServer.Database().SchemaGeneration())
+                     : TranslateSql(Sql, Columns, UpperName(FUser));
 }
 
 bool TOraSession::CallBareFunction(TCursor& C, const EOraReply& Error) {
@@ -1744,6 +1754,11 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       }
     }
     const std::vector<std::string> Items = SelectItems(C.Translated.Text);
+    // The items as the client wrote them name the expressions (when they
+    // are as many as the columns: no star stands for several).
+    std::vector<std::string> Written = SelectItems(C.Sql);
+    if (Written.size() != C.Result.Columns.size())
+      Written.clear();
     for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
       const TResultColumn& RC = C.Result.Columns[I];
       TColumn Col;
@@ -1772,6 +1787,9 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
           Col.Desc =
               DescribeValues(C.Result, I, !IsTextExpression(Items, I), ExpressionWidth(Items, I));
       Col.Desc.Name = OracleColumnName(RC.Name);
+      if (I < Written.size())
+        if (std::string Name = ExpressionColumnName(Written[I]); !Name.empty())
+          Col.Desc.Name = Name.substr(0, 128);
       Col.Desc.Nullable = !RC.NotNull;
       Col.Table = RC.Table;
       Col.Origin = RC.Column;
@@ -1883,6 +1901,70 @@ void TOraSession::WriteExtras(const TScriptAnswer* A, TTtcWriter& W) {
   }
 }
 
+// Oracle's implicit conversion of a value to a bind of type Type, where it
+// has none: ORA-00932 naming the type expected and the value's type; a
+// block's (PlSql) is PL/SQL's PLS-00382 as a compiled block reports it.
+static void CheckConversion(uint8_t Type, const TSqlValue& V, bool PlSql) {
+  if (V.IsNull())
+    return;
+  const bool Bytes = V.Kind == TSqlValue::vkBlob;
+  const bool Number = V.Kind == TSqlValue::vkInteger || V.Kind == TSqlValue::vkDecimal ||
+                      V.Kind == TSqlValue::vkReal;
+  const bool Date = V.Kind == TSqlValue::vkText && IsStoredDateText(V.Bytes);
+  const char* Expected = nullptr;
+  switch (Type) {
+  case otNumber:
+  case otBinaryInteger:
+  case otBinaryDouble:
+  case otBinaryFloat:
+    if (Bytes || Date)
+      Expected = "NUMBER";
+    break;
+  case otDate:
+  case otTimestamp:
+  case otTimestampTZ:
+  case otTimestampLTZ:
+    if (Bytes || Number)
+      Expected = Type == otDate ? "DATE" : "TIMESTAMP";
+    break;
+  case otClob:
+    if (Bytes)
+      Expected = "CLOB";
+    break;
+  case otBlob:
+    if (!Bytes)
+      Expected = "BLOB";
+    break;
+  case otRaw:
+  case otLongRaw:
+    if (Number || Date)
+      Expected = "BINARY";
+    break;
+  default:
+    break;
+  }
+  if (Expected && PlSql)
+    ThrowOra(6550, "line 1, column 1:\nPLS-00382: expression is of wrong type");
+  if (Expected)
+    ThrowOra(932, std::string("inconsistent datatypes: expected ") + Expected + " got " +
+                      (Bytes    ? "BINARY"
+                       : Number ? "NUMBER"
+                       : Date   ? "DATE"
+                                : "CHAR"));
+}
+
+// True when Table's Column is a DATE or TIMESTAMP column.
+bool TOraSession::IsDateTableColumn(const std::string& Table, const std::string& Column) {
+  if (Table.empty() || Column.empty())
+    return false;
+  for (const TTableColumn& C : FServer.Database().TableColumns(Table))
+    if (UpperName(C.Name) == UpperName(Column)) {
+      const std::string Type = UpperName(OracleDeclaredType(C.Type));
+      return Type.rfind("DATE", 0) == 0 || Type.rfind("TIMESTAMP", 0) == 0;
+    }
+  return false;
+}
+
 // Writes an OUT bind value in the bind's own type, then its length indicator.
 // A bind without a buffer gets no value bytes: the client reads none. Text
 // or bytes longer than the bind's buffer are the error TooLong: ORA-06502
@@ -1895,6 +1977,7 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
     W.WriteSB4(0);
     return;
   }
+  CheckConversion(M.Type, V, TooLong == 6502);
   if (M.Type == otObject) {
     // A document (an XMLType value is kept as text) goes as an XMLType,
     // whatever type the client named.
@@ -1950,9 +2033,23 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
       break;
     default: {
       const bool Raw = M.Type == otRaw || M.Type == otLongRaw;
-      const std::string Bytes = Raw             ? (V.Bytes.empty() ? V.AsText() : V.Bytes)
-                                : M.CsForm == 2 ? Utf8ToUtf16BE(V.AsText())
-                                                : V.AsText();
+      std::string Bytes;
+      if (Raw && V.Kind == TSqlValue::vkBlob) {
+        Bytes = V.Bytes;
+      } else if (Raw) { // text as hex digits
+        const std::string Hex = V.AsText();
+        if (!HexDecode((Hex.size() % 2 ? "0" : "") + Hex, Bytes))
+          ThrowOra(1465, "invalid hex number");
+      } else if (V.Kind == TSqlValue::vkText && IsStoredDateText(V.Bytes) &&
+                 (TooLong == 6502 || IsDateTableColumn(Table, Column))) {
+        // A date into text, as Oracle converts it: by the session's
+        // format of its type. A block's value is one by its form, a
+        // returned column's by its type.
+        const std::string Text = FormatDateTime(V.Bytes, Db().Nls(NlsDateFormatName(V.Bytes)));
+        Bytes = M.CsForm == 2 ? Utf8ToUtf16BE(Text) : Text;
+      } else {
+        Bytes = M.CsForm == 2 ? Utf8ToUtf16BE(V.AsText()) : V.AsText();
+      }
       if (TooLong != 0 && M.BufferSize > 0 && Bytes.size() > M.BufferSize) {
         if (TooLong == 1406)
           ThrowOra(1406, "fetched column value was truncated");
@@ -1999,14 +2096,27 @@ namespace {
 // session's transaction.
 class TSessionHost : public TPlSqlHost {
 public:
-  TSessionHost(TOraSessionDb& Db, TColumnLookup Columns, std::string Schema)
-      : FDb(Db), FColumns(std::move(Columns)), FSchema(std::move(Schema)) {}
+  TSessionHost(const TSessionHost&) = delete; // its lookup refers to it
+  TSessionHost& operator=(const TSessionHost&) = delete;
+  // A block's statements look their tables' columns up once per run (until
+  // it runs DDL).
+  TSessionHost(TOraSessionDb& Db, TColumnLookup Columns, std::string Schema,
+               TTranslationCache& Translations)
+      : FDb(Db), FSchema(std::move(Schema)), FTranslations(Translations) {
+    FColumns = [this, Look = std::move(Columns)](const std::string& Table) {
+      const auto It = FKnownColumns.find(Table);
+      if (It != FKnownColumns.end())
+        return It->second;
+      return FKnownColumns[Table] = Look(Table);
+    };
+  }
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
-    return FDb.Query(TranslateSql(Sql, {}, FSchema).Text, Binds, /*WantRowIds=*/false);
+    return FDb.Query(FTranslations.Translate(Sql, {}, FSchema, Generation()).Text, Binds,
+                     /*WantRowIds=*/false);
   }
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                   TResultSet* Returned) override {
-    const TTranslatedSql T = TranslateSql(Sql, FColumns, FSchema);
+    const TTranslatedSql T = FTranslations.Translate(Sql, FColumns, FSchema, Generation());
     if (T.Parts.empty())
       return FDb.Execute(T.Text, Binds, T.Returning ? Returned : nullptr);
     int64_t N = 0; // MERGE and INSERT ALL
@@ -2018,7 +2128,14 @@ public:
     }
     return N;
   }
-  void Ddl(const std::string& Sql) override { FDb.ExecuteDdl(TranslateSql(Sql, {}, FSchema).Text); }
+  void Ddl(const std::string& Sql) override {
+    FKnownColumns.clear();
+    FDb.ExecuteDdl(TranslateSql(Sql, {}, FSchema).Text);
+  }
+  void Catalog(const std::string& Sql) override {
+    FKnownColumns.clear();
+    FDb.ExecuteDdl(Sql);
+  }
   void SetClientIdentifier(const std::string& Value) override {
     FDb.SetNls("CLIENT_IDENTIFIER", Value);
   }
@@ -2039,9 +2156,13 @@ public:
   void ReturnResult(const TSqlValue& Cursor) override { Results.push_back(Cursor); }
 
 private:
+  uint64_t Generation() { return FDb.Database().SchemaGeneration(); }
+
   TOraSessionDb& FDb;
   TColumnLookup FColumns;
+  std::map<std::string, std::vector<TTableColumn>> FKnownColumns;
   std::string FSchema;
+  TTranslationCache& FTranslations;
   TOpener FOpen;
   std::function<bool()> FInterrupted;
 };
@@ -2049,9 +2170,9 @@ private:
 // Binds a block assigns by its text: ":x :=" and the targets of INTO.
 std::vector<std::string> AssignedBinds(const std::string& Source) {
   std::vector<std::string> Names;
-  const std::vector<TSqlToken> All = TokenizeSql(Source);
+  const std::shared_ptr<const std::vector<TSqlToken>> All = PlSqlTokens(Source);
   std::vector<const TSqlToken*> T;
-  for (const TSqlToken& X : All)
+  for (const TSqlToken& X : *All)
     if (X.Kind != tkBlank)
       T.push_back(&X);
   bool Into = false;
@@ -2193,7 +2314,7 @@ bool TOraSession::AlterUser(const std::string& Sql) {
 
 void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
   const std::vector<std::string> Names = PlSqlBindNames(C.Sql);
-  TSessionHost Host(Db(), FServer.Database().ColumnLookup(), UpperName(FUser));
+  TSessionHost Host(Db(), FServer.Database().ColumnLookup(), UpperName(FUser), FTranslations);
   Host.SetOpener([this](const std::string& Sql, const std::vector<TSqlValue>& Binds) {
     return OpenRefCursor(Sql, Binds);
   });

@@ -34,6 +34,8 @@ public:
   // Serves the connection until the client leaves, a fault closes it, framing
   // is lost or Shutdown is called. Never throws.
   void Run();
+  // Whether a logon completed and no logoff followed.
+  bool LoggedOn() const { return FLoggedOn; }
   // Called from another thread: wakes a blocked read so that Run returns.
   void Shutdown();
 
@@ -123,6 +125,7 @@ private:
   TSqlValue XmlValue(const TSqlValue& V);
   std::string XmlDocument(const std::string& Image);
   void WriteOutBinds(TCursor& C, TTtcWriter& W);
+  bool IsDateTableColumn(const std::string& Table, const std::string& Column);
   void WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSqlValue& V,
                       const std::string& Table, const std::string& Column, int64_t RowId,
                       int TooLong = 0);
@@ -180,6 +183,8 @@ private:
   // The savepoints of the session's transaction, oldest first.
   std::vector<std::pair<std::string, TOraDatabase::TMark>> FSavepoints;
   std::map<uint32_t, std::unique_ptr<TCursor>> FCursors;
+  // The translations of the statements and blocks' SQL this session ran.
+  TTranslationCache FTranslations;
   uint32_t FNextCursor = 1;
   std::map<uint32_t, std::unique_ptr<TLob>> FLobs;
   uint32_t FNextLob = 1;

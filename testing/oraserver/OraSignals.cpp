@@ -10,7 +10,7 @@
 
 namespace renovo::oraserver {
 
-static std::string UpperName(std::string Name) {
+static std::string UpperSignalName(std::string Name) {
   for (char& C : Name)
     C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
   return Name;
@@ -38,14 +38,14 @@ bool TOraSignals::WaitUntil(std::unique_lock<std::mutex>& Lock, int64_t TimeoutS
 
 void TOraSignals::Register(uint32_t Session, const std::string& Name) {
   const std::lock_guard<std::mutex> Guard(FLock);
-  FRegistered[Session].try_emplace(UpperName(Name));
+  FRegistered[Session].try_emplace(UpperSignalName(Name));
 }
 
 void TOraSignals::Remove(uint32_t Session, const std::string& Name) {
   const std::lock_guard<std::mutex> Guard(FLock);
   const auto It = FRegistered.find(Session);
   if (It != FRegistered.end())
-    It->second.erase(UpperName(Name));
+    It->second.erase(UpperSignalName(Name));
 }
 
 void TOraSignals::RemoveAll(uint32_t Session) {
@@ -55,7 +55,7 @@ void TOraSignals::RemoveAll(uint32_t Session) {
 
 void TOraSignals::Signal(uint32_t Session, const std::string& Name, const std::string& Message) {
   const std::lock_guard<std::mutex> Guard(FLock);
-  FPending[Session].emplace_back(UpperName(Name), Message);
+  FPending[Session].emplace_back(UpperSignalName(Name), Message);
 }
 
 void TOraSignals::Commit(uint32_t Session) {
@@ -110,7 +110,7 @@ int TOraSignals::WaitAny(uint32_t Session, int64_t TimeoutSeconds, const TInterr
 
 int TOraSignals::WaitOne(uint32_t Session, const std::string& Name, int64_t TimeoutSeconds,
                          const TInterrupted& Interrupted, std::string& Message) {
-  const std::string Upper = UpperName(Name);
+  const std::string Upper = UpperSignalName(Name);
   std::unique_lock<std::mutex> Lock(FLock);
   FRegistered[Session].try_emplace(Upper);
   const bool Ready = WaitUntil(Lock, TimeoutSeconds, Interrupted, [&] {
@@ -141,7 +141,7 @@ void TOraSignals::ResetBuffer(uint32_t Session) {
 int TOraSignals::Send(uint32_t Session, const std::string& Pipe) {
   {
     const std::lock_guard<std::mutex> Guard(FLock);
-    FPipes[UpperName(Pipe)].push_back(std::move(FSendBuffers[Session]));
+    FPipes[UpperSignalName(Pipe)].push_back(std::move(FSendBuffers[Session]));
     FSendBuffers.erase(Session);
   }
   FChanged.notify_all();
@@ -150,7 +150,7 @@ int TOraSignals::Send(uint32_t Session, const std::string& Pipe) {
 
 int TOraSignals::Receive(uint32_t Session, const std::string& Pipe, int64_t TimeoutSeconds,
                          const TInterrupted& Interrupted) {
-  const std::string Upper = UpperName(Pipe);
+  const std::string Upper = UpperSignalName(Pipe);
   std::unique_lock<std::mutex> Lock(FLock);
   if (!WaitUntil(Lock, TimeoutSeconds, Interrupted, [&] { return !FPipes[Upper].empty(); }))
     return 1;
@@ -180,7 +180,7 @@ TPipeItem TOraSignals::Unpack(uint32_t Session) {
 
 void TOraSignals::Purge(const std::string& Pipe) {
   const std::lock_guard<std::mutex> Guard(FLock);
-  FPipes.erase(UpperName(Pipe));
+  FPipes.erase(UpperSignalName(Pipe));
 }
 
 void TOraSignals::SessionEnded(uint32_t Session) {

@@ -5,6 +5,7 @@
 // tokens with blanks skipped, and the result is the tokens joined again.
 #include "testing/oraserver/OraSqlTranslate.h"
 
+#include "testing/oraserver/OraCompare.h"
 #include "testing/oraserver/OraDatabase.h"
 #include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/OraWireValues.h"
@@ -258,11 +259,18 @@ static size_t CloseOf(const std::vector<TToken>& Tokens, size_t Open) {
   return Tokens.size();
 }
 
-TSqlKind ClassifySql(std::string_view Sql) {
-  const std::vector<TToken> Tokens = Tokenize(Sql);
-  size_t I = NextSolid(Tokens, 0);
+// ClassifySql over Tokens; Sure is false when the words it looked at reach
+// the last token (which a cut text may have cut) or past it.
+static TSqlKind ClassifyTokens(const std::vector<TToken>& Tokens, bool& Sure) {
+  Sure = true;
+  const auto Look = [&](size_t I) {
+    if (I + 1 >= Tokens.size())
+      Sure = false;
+    return I;
+  };
+  size_t I = Look(NextSolid(Tokens, 0));
   while (IsPunct(Tokens, I, "("))
-    I = NextSolid(Tokens, I + 1);
+    I = Look(NextSolid(Tokens, I + 1));
   if (I >= Tokens.size() || Tokens[I].Kind != tkWord)
     return skDdl;
   const std::string& W = Tokens[I].Upper;
@@ -277,17 +285,37 @@ TSqlKind ClassifySql(std::string_view Sql) {
   if (W == "SAVEPOINT")
     return skSavepoint;
   if (W == "ROLLBACK") {
-    size_t To = NextSolid(Tokens, I + 1);
+    size_t To = Look(NextSolid(Tokens, I + 1));
     if (IsWord(Tokens, To, "WORK"))
-      To = NextSolid(Tokens, To + 1);
+      To = Look(NextSolid(Tokens, To + 1));
     if (IsWord(Tokens, To, "TO"))
       return skSavepoint;
   }
   if (W == "ROLLBACK")
     return skRollback;
-  if (W == "SET" || (W == "ALTER" && IsWord(Tokens, NextSolid(Tokens, I + 1), "SESSION")))
+  if (W == "SET" || (W == "ALTER" && IsWord(Tokens, Look(NextSolid(Tokens, I + 1)), "SESSION")))
     return skSession;
   return skDdl;
+}
+
+TSqlKind ClassifySql(std::string_view Sql) {
+  // The first words decide: a long text (a block of many statements) is cut
+  // into tokens as far as they need, the whole of it only when a cut
+  // leaves them open.
+  for (size_t Length = 256; Length < Sql.size(); Length *= 8) {
+    std::vector<TToken> Tokens;
+    try {
+      Tokens = Tokenize(Sql.substr(0, Length));
+    } catch (const EOraReply&) {
+      continue; // cut inside a quote
+    }
+    bool Sure = false;
+    const TSqlKind Kind = ClassifyTokens(Tokens, Sure);
+    if (Sure)
+      return Kind;
+  }
+  bool Sure = false;
+  return ClassifyTokens(Tokenize(Sql), Sure);
 }
 
 std::string NormalizeSql(std::string_view Sql) {
@@ -323,9 +351,12 @@ struct TClockColumn {
 
 static const TClockColumn ClockColumns[] = {
     {"SYSDATE", "DATE", "strftime('%Y-%m-%d %H:%M:%S','now')"},
-    {"SYSTIMESTAMP", "TIMESTAMP WITH TIME ZONE", "strftime('%Y-%m-%d %H:%M:%f','now')"},
+    {"SYSTIMESTAMP", "TIMESTAMP WITH TIME ZONE",
+     "strftime('%Y-%m-%d %H:%M:%f','now') || '000 +00:00'"},
     {"CURRENT_DATE", "DATE", "strftime('%Y-%m-%d %H:%M:%S','now')"},
-    {"CURRENT_TIMESTAMP", "TIMESTAMP WITH TIME ZONE", "strftime('%Y-%m-%d %H:%M:%f','now')"},
+    {"CURRENT_TIMESTAMP", "TIMESTAMP WITH TIME ZONE",
+     "strftime('%Y-%m-%d %H:%M:%f','now') || '000 +00:00'"},
+    {"LOCALTIMESTAMP", "TIMESTAMP", "strftime('%Y-%m-%d %H:%M:%f','now') || '000'"},
 };
 
 // Pseudo-columns of the session Oracle has and SQLite lacks.
@@ -338,7 +369,7 @@ static const TPseudoColumn PseudoColumns[] = {
     {"UID", "orauid()"},
     {"SESSIONTIMEZONE", "'+00:00'"},
     {"DBTIMEZONE", "'+00:00'"},
-    {"ROWNUM", "row_number() OVER ()"},
+    {"ROWNUM", "oranum(row_number() OVER ())"},
     {"ROWID", "ora_rowid(_rowid_)"},
 };
 
@@ -404,14 +435,16 @@ std::string OracleName(const std::string& SqliteName) {
   return Out;
 }
 
-// DATE '...' and TIMESTAMP '...' in the stored form; a TIMESTAMP WITH TIME
-// ZONE literal's zone is applied (values are kept in UTC).
-static std::string DateLiteral(const std::string& Quoted) {
-  std::string Inner = Quoted.substr(1, Quoted.size() - 2);
+// DATE '...' and TIMESTAMP '...' in the stored form: a TIMESTAMP literal's
+// fraction has nine digits, and the zone it names (TIMESTAMP WITH TIME
+// ZONE) follows.
+static std::string DateLiteral(const std::string& Quoted, bool Date) {
+  const std::string Given = Quoted.substr(1, Quoted.size() - 2);
+  std::string Inner = Given;
   int Offset = 0;
-  if (SplitZone(Inner, Offset) && Inner.size() > 10)
-    return "'" + ShiftToUtc(NormalizeDateTime(Inner), Offset) + "'";
-  return "'" + NormalizeDateTime(Quoted.substr(1, Quoted.size() - 2)) + "'";
+  if (!Date && SplitZone(Inner, Offset) && Inner.size() > 10)
+    return "'" + StampAs(NormalizeDateTime(Inner) + ZoneText(Offset), {9, tzKeep}) + "'";
+  return "'" + StampAs(Given, {Date ? -1 : 9, tzNone}) + "'";
 }
 
 // ---------------------------------------------------------------------------
@@ -473,8 +506,9 @@ static size_t PrimaryEnd(const std::vector<TToken>& Tokens, size_t I) {
     }
     return std::string::npos;
   }
-  if (T.Kind == tkString || T.Kind == tkNumber || T.Kind == tkBind ||
-      (T.Kind == tkPunct && T.Text == "?"))
+  if (T.Kind == tkPunct && T.Text == "?") // ?N: a numbered parameter
+    return I + 1 < Tokens.size() && Tokens[I + 1].Kind == tkNumber ? I + 2 : I + 1;
+  if (T.Kind == tkString || T.Kind == tkNumber || T.Kind == tkBind)
     return I + 1;
   if (T.Kind == tkWord && T.Upper == "X") {
     const size_t N = I + 1;
@@ -526,6 +560,8 @@ static size_t PrimaryStart(const std::vector<TToken>& Tokens, size_t I) {
     if (I > 0 && Tokens[I - 1].Kind == tkWord && Tokens[I - 1].Upper == "X")
       return I - 1;
     return I;
+  } else if (T.Kind == tkNumber && I > 0 && IsPunctAt(Tokens, I - 1, "?")) {
+    return I - 1; // ?N: a numbered parameter
   } else if (T.Kind == tkNumber || T.Kind == tkBind || (T.Kind == tkPunct && T.Text == "?")) {
     return I;
   } else if (!(T.Kind == tkName || (T.Kind == tkWord && !IsKeyword(T.Upper)))) {
@@ -641,6 +677,177 @@ static bool RewriteOneOperator(std::string& Sql) {
 static void RewriteOperators(std::string& Sql) {
   // Bounded: each rewrite removes one operator.
   for (int N = 0; N < 4096 && RewriteOneOperator(Sql); ++N) {
+  }
+}
+
+// value AT TIME ZONE zone and value AT LOCAL as oraattz(value, zone) (see
+// OraFunctions.cpp), the value a primary as the operators take it.
+static void RewriteAtTimeZone(std::string& Sql) {
+  std::string Upper = Sql;
+  for (char& C : Upper)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  if (Upper.find("ZONE") == std::string::npos && Upper.find("LOCAL") == std::string::npos)
+    return;
+  // Bounded: each rewrite removes one AT.
+  for (int N = 0; N < 256; ++N) {
+    const std::vector<TToken> Tokens = Tokenize(Sql);
+    bool Done = true;
+    for (size_t I = 0; I < Tokens.size(); ++I) {
+      if (Tokens[I].Kind != tkWord || Tokens[I].Upper != "AT")
+        continue;
+      const size_t Next = NextReal(Tokens, I + 1);
+      std::string Zone;
+      size_t End = std::string::npos;
+      if (Next < Tokens.size() && Tokens[Next].Kind == tkWord && Tokens[Next].Upper == "LOCAL") {
+        Zone = "'LOCAL'";
+        End = Next + 1;
+      } else if (Next < Tokens.size() && Tokens[Next].Kind == tkWord &&
+                 Tokens[Next].Upper == "TIME") {
+        const size_t Word = NextReal(Tokens, Next + 1);
+        if (Word >= Tokens.size() || Tokens[Word].Upper != "ZONE")
+          continue;
+        const size_t Z = NextReal(Tokens, Word + 1);
+        End = PrimaryEnd(Tokens, Z);
+        if (End == std::string::npos)
+          continue;
+        Zone = JoinTokens(Tokens, Z, End);
+      } else {
+        continue;
+      }
+      const size_t L = PrevReal(Tokens, I);
+      const size_t Start = PrimaryStart(Tokens, L);
+      if (Start == std::string::npos)
+        continue;
+      Sql = JoinTokens(Tokens, 0, Start) + "oraattz(" + JoinTokens(Tokens, Start, L + 1) + ", " +
+            Zone + ")" + JoinTokens(Tokens, End, Tokens.size());
+      Done = false;
+      break;
+    }
+    if (Done)
+      return;
+  }
+}
+
+// Comparisons. A column compares by its collation (see OraCompare.h), which
+// applies Oracle's conversions and keeps the column's indexes of use; a
+// comparison of two computed values (neither a column) has no collation
+// and SQLite would compare them by storage class, every number below
+// every text: it becomes oracmp(a, b) op 0, which applies Oracle's rules.
+// As with the operators, only comparisons of primaries are rewritten.
+
+// The comparison operator at token I: its text and its last token; empty
+// for no operator. "^=" and "!=" are Oracle's "<>".
+static std::string ComparisonAt(const std::vector<TToken>& Tokens, size_t I, size_t& Last) {
+  Last = I;
+  if (Tokens[I].Kind != tkPunct)
+    return {};
+  const std::string& T = Tokens[I].Text;
+  const bool Next = I + 1 < Tokens.size() && Tokens[I + 1].Kind == tkPunct;
+  const std::string N = Next ? Tokens[I + 1].Text : std::string();
+  if ((T == "<" || T == ">" || T == "!" || T == "^") && N == "=") {
+    Last = I + 1;
+    return T == "<" || T == ">" ? T + "=" : "<>";
+  }
+  if (T == "<" && N == ">") {
+    Last = I + 1;
+    return "<>";
+  }
+  if (T == "=" || T == "<" || T == ">")
+    return T;
+  return {};
+}
+
+// True when tokens [From, To) are a parenthesised list (a row value).
+static bool IsRowValue(const std::vector<TToken>& Tokens, size_t From, size_t To) {
+  if (!IsPunctAt(Tokens, From, "("))
+    return false;
+  int Depth = 0;
+  for (size_t K = From; K < To; ++K) {
+    if (IsPunctAt(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunctAt(Tokens, K, ")"))
+      --Depth;
+    else if (Depth == 1 && IsPunctAt(Tokens, K, ","))
+      return true;
+  }
+  return false;
+}
+
+// True when tokens [From, To) are a column: a name, perhaps qualified.
+static bool IsColumnRef(const std::vector<TToken>& Tokens, size_t From, size_t To) {
+  for (size_t K = From; K < To; ++K)
+    if (!(Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName || Tokens[K].Kind == tkBlank ||
+          IsPunctAt(Tokens, K, ".")))
+      return false;
+  return From < To;
+}
+
+static bool RewriteOneComparison(std::string& Sql) {
+  const std::vector<TToken> Tokens = Tokenize(Sql);
+  // The assignments of an UPDATE's SET (depth 0 of the statement) are none.
+  bool Set = false;
+  int Depth = 0;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    if (IsPunctAt(Tokens, I, "("))
+      ++Depth;
+    else if (IsPunctAt(Tokens, I, ")"))
+      --Depth;
+    else if (Depth == 0 && Tokens[I].Kind == tkWord && Tokens[I].Upper == "SET")
+      Set = true;
+    else if (Depth == 0 && Tokens[I].Kind == tkWord &&
+             (Tokens[I].Upper == "WHERE" || Tokens[I].Upper == "RETURNING"))
+      Set = false;
+    const bool Between = Tokens[I].Kind == tkWord && Tokens[I].Upper == "BETWEEN";
+    size_t OpLast = I;
+    const std::string Op = Between ? std::string() : ComparisonAt(Tokens, I, OpLast);
+    if ((Op.empty() && !Between) || (Set && Depth == 0 && Op == "="))
+      continue;
+    size_t L = PrevReal(Tokens, I);
+    const bool Not =
+        Between && L < Tokens.size() && Tokens[L].Kind == tkWord && Tokens[L].Upper == "NOT";
+    if (Not)
+      L = PrevReal(Tokens, L);
+    const size_t LStart = PrimaryStart(Tokens, L);
+    if (LStart == std::string::npos || IsColumnRef(Tokens, LStart, L + 1) ||
+        IsRowValue(Tokens, LStart, L + 1) ||
+        (Tokens[LStart].Kind == tkWord && Tokens[LStart].Upper == "ORACMP") ||
+        IsArithmetic(Tokens, PrevReal(Tokens, LStart)))
+      continue;
+    const size_t R = NextReal(Tokens, OpLast + 1);
+    // ANY, SOME and ALL compare with each row of a query: SQLite's own.
+    if (R < Tokens.size() && Tokens[R].Kind == tkWord &&
+        (Tokens[R].Upper == "ANY" || Tokens[R].Upper == "SOME" || Tokens[R].Upper == "ALL"))
+      continue;
+    const size_t REnd = PrimaryEnd(Tokens, R);
+    if (REnd == std::string::npos || IsRowValue(Tokens, R, REnd) ||
+        IsArithmetic(Tokens, NextReal(Tokens, REnd)))
+      continue;
+    const std::string Left = JoinTokens(Tokens, LStart, L + 1);
+    if (!Between) {
+      if (IsColumnRef(Tokens, R, REnd))
+        continue;
+      Sql = JoinTokens(Tokens, 0, LStart) + "oracmp(" + Left + ", " + JoinTokens(Tokens, R, REnd) +
+            ") " + Op + " 0" + JoinTokens(Tokens, REnd, Tokens.size());
+      return true;
+    }
+    // x [NOT] BETWEEN a AND b.
+    const size_t And = NextReal(Tokens, REnd);
+    const size_t B = NextReal(Tokens, And + 1);
+    const size_t BEnd = PrimaryEnd(Tokens, B);
+    if (!(And < Tokens.size() && Tokens[And].Kind == tkWord && Tokens[And].Upper == "AND") ||
+        BEnd == std::string::npos || IsArithmetic(Tokens, NextReal(Tokens, BEnd)))
+      continue;
+    Sql = JoinTokens(Tokens, 0, LStart) + (Not ? "NOT " : "") + "(oracmp(" + Left + ", " +
+          JoinTokens(Tokens, R, REnd) + ") >= 0 AND oracmp(" + Left + ", " +
+          JoinTokens(Tokens, B, BEnd) + ") <= 0)" + JoinTokens(Tokens, BEnd, Tokens.size());
+    return true;
+  }
+  return false;
+}
+
+static void RewriteComparisons(std::string& Sql) {
+  // Bounded: each rewrite removes one comparison operator.
+  for (int N = 0; N < 4096 && RewriteOneComparison(Sql); ++N) {
   }
 }
 
@@ -797,13 +1004,6 @@ std::vector<bool> ReturnBindMask(std::string_view Sql) {
   }
 }
 
-// Oracle checks a value against its column's type where SQLite stores
-// anything: each column of a CREATE TABLE gets a CHECK that calls the test
-// server's oracheck() (see OraDatabase.cpp), which raises Oracle's error for
-// text that is no number or date, a number beyond the precision or a text
-// beyond the length (the values are converted to the column's type before,
-// see PrepareText).
-//
 // SQLite compares names without regard to ASCII case even when quoted;
 // Oracle tells quoted names of other case apart ("c" and "C"). A quoted name
 // with a small letter a to z (or a tilde) goes to SQLite with a tilde before
@@ -821,92 +1021,295 @@ static std::string MangleName(const std::string& Quoted) {
   return Out + "\"";
 }
 
-// The CHECK clauses go into Appends: text to add after a token once the
-// translation is done (the token's own text still matters until then).
-static void AddColumnChecks(const std::vector<TToken>& Tokens, size_t First,
-                            std::vector<std::pair<size_t, std::string>>& Appends) {
+// The storage of a column of an Oracle type, as a column definition at
+// tokens [TypeAt, Last] (the type) declares it, and its checks:
+// - NUMBER, FLOAT and the ANSI numeric types keep marked numbers (see
+//   ValueMark) under a declared type that names the Oracle type and gives
+//   SQLite's TEXT affinity ("NUMBER TEXT(10,2)", "FLOAT TEXT(126)"; INTEGER
+//   and SMALLINT are NUMBER(38)), so that SQLite turns a number of its own
+//   compared with the column into text; BINARY_FLOAT and BINARY_DOUBLE
+//   keep marked doubles the same way;
+// - each typed column carries the collation of its type (OraCompare.h): the
+//   column's values order as Oracle's, and a value of another type compared
+//   with it converts by Oracle's rule;
+// - Oracle checks a value against its column's type where SQLite stores
+//   anything: a CHECK calls the test server's oracheck() (see
+//   OraFunctions.cpp), which raises Oracle's error for text that is no
+//   number or date, a number beyond the precision or a text beyond the
+//   length (the values are converted to the column's type before, see
+//   PrepareText);
+// - a number given as the column's DEFAULT is kept marked as well.
+// The CHECK clauses and collations go into Appends: text to add after a
+// token once the translation is done (the token's own text still matters
+// until then).
+static void TypeColumn(std::vector<TToken>& Tokens, size_t Column, const std::string& TableLabel,
+                       std::vector<std::pair<size_t, std::string>>& Appends) {
+  auto Oracle = [&](const TToken& T) {
+    return OracleName(T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Upper);
+  };
+  const TToken& C = Tokens[Column];
+  const size_t TypeAt = NextSolid(Tokens, Column + 1);
+  if (TypeAt >= Tokens.size() || Tokens[TypeAt].Kind != tkWord)
+    return;
+  const std::string Type = Tokens[TypeAt].Upper;
+  size_t Last = TypeAt; // the type's last token
+  long Args[2] = {-1, -1};
+  // National text counts characters; other text counts bytes unless
+  // declared "(n CHAR)" (CHAR values are padded in the same unit).
+  bool Chars = Type == "NCHAR" || Type == "NVARCHAR2";
+  size_t N = NextSolid(Tokens, TypeAt + 1);
+  if ((Type == "DOUBLE" && IsWord(Tokens, N, "PRECISION")) ||
+      ((Type == "LONG") && IsWord(Tokens, N, "RAW"))) {
+    Last = N;
+    N = NextSolid(Tokens, N + 1);
+  }
+  if (IsPunct(Tokens, N, "(")) {
+    int A = 0;
+    size_t P = N + 1;
+    for (; P < Tokens.size() && !IsPunct(Tokens, P, ")"); ++P) {
+      if (Tokens[P].Kind == tkNumber && A < 2)
+        Args[A++] = std::strtol(Tokens[P].Text.c_str(), nullptr, 10);
+      else if (IsWord(Tokens, P, "CHAR"))
+        Chars = true;
+    }
+    Last = P;
+  }
+  // TIMESTAMP [(p)] WITH [LOCAL] TIME ZONE: what is added goes after the
+  // whole type.
+  if (Type == "TIMESTAMP") {
+    size_t Zone = NextSolid(Tokens, Last + 1);
+    if (IsWord(Tokens, Zone, "WITH")) {
+      while (Zone < Tokens.size() && !IsWord(Tokens, Zone, "ZONE"))
+        Zone = NextSolid(Tokens, Zone + 1);
+      if (Zone < Tokens.size())
+        Last = Zone;
+    }
+  }
+  if (Last >= Tokens.size())
+    return;
+  const std::string Name = C.Kind == tkName ? C.Text : "\"" + C.Text + "\"";
+  const std::string Label = TableLabel + ", " + SqlQuote(Oracle(C));
+  std::string Check, Collation;
+  const bool Numeric = Type == "NUMBER" || Type == "NUMERIC" || Type == "DECIMAL" ||
+                       Type == "DEC" || Type == "INTEGER" || Type == "INT" || Type == "SMALLINT" ||
+                       Type == "FLOAT" || Type == "REAL" || Type == "DOUBLE";
+  if (Numeric) {
+    long P = Args[0], S = Args[1] < 0 ? 0 : Args[1];
+    std::string Stored = "NUMBER TEXT";
+    if (Type == "INTEGER" || Type == "INT" || Type == "SMALLINT") {
+      P = 38, S = 0;
+      Stored = "NUMBER TEXT(38)";
+    } else if (Type == "FLOAT" || Type == "REAL" || Type == "DOUBLE") {
+      P = -1;
+      Stored = Type == "FLOAT"  ? "FLOAT TEXT"
+               : Type == "REAL" ? "FLOAT TEXT(63)"
+                                : "FLOAT TEXT(126)";
+      if (Type == "DOUBLE")
+        Tokens[Last].Text.clear(); // PRECISION
+    }
+    Tokens[TypeAt].Text = Stored;
+    Check = "oracheck(" + Name + ", 'N', " + std::to_string(P) + ", " + std::to_string(S) + ", " +
+            Label + ")";
+    Collation = NumberCollation;
+  } else if (Type == "BINARY_FLOAT" || Type == "BINARY_DOUBLE") {
+    Tokens[TypeAt].Text = Type + " TEXT";
+    Collation = DoubleCollation;
+  } else if (Type == "VARCHAR2" || Type == "VARCHAR" || Type == "NVARCHAR2" || Type == "CHAR" ||
+             Type == "NCHAR" || Type == "RAW") {
+    if (Args[0] > 0)
+      Check = "oracheck(" + Name + ", '" +
+              (Type == "RAW" ? "R"
+               : Chars       ? "C"
+                             : "B") +
+              "', " + std::to_string(Args[0]) + ", 0, " + Label + ")";
+    if (Type != "RAW")
+      Collation = Type == "CHAR" || Type == "NCHAR" ? CharCollation : VarcharCollation;
+  } else if (Type == "CLOB" || Type == "NCLOB") {
+    Collation = VarcharCollation;
+  } else if (Type == "DATE" || Type == "TIMESTAMP") {
+    Check = "oracheck(" + Name + ", 'D', 0, 0, " + Label + ")";
+    Collation = Type == "DATE" ? DateCollation : TimestampCollation;
+  }
+  std::string Added;
+  if (!Check.empty())
+    Added += " CHECK (" + Check + ")";
+  if (!Collation.empty())
+    Added += " COLLATE " + Collation;
+  if (!Added.empty())
+    Appends.push_back({Last, Added});
+  // A number as the DEFAULT: marked as the column keeps it.
+  if (!Numeric)
+    return;
+  int Depth = 0;
+  for (size_t K = Last + 1; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")") && --Depth < 0)
+      return;
+    if (Depth != 0)
+      continue;
+    if (IsPunct(Tokens, K, ","))
+      return;
+    if (!IsWord(Tokens, K, "DEFAULT"))
+      continue;
+    size_t V = NextSolid(Tokens, K + 1);
+    const bool Minus = IsPunct(Tokens, V, "-");
+    if (Minus || IsPunct(Tokens, V, "+"))
+      V = NextSolid(Tokens, V + 1);
+    TDecimal D;
+    if (V < Tokens.size() && Tokens[V].Kind == tkNumber && ParseDecimal(Tokens[V].Text, D)) {
+      D.Negative = Minus && !D.IsZero();
+      Tokens[V].Text = SqlQuote(MarkedNumber(TextNumber(D)));
+      for (size_t X = K + 1; X < V; ++X)
+        Tokens[X].Text.clear();
+      Tokens[K].Text = "DEFAULT ";
+    }
+    return;
+  }
+}
+
+// A unique key of several columns: SQLite's UNIQUE lets rows whose key has a
+// NULL in it repeat, Oracle's only rows whose key is NULL in every column;
+// two triggers (of the key's Name, on inserts and on updates of its
+// columns) refuse a row with some but not all of them NULL whose key
+// another row has (NULL matching NULL), with the message SQLite gives for a
+// key it refuses itself. Table and Columns as SQLite names them.
+static std::string UniqueKeyTriggers(const std::string& Name, const std::string& Table,
+                                     const std::vector<std::string>& Columns) {
+  std::string SomeNull, SomeValue, Same, Listed, Message;
+  auto Bare = [](const std::string& N) {
+    return N.size() > 1 && N.front() == '"' ? N.substr(1, N.size() - 2) : N;
+  };
+  for (const std::string& C : Columns) {
+    const std::string And = SomeNull.empty() ? "" : " OR ";
+    SomeNull += And + "NEW." + C + " IS NULL";
+    SomeValue += And + "NEW." + C + " IS NOT NULL";
+    Same += (Same.empty() ? "" : " AND ") + C + " IS NEW." + C;
+    Listed += (Listed.empty() ? "" : ", ") + C;
+    Message += (Message.empty() ? "" : ", ") + Bare(Table) + "." + Bare(C);
+  }
+  auto Trigger = [&](const char* Suffix, const std::string& Event, const std::string& Other) {
+    return "; CREATE TRIGGER " + SqlName("oraserver_uk_" + Bare(Name) + Suffix) + " BEFORE " +
+           Event + " ON " + Table + " FOR EACH ROW WHEN (" + SomeNull + ") AND (" + SomeValue +
+           ") BEGIN SELECT RAISE(ABORT, " + SqlQuote("UNIQUE constraint failed: " + Message) +
+           ") WHERE EXISTS (SELECT 1 FROM " + Table + " WHERE " + Same + Other + "); END";
+  };
+  return Trigger("_i", "INSERT", "") +
+         Trigger("_u", "UPDATE OF " + Listed, " AND _rowid_ <> NEW._rowid_");
+}
+
+// The columns of the list in parentheses at Open, as SQLite names them;
+// empty when an item is more than a name (an expression of an index).
+static std::vector<std::string> NameList(const std::vector<TToken>& Tokens, size_t Open) {
+  std::vector<std::string> Names;
+  const size_t Close = CloseOf(Tokens, Open);
+  for (const auto& [A, B] : CommaItems(Tokens, Open + 1, Close)) {
+    size_t End = B;
+    // An index's column may say its order.
+    if (End > A + 1 && (IsWord(Tokens, End - 1, "ASC") || IsWord(Tokens, End - 1, "DESC"))) {
+      End = End - 1;
+      while (End > A && Tokens[End - 1].Kind == tkBlank)
+        --End;
+    }
+    if (End != A + 1 || (Tokens[A].Kind != tkWord && Tokens[A].Kind != tkName))
+      return {};
+    Names.push_back(Tokens[A].Kind == tkName ? Tokens[A].Text : "\"" + Tokens[A].Text + "\"");
+  }
+  return Names;
+}
+
+// CREATE UNIQUE INDEX name ON table (columns) of several columns: the
+// triggers of an Oracle unique key (UniqueKeyTriggers) after it.
+static void UniqueIndex(const std::vector<TToken>& Tokens, size_t First, std::string& After) {
+  size_t K = NextSolid(Tokens, First + 1);
+  if (!IsWord(Tokens, First, "CREATE") || !IsWord(Tokens, K, "UNIQUE") ||
+      !IsWord(Tokens, NextSolid(Tokens, K + 1), "INDEX"))
+    return;
+  size_t NameAt = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+  K = NextSolid(Tokens, NameAt + 1);
+  if (IsPunct(Tokens, K, ".")) {
+    NameAt = NextSolid(Tokens, K + 1);
+    K = NextSolid(Tokens, NameAt + 1);
+  }
+  if (!IsWord(Tokens, K, "ON"))
+    return;
+  size_t TableAt = NextSolid(Tokens, K + 1);
+  K = NextSolid(Tokens, TableAt + 1);
+  if (IsPunct(Tokens, K, ".")) {
+    TableAt = NextSolid(Tokens, K + 1);
+    K = NextSolid(Tokens, TableAt + 1);
+  }
+  if (NameAt >= Tokens.size() || TableAt >= Tokens.size() || !IsPunct(Tokens, K, "("))
+    return;
+  const std::vector<std::string> Key = NameList(Tokens, K);
+  auto Quoted = [](const TToken& T) { return T.Kind == tkName ? T.Text : "\"" + T.Text + "\""; };
+  if (Key.size() > 1)
+    After += UniqueKeyTriggers(Tokens[NameAt].Kind == tkName
+                                   ? Tokens[NameAt].Text.substr(1, Tokens[NameAt].Text.size() - 2)
+                                   : Tokens[NameAt].Upper,
+                               Quoted(Tokens[TableAt]), Key);
+}
+
+// The column definitions of CREATE TABLE name (...) and of ALTER TABLE name
+// ADD [COLUMN] definition, each typed by TypeColumn.
+static void TypeColumns(std::vector<TToken>& Tokens, size_t First,
+                        std::vector<std::pair<size_t, std::string>>& Appends, std::string& After) {
+  const bool Create = IsWord(Tokens, First, "CREATE");
   size_t I = NextSolid(Tokens, First + 1);
+  if (Create && IsWord(Tokens, I, "GLOBAL") &&
+      IsWord(Tokens, NextSolid(Tokens, I + 1), "TEMPORARY"))
+    I = NextSolid(Tokens, NextSolid(Tokens, I + 1) + 1);
   if (!IsWord(Tokens, I, "TABLE"))
     return;
-  const size_t NameAt = NextSolid(Tokens, I + 1);
+  size_t NameAt = NextSolid(Tokens, I + 1);
   if (NameAt >= Tokens.size())
     return;
-  // The name in SQLite (a quoted name is mangled by now), and as Oracle
-  // writes it in messages.
-  auto Unquote = [](const TToken& T) {
-    return T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Upper;
-  };
-  auto Oracle = [&](const TToken& T) { return OracleName(Unquote(T)); };
   I = NextSolid(Tokens, NameAt + 1);
+  if (IsPunct(Tokens, I, ".")) { // schema.table
+    NameAt = NextSolid(Tokens, I + 1);
+    I = NextSolid(Tokens, NameAt + 1);
+  }
+  if (NameAt >= Tokens.size())
+    return;
+  const TToken& Table = Tokens[NameAt];
+  const std::string Label = SqlQuote(
+      OracleName(Table.Kind == tkName ? Table.Text.substr(1, Table.Text.size() - 2) : Table.Upper));
+  auto IsDefinition = [&](size_t K) {
+    const TToken& C = Tokens[K];
+    return (C.Kind == tkName || C.Kind == tkWord) &&
+           !(C.Kind == tkWord &&
+             (C.Upper == "CONSTRAINT" || C.Upper == "PRIMARY" || C.Upper == "UNIQUE" ||
+              C.Upper == "CHECK" || C.Upper == "FOREIGN"));
+  };
+  if (!Create) {
+    if (!IsWord(Tokens, I, "ADD"))
+      return;
+    I = NextSolid(Tokens, I + 1);
+    if (IsWord(Tokens, I, "COLUMN"))
+      I = NextSolid(Tokens, I + 1);
+    if (I < Tokens.size() && IsDefinition(I))
+      TypeColumn(Tokens, I, Label, Appends);
+    return;
+  }
   if (!IsPunct(Tokens, I, "("))
     return;
+  const std::string TableName = Table.Kind == tkName ? Table.Text : "\"" + Table.Text + "\"";
+  int Keys = 0;
   size_t Column = NextSolid(Tokens, I + 1);
   while (Column < Tokens.size()) {
-    const TToken& C = Tokens[Column];
     size_t K = Column;
-    const bool Definition =
-        (C.Kind == tkName || C.Kind == tkWord) &&
-        !(C.Kind == tkWord && (C.Upper == "CONSTRAINT" || C.Upper == "PRIMARY" ||
-                               C.Upper == "UNIQUE" || C.Upper == "CHECK" || C.Upper == "FOREIGN"));
-    if (Definition) {
-      const size_t TypeAt = NextSolid(Tokens, Column + 1);
-      std::string Type = TypeAt < Tokens.size() ? Tokens[TypeAt].Upper : "";
-      size_t Last = TypeAt; // the type's last token
-      long Args[2] = {-1, -1};
-      // National text counts characters; other text counts bytes unless
-      // declared "(n CHAR)" (CHAR values are padded in the same unit).
-      bool Chars = Type == "NCHAR" || Type == "NVARCHAR2";
-      size_t N = NextSolid(Tokens, TypeAt + 1);
-      if (Type == "DOUBLE" && IsWord(Tokens, N, "PRECISION")) {
-        Last = N;
-        N = NextSolid(Tokens, N + 1);
-      }
-      if (IsPunct(Tokens, N, "(")) {
-        int A = 0;
-        size_t P = N + 1;
-        for (; P < Tokens.size() && !IsPunct(Tokens, P, ")"); ++P) {
-          if (Tokens[P].Kind == tkNumber && A < 2)
-            Args[A++] = std::strtol(Tokens[P].Text.c_str(), nullptr, 10);
-          else if (IsWord(Tokens, P, "CHAR"))
-            Chars = true;
-        }
-        Last = P;
-      }
-      // TIMESTAMP [(p)] WITH [LOCAL] TIME ZONE: the check goes after the whole type.
-      if (Type == "TIMESTAMP") {
-        size_t Zone = NextSolid(Tokens, Last + 1);
-        if (IsWord(Tokens, Zone, "WITH")) {
-          while (Zone < Tokens.size() && !IsWord(Tokens, Zone, "ZONE"))
-            Zone = NextSolid(Tokens, Zone + 1);
-          if (Zone < Tokens.size())
-            Last = Zone;
-        }
-      }
-      const std::string Name = C.Kind == tkName ? C.Text : "\"" + C.Text + "\"";
-      const std::string Label = SqlQuote(Oracle(Tokens[NameAt])) + ", " + SqlQuote(Oracle(C));
-      std::string Check;
-      if (Type == "NUMBER" || Type == "NUMERIC" || Type == "DECIMAL" || Type == "INTEGER" ||
-          Type == "INT" || Type == "SMALLINT" || Type == "FLOAT") {
-        long P = Args[0], S = Args[1] < 0 ? 0 : Args[1];
-        if (Type == "INTEGER" || Type == "INT" || Type == "SMALLINT")
-          P = 38, S = 0;
-        if (Type == "FLOAT")
-          P = -1;
-        Check = "oracheck(" + Name + ", 'N', " + std::to_string(P) + ", " + std::to_string(S) +
-                ", " + Label + ")";
-      } else if ((Type == "VARCHAR2" || Type == "VARCHAR" || Type == "NVARCHAR2" ||
-                  Type == "CHAR" || Type == "NCHAR" || Type == "RAW") &&
-                 Args[0] > 0) {
-        Check = "oracheck(" + Name + ", '" +
-                (Type == "RAW" ? "R"
-                 : Chars       ? "C"
-                               : "B") +
-                "', " + std::to_string(Args[0]) + ", 0, " + Label + ")";
-      } else if (Type == "DATE" || Type == "TIMESTAMP") {
-        Check = "oracheck(" + Name + ", 'D', 0, 0, " + Label + ")";
-      }
-      if (!Check.empty() && Last < Tokens.size())
-        Appends.push_back({Last, " CHECK (" + Check + ")"});
+    if (IsDefinition(Column))
+      TypeColumn(Tokens, Column, Label, Appends);
+    // [CONSTRAINT name] UNIQUE (columns)
+    size_t U = Column;
+    if (IsWord(Tokens, U, "CONSTRAINT"))
+      U = NextSolid(Tokens, NextSolid(Tokens, U + 1) + 1);
+    if (IsWord(Tokens, U, "UNIQUE") && IsPunct(Tokens, NextSolid(Tokens, U + 1), "(")) {
+      const std::vector<std::string> Key = NameList(Tokens, NextSolid(Tokens, U + 1));
+      if (Key.size() > 1)
+        After += UniqueKeyTriggers(OracleName(TableName.substr(1, TableName.size() - 2)) + "_" +
+                                       std::to_string(++Keys),
+                                   TableName, Key);
     }
     // The next column: after the next comma at depth 1.
     int Depth = 0;
@@ -935,9 +1338,9 @@ static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) 
   } Functions[] = {
       {"DBMS_TRANSACTION", "LOCAL_TRANSACTION_ID", "oralocaltxid", true},
       {"DBMS_LOB", "SUBSTR", "dbms_lob_substr"},
-      {"DBMS_LOB", "GETLENGTH", "length"},
+      {"DBMS_LOB", "GETLENGTH", "oralength"},
       {"DBMS_LOB", "COMPARE", "dbms_lob_compare"},
-      {"DBMS_LOB", "INSTR", "instr"},
+      {"DBMS_LOB", "INSTR", "orainstr"},
       {"UTL_RAW", "CAST_TO_RAW", "utl_raw_cast_to_raw"},
       {"UTL_RAW", "CAST_TO_VARCHAR2", "utl_raw_cast_to_varchar2"},
       {"UTL_RAW", "CAST_FROM_NUMBER", "utl_raw_cast_from_number"},
@@ -1296,9 +1699,11 @@ static void RowLimits(std::vector<TToken>& Tokens,
       if (!Ok || (Offset.empty() && Fetch.empty()))
         continue;
       Binds += Moved;
-      Tokens[I].Text = Offset.empty()
-                           ? " LIMIT " + Fetch + " "
-                           : " LIMIT " + Offset + ", " + (Fetch.empty() ? "-1" : Fetch) + " ";
+      // SQLite's LIMIT takes its own integers only (see ValueMark).
+      const auto Count = [](const std::string& V) { return "oraint(" + V + ")"; };
+      Tokens[I].Text = Offset.empty() ? " LIMIT " + Count(Fetch) + " "
+                                      : " LIMIT " + Count(Offset) + ", " +
+                                            (Fetch.empty() ? "-1" : Count(Fetch)) + " ";
       Tokens[I].Kind = tkPunct;
       I = K;
     }
@@ -1669,7 +2074,9 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
       ThrowOra(2277, "invalid sequence name");
     const std::string Name = ObjectName(Tokens[NameAt]);
     if (IsWord(Tokens, First, "DROP")) {
-      Text = "DELETE FROM oraserver_sequences WHERE name = " + SqlQuote(Name);
+      Text = "SELECT oraensure(EXISTS (SELECT 1 FROM oraserver_sequences WHERE name = " +
+             SqlQuote(Name) + "), 2289, 'sequence does not exist'); " +
+             "DELETE FROM oraserver_sequences WHERE name = " + SqlQuote(Name);
       return true;
     }
     int64_t Increment = 1, Start = 0;
@@ -1751,12 +2158,10 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
 // through oracolumn() with its column's conversion (see OraFunctions.cpp),
 // and CAST(... AS type) becomes the same conversion.
 
-// The conversion of a value stored as Declared (a column's type as SQLite
-// keeps it, or a CAST's type): oracolumn's kind, precision or length, and
-// scale; false for a type that takes values as they come (object types,
-// LOB locators of other kinds, types the server does not convert).
-static bool ColumnConversion(const std::string& Declared, char& Kind, long& P, long& S) {
-  const std::string T = ToUpper(Declared);
+// False also for object types, LOB locators of other kinds and types the
+// server does not convert.
+bool ColumnConversion(const std::string& Declared, char& Kind, long& P, long& S) {
+  const std::string T = ToUpper(OracleDeclaredType(Declared));
   const size_t Open = T.find('(');
   std::string Base = T.substr(0, Open);
   while (!Base.empty() && Base.back() == ' ')
@@ -1803,9 +2208,10 @@ static bool ColumnConversion(const std::string& Declared, char& Kind, long& P, l
   } else if (Base == "DATE") {
     Kind = 'D';
   } else if (Base.rfind("TIMESTAMP", 0) == 0) {
-    Kind = Base.find("TIME ZONE") != std::string::npos && Base.find("LOCAL") == std::string::npos
-               ? 'Z'
-               : 'T';
+    Kind = Base.find("LOCAL") != std::string::npos       ? 'U'
+           : Base.find("TIME ZONE") != std::string::npos ? 'Z'
+                                                         : 'T';
+    P = Args[0] < 0 ? 6 : Args[0]; // the fraction's digits
   } else if (Is({"CHAR", "NCHAR", "CHARACTER"})) {
     // Padded to P bytes, or to P characters (S 1) for national text and
     // "(n CHAR)" (kept as a second argument of -1, see TranslateSql).
@@ -1814,12 +2220,23 @@ static bool ColumnConversion(const std::string& Declared, char& Kind, long& P, l
     const size_t Comma = T.find(',', Open == std::string::npos ? T.size() : Open);
     S = Base == "NCHAR" ||
         (Comma != std::string::npos && std::strtol(T.c_str() + Comma + 1, nullptr, 10) == -1);
-  } else if (Is({"VARCHAR2", "VARCHAR", "NVARCHAR2", "CLOB", "NCLOB", "LONG", "TEXT"})) {
+  } else if (Is({"VARCHAR2", "VARCHAR", "NVARCHAR2"})) {
     Kind = 'S';
+  } else if (Is({"CLOB", "NCLOB", "LONG", "TEXT"})) {
+    Kind = 'L'; // an empty CLOB is one, not NULL
   } else {
     return false;
   }
   return true;
+}
+
+std::string OracleDeclaredType(std::string_view Declared) {
+  std::string T(Declared);
+  const size_t Open = T.find('(');
+  const size_t Word = ToUpper(T.substr(0, Open)).find(" TEXT");
+  if (Word != std::string::npos)
+    T.erase(Word, 5);
+  return T;
 }
 
 // Wraps tokens [From, To) (solid ones at both ends) in the conversion of
@@ -1855,6 +2272,54 @@ static const TTableColumn* FindColumn(const std::vector<TTableColumn>& Columns,
 }
 
 // CAST(expr AS type) as the conversion of type, where it has one.
+// TRIM([[LEADING | TRAILING | BOTH] [char] FROM] text) as oratrim(text,
+// 'L' | 'T' | 'B', char) (see OraFunctions.cpp): SQLite's trim() takes its
+// arguments the other way round and gives the empty string for what Oracle
+// gives NULL.
+static bool OracleTrims(std::vector<TToken>& Tokens) {
+  bool Any = false;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const size_t Open = NextSolid(Tokens, I + 1);
+    if (!IsWord(Tokens, I, "TRIM") || !IsPunct(Tokens, Open, "(") ||
+        IsPunct(Tokens, PrevSolid(Tokens, I), "."))
+      continue;
+    const size_t Close = CloseOf(Tokens, Open);
+    if (Close >= Tokens.size())
+      return Any;
+    size_t From = Tokens.size();
+    for (size_t K = Open + 1, Depth = 0; K < Close; ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")"))
+        --Depth;
+      else if (Depth == 0 && IsWord(Tokens, K, "FROM") && From == Tokens.size())
+        From = K;
+    }
+    Tokens[I].Text = "oratrim";
+    Any = true;
+    if (From == Tokens.size()) {
+      Tokens[Close].Text = ", 'B', ' ')";
+      continue;
+    }
+    size_t K = NextSolid(Tokens, Open + 1);
+    std::string Mode = "B";
+    if (IsWord(Tokens, K, "LEADING") || IsWord(Tokens, K, "TRAILING") ||
+        IsWord(Tokens, K, "BOTH")) {
+      Mode = Tokens[K].Upper.substr(0, 1);
+      K = NextSolid(Tokens, K + 1);
+    }
+    std::string Char;
+    for (size_t X = K; X < From; ++X)
+      Char += Tokens[X].Text;
+    for (size_t X = Open + 1; X <= From; ++X)
+      Tokens[X].Text.clear();
+    while (!Char.empty() && Char.back() == ' ')
+      Char.pop_back();
+    Tokens[Close].Text = ", '" + Mode + "', " + (Char.empty() ? "' '" : Char) + ")";
+  }
+  return Any;
+}
+
 static void ConvertCasts(std::vector<TToken>& Tokens) {
   for (size_t I = 0; I < Tokens.size(); ++I) {
     const size_t Open = NextSolid(Tokens, I + 1);
@@ -2023,6 +2488,13 @@ static void DmlAliases(std::vector<TToken>& Tokens) {
 static std::string PrepareText(std::string_view Sql, const TColumnLookup& Columns,
                                std::string_view Schema) {
   std::vector<TToken> Tokens = Tokenize(Sql);
+  // TRIM's forms first: the passes below read the text's parentheses.
+  if (OracleTrims(Tokens)) {
+    std::string Text;
+    for (const TToken& T : Tokens)
+      Text += T.Text;
+    Tokens = Tokenize(Text);
+  }
   for (TToken& T : Tokens)
     if (T.Kind == tkString)
       T.Text = StandardString(T.Text);
@@ -2341,8 +2813,19 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
       size_t K = NextSolid(Tokens, I + 1);
       std::string Columns;
       if (IsPunct(Tokens, K, "(")) {
+        // The columns, each without the target's name or alias before it
+        // (INSERT (x.id, x.name)).
         const size_t C = B.Close(K);
-        Columns = B.Text(K, C + 1);
+        Columns = "(";
+        for (size_t S = NextSolid(Tokens, K + 1); S < C;) {
+          size_t E = S, Name = S;
+          while (E < C && !IsPunct(Tokens, E, ","))
+            if (IsPunct(Tokens, E++, "."))
+              Name = NextSolid(Tokens, E);
+          Columns += (Columns.size() > 1 ? ", " : "") + B.Text(Name, E);
+          S = E < C ? NextSolid(Tokens, E + 1) : C;
+        }
+        Columns += ")";
         K = NextSolid(Tokens, C + 1);
       }
       if (!IsWord(Tokens, K, "VALUES"))
@@ -2588,8 +3071,187 @@ static std::string OuterJoins(std::string_view Sql) {
   return Out + " " + Join(End, Tokens.size());
 }
 
+// Oracle's functions the server has under another name, as SQLite's own of
+// that name serves the server's own SQL: they give NUMBERs (see ValueMark)
+// and Oracle's NULL for empty text.
+static const char* OwnFunction(const std::string& Upper) {
+  static const std::pair<const char*, const char*> Own[] = {
+      {"LENGTH", "oralength"}, {"INSTR", "orainstr"}, {"COUNT", "oracount"}};
+  for (const auto& [Name, Function] : Own)
+    if (Upper == Name)
+      return Function;
+  return nullptr;
+}
+
+// The analytic functions that number rows, whose numbers SQLite gives.
+static bool IsRankingFunction(const std::string& Upper) {
+  return Upper == "ROW_NUMBER" || Upper == "RANK" || Upper == "DENSE_RANK" || Upper == "NTILE" ||
+         Upper == "PERCENT_RANK" || Upper == "CUME_DIST";
+}
+
+// The number literals SQLite must get as its own numbers, not marked (see
+// ValueMark): positions of ORDER BY items, the rows of a window frame (2
+// PRECEDING), the offset of LAG, LEAD and NTH_VALUE and the count of NTILE,
+// LIMIT and OFFSET of SQLite's own syntax, and the precision and scale the
+// translation gives oracolumn().
+static std::vector<bool> NativeNumbers(const std::vector<TToken>& Tokens) {
+  std::vector<bool> Native(Tokens.size(), false);
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    if (Tokens[I].Kind != tkNumber)
+      continue;
+    const size_t Before = PrevSolid(Tokens, I), After = NextSolid(Tokens, I + 1);
+    if (IsWord(Tokens, After, "PRECEDING") || IsWord(Tokens, After, "FOLLOWING") ||
+        IsWord(Tokens, Before, "LIMIT") || IsWord(Tokens, Before, "OFFSET")) {
+      Native[I] = true;
+      continue;
+    }
+    // An argument alone (perhaps signed): its call's name and place.
+    const size_t Start = IsPunct(Tokens, Before, "-") || IsPunct(Tokens, Before, "+")
+                             ? PrevSolid(Tokens, Before)
+                             : Before;
+    if ((IsPunct(Tokens, Start, "(") || IsPunct(Tokens, Start, ",")) &&
+        (IsPunct(Tokens, After, ")") || IsPunct(Tokens, After, ","))) {
+      int Depth = 0;
+      size_t Place = 0;
+      size_t K = Start + 1;
+      while (K-- > 0) {
+        if (IsPunct(Tokens, K, ")"))
+          ++Depth;
+        else if (IsPunct(Tokens, K, "(") && Depth-- == 0)
+          break;
+        else if (Depth == 0 && IsPunct(Tokens, K, ","))
+          ++Place;
+      }
+      const size_t Call = K < Tokens.size() ? PrevSolid(Tokens, K) : Tokens.size();
+      if ((Place == 1 && (IsWord(Tokens, Call, "LAG") || IsWord(Tokens, Call, "LEAD") ||
+                          IsWord(Tokens, Call, "NTH_VALUE"))) ||
+          (Place == 0 && IsWord(Tokens, Call, "NTILE")) ||
+          (Place >= 2 && IsWord(Tokens, Call, "ORACOLUMN")))
+        Native[I] = true;
+    }
+    // ORDER BY n: the n-th select item. An item is the number alone (and
+    // its ASC, DESC, NULLS ...), after BY or a comma of the ORDER BY.
+    const bool Alone = After >= Tokens.size() || IsPunct(Tokens, After, ",") ||
+                       IsPunct(Tokens, After, ")") || IsPunct(Tokens, After, ";") ||
+                       (Tokens[After].Kind == tkWord &&
+                        (Tokens[After].Upper == "ASC" || Tokens[After].Upper == "DESC" ||
+                         Tokens[After].Upper == "NULLS" || Tokens[After].Upper == "FETCH" ||
+                         Tokens[After].Upper == "OFFSET" || Tokens[After].Upper == "FOR" ||
+                         Tokens[After].Upper == "LIMIT"));
+    if (!Alone || !(IsWord(Tokens, Before, "BY") || IsPunct(Tokens, Before, ",")))
+      continue;
+    // Back to the clause of the item's level.
+    int Depth = 0;
+    for (size_t K = I; K-- > 0;) {
+      if (IsPunct(Tokens, K, ")"))
+        ++Depth;
+      else if (IsPunct(Tokens, K, "(") && Depth-- == 0)
+        break;
+      if (Depth != 0 || Tokens[K].Kind != tkWord)
+        continue;
+      if (Tokens[K].Upper == "BY") {
+        Native[I] = IsWord(Tokens, PrevSolid(Tokens, K), "ORDER");
+        break;
+      }
+      if (IsKeyword(Tokens[K].Upper) && Tokens[K].Upper != "ASC" && Tokens[K].Upper != "DESC" &&
+          Tokens[K].Upper != "NULLS")
+        break;
+    }
+  }
+  return Native;
+}
+
+// CREATE [OR REPLACE] [[NO]FORCE] VIEW [schema.]name [(columns)] AS query
+// [WITH READ ONLY | WITH CHECK OPTION]: the view of the query as a query
+// translates (OR REPLACE drops the view first); false for other text.
+static bool TranslateView(std::string_view Sql, const TColumnLookup& Columns,
+                          std::string_view Schema, std::string& Text) {
+  // Most statements are none: told by their first word without tokens.
+  const size_t Start = Sql.find_first_not_of(" \t\r\n(");
+  if (Start == std::string_view::npos || Sql.size() - Start < 6 ||
+      ToUpper(std::string(Sql.substr(Start, 6))) != "CREATE")
+    return false;
+  const std::vector<TToken> Tokens = Tokenize(Sql);
+  size_t K = NextSolid(Tokens, 0);
+  if (!IsWord(Tokens, K, "CREATE"))
+    return false;
+  K = NextSolid(Tokens, K + 1);
+  bool Replace = false;
+  if (IsWord(Tokens, K, "OR") && IsWord(Tokens, NextSolid(Tokens, K + 1), "REPLACE")) {
+    Replace = true;
+    K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+  }
+  if (IsWord(Tokens, K, "FORCE") || IsWord(Tokens, K, "NOFORCE"))
+    K = NextSolid(Tokens, K + 1);
+  if (!IsWord(Tokens, K, "VIEW"))
+    return false;
+  size_t NameAt = NextSolid(Tokens, K + 1);
+  K = NextSolid(Tokens, NameAt + 1);
+  if (IsPunct(Tokens, K, ".")) { // schema.name: the server keeps one schema
+    NameAt = NextSolid(Tokens, K + 1);
+    K = NextSolid(Tokens, NameAt + 1);
+  }
+  if (NameAt >= Tokens.size() || (Tokens[NameAt].Kind != tkWord && Tokens[NameAt].Kind != tkName))
+    ThrowOra(903, "invalid table name");
+  const std::string Name =
+      Tokens[NameAt].Kind == tkName ? MangleName(Tokens[NameAt].Text) : Tokens[NameAt].Text;
+  std::string Head = "CREATE VIEW " + Name;
+  if (IsPunct(Tokens, K, "(")) {
+    const size_t Close = CloseOf(Tokens, K);
+    for (size_t X = K; X <= Close && X < Tokens.size(); ++X)
+      Head += Tokens[X].Kind == tkName ? MangleName(Tokens[X].Text) : Tokens[X].Text;
+    K = NextSolid(Tokens, Close + 1);
+  }
+  if (!IsWord(Tokens, K, "AS"))
+    ThrowOra(905, "missing keyword");
+  const size_t From = K + 1;
+  size_t To = Tokens.size();
+  // WITH READ ONLY, WITH CHECK OPTION [CONSTRAINT name] at the end: no
+  // view of SQLite is written through.
+  for (size_t W = From; W < Tokens.size(); ++W) {
+    const size_t Next = NextSolid(Tokens, W + 1);
+    if (IsWord(Tokens, W, "WITH") &&
+        (IsWord(Tokens, Next, "READ") || (IsWord(Tokens, Next, "CHECK") &&
+                                          IsWord(Tokens, NextSolid(Tokens, Next + 1), "OPTION")))) {
+      To = W;
+      break;
+    }
+  }
+  std::string Query;
+  for (size_t X = From; X < To; ++X)
+    Query += Tokens[X].Text;
+  Text = (Replace ? "DROP VIEW IF EXISTS " + Name + "; " : std::string()) + Head + " AS " +
+         TranslateSql(Query, Columns, Schema).Text;
+  return true;
+}
+
+// The translations a cache keeps at most; past it the cache starts again.
+static constexpr size_t KeptTranslations = 1024;
+
+TTranslatedSql TTranslationCache::Translate(std::string_view Sql, const TColumnLookup& Columns,
+                                            std::string_view Schema, uint64_t Generation) {
+  if (Generation != FGeneration || FKept.size() >= KeptTranslations) {
+    FKept.clear();
+    FGeneration = Generation;
+  }
+  std::string Key;
+  Key.reserve(Sql.size() + Schema.size() + 2);
+  Key.append(Sql).append(1, '\0').append(Schema).append(1, Columns ? 'C' : '-');
+  const auto It = FKept.find(Key);
+  if (It != FKept.end())
+    return It->second;
+  TTranslatedSql T = TranslateSql(Sql, Columns, Schema);
+  FKept.emplace(std::move(Key), T);
+  return T;
+}
+
 TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
                             std::string_view Schema) {
+  {
+    TTranslatedSql View;
+    if (TranslateView(Sql, Columns, Schema, View.Text))
+      return View;
+  }
   const std::string Joined = OuterJoins(PrepareText(Sql, Columns, Schema));
   std::vector<TToken> Tokens = Tokenize(Joined);
   {
@@ -2612,7 +3274,6 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
   TTranslatedSql R;
   const size_t First = NextSolid(Tokens, 0);
   const bool Definition = IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "ALTER");
-  std::vector<size_t> Collated; // tokens that end a CHAR type; rewritten last
   if (Definition || IsWord(Tokens, First, "DROP") || IsWord(Tokens, First, "COMMENT")) {
     std::string Ddl;
     if (TranslateDdl(Tokens, First, Ddl)) {
@@ -2621,10 +3282,24 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
     }
   }
   std::vector<std::pair<size_t, std::string>> Appends;
+  std::string After; // statements that follow the translated one
   if (Definition) {
     DropStorageClauses(Tokens);
-    if (IsWord(Tokens, First, "CREATE"))
-      AddColumnChecks(Tokens, First, Appends);
+    TypeColumns(Tokens, First, Appends, After);
+    UniqueIndex(Tokens, First, After);
+  }
+  if (IsWord(Tokens, First, "DROP") && IsWord(Tokens, NextSolid(Tokens, First + 1), "INDEX")) {
+    // The triggers of a unique key of several columns go with its index.
+    size_t NameAt = NextSolid(Tokens, NextSolid(Tokens, First + 1) + 1);
+    if (IsPunct(Tokens, NextSolid(Tokens, NameAt + 1), "."))
+      NameAt = NextSolid(Tokens, NextSolid(Tokens, NameAt + 1) + 1);
+    if (NameAt < Tokens.size()) {
+      const std::string Name = Tokens[NameAt].Kind == tkName
+                                   ? Tokens[NameAt].Text.substr(1, Tokens[NameAt].Text.size() - 2)
+                                   : Tokens[NameAt].Upper;
+      for (const char* Suffix : {"_i", "_u"})
+        After += "; DROP TRIGGER IF EXISTS " + SqlName("oraserver_uk_" + Name + Suffix);
+    }
   }
   const bool Dml = IsWord(Tokens, First, "INSERT") || IsWord(Tokens, First, "UPDATE") ||
                    IsWord(Tokens, First, "DELETE");
@@ -2650,6 +3325,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
   for (const TToken& T : Tokens)
     ReadsDual = ReadsDual || (T.Kind == tkPunct && T.Text == "*") ||
                 (T.Kind == tkWord && (T.Upper == "DUMMY" || T.Upper == "ROWID"));
+  const std::vector<bool> Native = NativeNumbers(Tokens);
   int Depth = 0;
   size_t ReturningAt = Tokens.size(); // the RETURNING keyword of DML
   for (size_t I = 0; I < Tokens.size(); ++I) {
@@ -2740,19 +3416,22 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       continue;
     }
     if (T.Kind == tkNumber && !Definition) {
-      // A BINARY_FLOAT or BINARY_DOUBLE literal (1.5f, 2d) is the number.
-      if (T.Text.size() > 1 && std::strchr("fFdD", T.Text.back()) &&
-          (std::isdigit(static_cast<unsigned char>(T.Text[T.Text.size() - 2])) ||
-           T.Text[T.Text.size() - 2] == '.')) {
-        T.Text.pop_back();
+      // A number literal is marked (see ValueMark), rounded to a NUMBER's
+      // digits as Oracle reads a literal; a BINARY_FLOAT or BINARY_DOUBLE
+      // literal (1.5f, 2d) is a marked double. Where SQLite takes only a
+      // number of its own it stays one (see NativeNumbers).
+      if (Native[I])
         continue;
-      }
-      // More digits than a double or a 64-bit integer keeps: a decimal,
-      // rounded to the digits of a NUMBER as Oracle reads a literal.
+      std::string Digits = T.Text;
+      const bool Double = Digits.size() > 1 && std::strchr("fFdD", Digits.back()) &&
+                          (std::isdigit(static_cast<unsigned char>(Digits[Digits.size() - 2])) ||
+                           Digits[Digits.size() - 2] == '.');
+      const bool Float = Double && (Digits.back() == 'f' || Digits.back() == 'F');
+      if (Double)
+        Digits.pop_back();
       TDecimal D;
-      if (!ParseDecimal(T.Text, D) || D.Digits.size() <= 15 ||
-          (D.Exponent >= 0 && D.Digits.size() + static_cast<size_t>(D.Exponent) <= 18))
-        continue;
+      if (!ParseDecimal(Digits, D))
+        continue; // SQLite refuses it
       // A sign in front belongs to the number where nothing it could
       // subtract from stands before it.
       const size_t Sign = PrevSolid(Tokens, I);
@@ -2765,22 +3444,15 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
                               (Tokens[Before].Kind == tkWord && !IsKeyword(Tokens[Before].Upper)));
         if (!Operand) {
           Tokens[Sign].Text.clear();
-          D.Negative = true;
+          D.Negative = !D.IsZero();
+          Digits.insert(0, "-");
         }
       }
-      const TSqlValue V = StoredNumber(D);
-      if (V.Kind == TSqlValue::vkInteger) {
-        T.Text = std::to_string(V.Int);
-      } else if (V.Kind == TSqlValue::vkReal) {
-        T.Text = DecimalText(NumberPrecision(D));
+      if (Double) {
+        const double X = std::strtod(Digits.c_str(), nullptr);
+        T.Text = SqlQuote(MarkedDouble(Float ? static_cast<float>(X) : X));
       } else {
-        static const char Hex[] = "0123456789ABCDEF";
-        std::string Blob = "X'";
-        for (char C : std::string(DecimalMarker, DecimalMarkerSize) + V.Bytes) {
-          Blob.push_back(Hex[static_cast<uint8_t>(C) >> 4]);
-          Blob.push_back(Hex[static_cast<uint8_t>(C) & 15]);
-        }
-        T.Text = Blob + "'";
+        T.Text = SqlQuote(MarkedNumber(TextNumber(D)));
       }
       continue;
     }
@@ -2850,19 +3522,6 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       for (size_t X = I + 1; X <= K && X < Tokens.size(); ++X)
         Tokens[X].Text.clear();
       I = K;
-      continue;
-    }
-    if (Definition && (T.Upper == "CHAR" || T.Upper == "NCHAR")) {
-      // CHAR values are fetched blank-padded; comparing them without the
-      // trailing blanks makes 'ab' and 'ab  ' equal, as in Oracle.
-      size_t End = I;
-      if (IsPunct(Tokens, N, "(")) {
-        End = N;
-        while (End < Tokens.size() && !IsPunct(Tokens, End, ")"))
-          ++End;
-      }
-      if (End < Tokens.size())
-        Collated.push_back(End);
       continue;
     }
     if (T.Upper == "ROWID" && !Definition && IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
@@ -2955,15 +3614,16 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
                Tokens[N].Kind == tkString) {
       // Outside DDL (where a DEFAULT takes no call) the literal names its
       // type, for a select item of it to be described so.
-      const bool Zone = Tokens[N].Text.find_first_of("+Z", 11) != std::string::npos ||
-                        Tokens[N].Text.find("UTC") != std::string::npos;
+      std::string Inner = Tokens[N].Text.substr(1, Tokens[N].Text.size() - 2);
+      int Offset = 0;
+      const bool Zone = SplitZone(Inner, Offset) && Inner.size() > 10;
       T.Text = Definition          ? ""
                : T.Upper == "DATE" ? "oradate("
                : Zone              ? "oratimestamptz("
                                    : "oratimestamp(";
       for (size_t K = I + 1; K < N; ++K)
         Tokens[K].Text.clear();
-      Tokens[N].Text = DateLiteral(Tokens[N].Text) + (Definition ? "" : ")");
+      Tokens[N].Text = DateLiteral(Tokens[N].Text, T.Upper == "DATE") + (Definition ? "" : ")");
     } else if (const TClockColumn* Clock = FindClockColumn(T.Upper);
                Clock && !IsPunct(Tokens, PrevSolid(Tokens, I), ".") && !IsPunct(Tokens, N, "(")) {
       // A table or view keeps no reference to the session's temporary clock.
@@ -2989,6 +3649,21 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       }
     } else if (T.Upper == "DEREF" && IsPunct(Tokens, N, "(")) {
       T.Text = Query && Depth == 0 ? "oraobject" : "oraderef";
+    } else if (const char* Own = OwnFunction(T.Upper);
+               Own && IsPunct(Tokens, N, "(") && !IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
+      T.Text = Own;
+    } else if (IsRankingFunction(T.Upper) && IsPunct(Tokens, N, "(")) {
+      // Its number is SQLite's own: made the server's (see ValueMark).
+      const size_t Close = CloseOf(Tokens, N);
+      const size_t Over = NextSolid(Tokens, Close + 1);
+      const size_t Open = NextSolid(Tokens, Over + 1);
+      if (IsWord(Tokens, Over, "OVER") && IsPunct(Tokens, Open, "(")) {
+        const size_t End = CloseOf(Tokens, Open);
+        if (End < Tokens.size()) {
+          T.Text = "oranum(" + T.Text;
+          Tokens[End].Text += ")";
+        }
+      }
     } else if (T.Upper == "NVL" && IsPunct(Tokens, N, "(")) {
       T.Text = "IFNULL";
     } else if ((T.Upper == "EMPTY_BLOB" || T.Upper == "EMPTY_CLOB") && IsPunct(Tokens, N, "(") &&
@@ -3017,20 +3692,70 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
   }
   for (const auto& [I, Text] : Appends)
     Tokens[I].Text += Text;
-  for (size_t I : Collated)
-    Tokens[I].Text += " COLLATE RTRIM";
   for (const TToken& T : Tokens)
     R.Text += T.Text;
   while (!R.Text.empty() &&
          (R.Text.back() == ';' || std::isspace(static_cast<unsigned char>(R.Text.back()))))
     R.Text.pop_back();
+  R.Text += After;
   if (!R.Returning)
     R.ReturnBinds.clear();
   if (Query || Dml) {
+    RewriteAtTimeZone(R.Text);
     RewriteOperators(R.Text);
+    RewriteComparisons(R.Text);
     R.Text = OracleNullOrdering(R.Text);
   }
   return R;
+}
+
+std::string ExpressionColumnName(const std::string& Item) {
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(Item);
+  } catch (const EOraReply&) {
+    return {};
+  }
+  std::vector<size_t> Solid;
+  for (size_t I = 0; I < Tokens.size(); ++I)
+    if (Tokens[I].Kind != tkBlank)
+      Solid.push_back(I);
+  if (Solid.size() < 2)
+    return {}; // a column, a literal or pseudo-column of one token: as SQLite names it
+  const TToken& Last = Tokens[Solid.back()];
+  const TToken& Before = Tokens[Solid[Solid.size() - 2]];
+  // name.name (a qualified column) and name.* stand as they are.
+  bool Qualified = true;
+  for (size_t K = 0; K < Solid.size(); ++K) {
+    const TToken& T = Tokens[Solid[K]];
+    const bool Dot = K % 2 == 1;
+    Qualified = Qualified && (Dot ? T.Kind == tkPunct && T.Text == "."
+                                  : T.Kind == tkWord || T.Kind == tkName ||
+                                        (T.Kind == tkPunct && T.Text == "*"));
+  }
+  if (Qualified)
+    return {};
+  // An alias: a name after the end of an operand or after AS (not the END
+  // of a CASE, nor the unit that ends an INTERVAL literal).
+  bool Interval = false;
+  for (size_t K : Solid)
+    Interval = Interval || (Tokens[K].Kind == tkWord && Tokens[K].Upper == "INTERVAL");
+  static const char* const Units[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+  const bool Unit = Interval && Last.Kind == tkWord &&
+                    std::find_if(std::begin(Units), std::end(Units),
+                                 [&](const char* U) { return Last.Upper == U; }) != std::end(Units);
+  if ((Last.Kind == tkWord || Last.Kind == tkName) && Last.Upper != "END" && !Unit) {
+    const bool Ends = Before.Kind == tkPunct ? Before.Text == ")" : Before.Kind != tkBlank;
+    if (Ends)
+      return {};
+  }
+  std::string Name;
+  for (const TToken& T : Tokens) {
+    if (T.Kind == tkBlank)
+      continue;
+    Name += T.Kind == tkName ? T.Text : ToUpper(T.Text);
+  }
+  return Name;
 }
 
 std::vector<std::string> SelectItems(std::string_view SqliteQuery) {
@@ -3230,13 +3955,22 @@ static bool OnlyCall(const std::vector<TToken>& Tokens, size_t From) {
   return K < Tokens.size() && OnlyAlias(Tokens, K + 1);
 }
 
+// The marked kind (see ValueMark) of a string literal's text.
+static TMarkedKind MarkedLiteralKind(const TToken& T) {
+  return T.Text.size() > 3 && T.Text[0] == '\'' && T.Text[1] == ValueMark
+             ? MarkedKind(std::string_view(T.Text).substr(1, T.Text.size() - 2))
+             : mkNone;
+}
+
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) {
   if (Index >= Items.size())
     return {};
   const std::string Upper = ToUpper(Items[Index]);
   static const std::pair<const char*, const char*> Conversions[] = {
       {"ORADATE", "DATE"},
+      {"ORANUM", "NUMBER"},
       {"ORATIMESTAMPTZ", "TIMESTAMP(9) WITH TIME ZONE"},
+      {"ORAATTZ", "TIMESTAMP(9) WITH TIME ZONE"},
       {"ORATIMESTAMP", "TIMESTAMP(9)"},
       {"TO_YMINTERVAL", "YEARTOMONTH(9)"},
       {"TO_DSINTERVAL", "DAYTOSECOND(9, 9)"},
@@ -3245,10 +3979,10 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
       {"TO_TIMESTAMP", "TIMESTAMP(9)"},
       {"TO_NUMBER", "NUMBER"},
       // Numbers before any row says so (a describe alone).
-      {"COUNT", "NUMBER"},
+      {"ORACOUNT", "NUMBER"},
       {"SUM", "NUMBER"},
       {"AVG", "NUMBER"},
-      {"LENGTH", "NUMBER"}};
+      {"ORALENGTH", "NUMBER"}};
   for (const auto& [Function, Type] : Conversions) {
     const size_t N = std::strlen(Function);
     if (Upper.compare(0, N, Function) != 0)
@@ -3275,6 +4009,12 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
     First = NextSolid(Tokens, First + 1);
   if (First < Tokens.size() && Tokens[First].Kind == tkNumber && OnlyAlias(Tokens, First + 1))
     return "NUMBER";
+  // The marked literal of a number or a double (see ValueMark).
+  if (First < Tokens.size() && Tokens[First].Kind == tkString && OnlyAlias(Tokens, First + 1)) {
+    const TMarkedKind Kind = MarkedLiteralKind(Tokens[First]);
+    if (Kind == mkNumber || Kind == mkDouble)
+      return Kind == mkNumber ? "NUMBER" : "BINARY_DOUBLE";
+  }
   return {};
 }
 
@@ -3282,12 +4022,12 @@ bool IsTextExpression(const std::vector<std::string>& Items, size_t Index) {
   if (Index >= Items.size())
     return false;
   const std::string Upper = ToUpper(Items[Index]);
-  if (!Upper.empty() && Upper[0] == '\'')
+  if (Upper.size() > 2 && Upper[0] == '\'' && Upper[1] != ValueMark)
     return true;
   static const char* const TextFunctions[] = {
       "TO_CHAR", "ORACONCAT", "CONCAT",  "LPAD",  "RPAD",           "SUBSTR",
       "UPPER",   "LOWER",     "INITCAP", "DUMP",  "RAWTOHEX",       "SYS_CONTEXT",
-      "REPLACE", "TRIM",      "LTRIM",   "RTRIM", "DBMS_LOB_SUBSTR"};
+      "REPLACE", "ORATRIM",   "LTRIM",   "RTRIM", "DBMS_LOB_SUBSTR"};
   for (const char* F : TextFunctions) {
     const size_t N = std::strlen(F);
     if (Upper.compare(0, N, F) == 0) {
@@ -3314,7 +4054,8 @@ size_t ExpressionWidth(const std::vector<std::string>& Items, size_t Index) {
   if (First >= Tokens.size())
     return 0;
   const TToken& T = Tokens[First];
-  if (T.Kind == tkString && T.Text[0] == '\'' && OnlyAlias(Tokens, First + 1)) {
+  if (T.Kind == tkString && T.Text[0] == '\'' && MarkedLiteralKind(T) == mkNone &&
+      OnlyAlias(Tokens, First + 1)) {
     // The bytes between the quotes, a doubled quote one.
     size_t Length = 0;
     for (size_t I = 1; I + 1 < T.Text.size(); ++I, ++Length)

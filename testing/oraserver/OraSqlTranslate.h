@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace renovo::oraserver {
@@ -116,6 +117,32 @@ using TColumnLookup = std::function<std::vector<TTableColumn>(const std::string&
 TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns = {},
                             std::string_view Schema = {});
 
+// Translations of the queries and DML a session runs again (a PL/SQL
+// block's statements run once per round of a loop and once per run of the
+// block; a client's statement executed anew), by their text, the schema and
+// whether columns were looked up, kept while the database's schema stays at
+// one generation (TOraDatabase::SchemaGeneration). TranslateSql is a
+// function of these alone for queries and DML; DDL, which may read the
+// clock, is not for this cache.
+class TTranslationCache {
+public:
+  TTranslatedSql Translate(std::string_view Sql, const TColumnLookup& Columns,
+                           std::string_view Schema, uint64_t Generation);
+
+private:
+  std::unordered_map<std::string, TTranslatedSql> FKept;
+  uint64_t FGeneration = 0;
+};
+
+// A column's declared type as SQLite keeps it ("NUMBER TEXT(10,2)", see
+// TranslateSql) as Oracle declares it ("NUMBER(10,2)").
+std::string OracleDeclaredType(std::string_view Declared);
+// The conversion of a value stored as Declared (a column's type as SQLite
+// keeps it, a CAST's or a variable's type): oracolumn's kind, precision or
+// length, and scale (see OraFunctions.cpp); false for a type that takes
+// values as they come.
+bool ColumnConversion(const std::string& Declared, char& Kind, long& P, long& S);
+
 // The clock: a one-row temporary table of each database connection whose
 // columns, declared DATE or TIMESTAMP WITH TIME ZONE, hold the current time
 // (UTC, the server's zone). SQLite reports the declared type of a column,
@@ -146,6 +173,14 @@ constexpr const char* MonthsMarker = "oraserver-months:";
 // A name as SQLite has it (a quoted Oracle name with small letters carries a
 // tilde before each) as Oracle writes it.
 std::string OracleName(const std::string& SqliteName);
+
+// The name Oracle gives select item Item (as written in the client's
+// statement) when it is an expression without an alias: its text, blanks
+// between tokens dropped and letters upper-cased but in quoted names
+// ("COUNT(*)", "ID+1", "NVL(NAME,'X')"), as a lone literal is named; empty
+// for a column, a pseudo-column, an item with
+// an alias and a star, which keep the name SQLite gives.
+std::string ExpressionColumnName(const std::string& Item);
 
 // The items of a query's (first) select list, as written; empty when the
 // text is no SELECT.

@@ -8,6 +8,7 @@
 #include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/TtcBuffer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -45,8 +46,7 @@ std::string EncodeNumber(const TSqlValue& V) {
       TDecimal D;
       if (!ParseDecimal(V.AsText(), D))
         ThrowOra(1722, "invalid number");
-      Length = TOCINumber::Parse(Utf8ToString(DecimalText(NumberPrecision(D))), u"", Bytes);
-      break;
+      return DecimalNumberBytes(V.Kind == TSqlValue::vkText ? TextNumber(D) : NumberPrecision(D));
     }
     }
   } catch (const EOraReply&) {
@@ -60,29 +60,44 @@ std::string EncodeNumber(const TSqlValue& V) {
 TSqlValue DecodeNumber(std::string_view Bytes) {
   const auto* B = reinterpret_cast<const uint8_t*>(Bytes.data());
   const int N = static_cast<int>(Bytes.size());
+  String Text;
   try {
-    const String Text = TOCINumber::ToString(B, N);
-    const size_t Digits = Text.size() - (Text[0] == u'-' ? 1 : 0);
-    if (Text.find_first_of(u".~") == String::npos && Digits <= 18)
-      return TSqlValue::Integer(TOCINumber::ToInt(B, N, 8, OCI_NUMBER_SIGNED));
-    const double Real = TOCINumber::ToReal(B, N, 8);
-    // A double goes out with 15 or 16 digits: a value it gives back
-    // unchanged is stored as one, any other keeps its digits.
-    uint8_t Again[TOCINumber::MaxLength];
-    const int AgainLength =
-        Text.find(u'~') == String::npos ? TOCINumber::FromReal(Real, 8, Again) : 0;
-    if (AgainLength == 0 ||
-        (AgainLength == N && std::memcmp(Again, B, static_cast<size_t>(N)) == 0))
-      return TSqlValue::FromReal(Real);
-    return TSqlValue::Decimal(StringToUtf8(Text));
-  } catch (const Exception& E) {
-    ThrowProtocolError(StringToUtf8(E.Message()));
+    Text = TOCINumber::ToString(B, N);
+  } catch (const Exception&) {
+    ThrowOra(1722, "invalid number");
   }
+  // Oracle's infinities (a client's Infinity) as doubles: a BINARY_DOUBLE
+  // takes them, a NUMBER column refuses them.
+  if (Text.find(u'~') != String::npos)
+    return TSqlValue::FromReal(Text[0] == u'-' ? -HUGE_VAL : HUGE_VAL);
+  TDecimal D;
+  if (!ParseDecimal(StringToUtf8(Text), D))
+    ThrowOra(1722, "invalid number");
+  return StoredNumber(D);
 }
 
-// The parts of date text in the server's form; fields are range-checked
+// Stored date text's zone: " +hh:mm" or " -hh:mm" after the time. Takes it
+// off Text: true, with its minutes east of UTC.
+static bool TakeStoredZone(std::string_view& Text, int& Minutes) {
+  Minutes = 0;
+  const size_t N = Text.size();
+  if (N < 19 + 7 || Text[N - 7] != ' ' || (Text[N - 6] != '+' && Text[N - 6] != '-') ||
+      Text[N - 3] != ':')
+    return false;
+  for (size_t I : {N - 5, N - 4, N - 2, N - 1})
+    if (!std::isdigit(static_cast<unsigned char>(Text[I])))
+      return false;
+  const int Hours = (Text[N - 5] - '0') * 10 + (Text[N - 4] - '0');
+  Minutes =
+      (Text[N - 6] == '-' ? -1 : 1) * (Hours * 60 + (Text[N - 2] - '0') * 10 + (Text[N - 1] - '0'));
+  Text.remove_suffix(7);
+  return true;
+}
+
+// The parts of date text in the server's form (its zone taken off before);
+// Digits: the fraction's digits, -1 without one. Fields are range-checked
 // when the value is built.
-static TOraDateTimeParts ParseParts(std::string_view Text) {
+static TOraDateTimeParts ParseParts(std::string_view Text, int& Digits) {
   auto Fail = [] { ThrowOra(1861, "literal does not match format string"); };
   size_t P = 0;
   auto Number = [&](size_t MinDigits, size_t MaxDigits) {
@@ -101,6 +116,7 @@ static TOraDateTimeParts ParseParts(std::string_view Text) {
     ++P;
   };
   TOraDateTimeParts D;
+  Digits = -1;
   const bool NegativeYear = P < Text.size() && Text[P] == '-';
   if (NegativeYear)
     ++P;
@@ -127,6 +143,7 @@ static TOraDateTimeParts ParseParts(std::string_view Text) {
           ThrowOra(1880, "the fractional seconds must be between 0 and 999999999");
         Frac = Frac * 10 + static_cast<uint32_t>(Text[P++] - '0');
       }
+      Digits = static_cast<int>(P - Start);
       for (size_t I = P - Start; I < 9; ++I)
         Frac *= 10;
       D.FSec = Frac;
@@ -137,48 +154,164 @@ static TOraDateTimeParts ParseParts(std::string_view Text) {
   return D;
 }
 
-static std::string FormatParts(const TOraDateTimeParts& D) {
+namespace {
+
+// Date text read: its parts (in its zone's time), its fraction's digits
+// (-1: none) and its zone.
+struct TStamp {
+  TOraDateTimeParts Parts;
+  int Digits = -1;
+  bool Zoned = false;
+  int Zone = 0; // minutes east of UTC
+};
+
+} // namespace
+
+static TStamp ReadStamp(std::string_view Text) {
+  TStamp S;
+  S.Zoned = TakeStoredZone(Text, S.Zone);
+  S.Parts = ParseParts(Text, S.Digits);
+  return S;
+}
+
+// Digits of fraction below 0: none (a DATE); TrimmedDigits: as many as the
+// value has, without trailing zeros.
+static constexpr int TrimmedDigits = -2;
+
+std::string ZoneText(int Minutes) {
+  char Buf[16];
+  const int M = Minutes < 0 ? -Minutes : Minutes;
+  snprintf(Buf, sizeof Buf, " %c%02d:%02d", Minutes < 0 ? '-' : '+', M / 60, M % 60);
+  return Buf;
+}
+
+static std::string StampText(const TOraDateTimeParts& D, int Digits, bool Zoned, int Zone) {
   char Buf[64];
   snprintf(Buf, sizeof Buf, "%s%04d-%02d-%02d %02d:%02d:%02d", D.Year < 0 ? "-" : "",
            D.Year < 0 ? -D.Year : D.Year, D.Month, D.Day, D.Hour, D.Minute, D.Second);
   std::string S = Buf;
-  if (D.FSec != 0) {
+  if (Digits > 0 || (Digits == TrimmedDigits && D.FSec != 0)) {
     snprintf(Buf, sizeof Buf, ".%09u", D.FSec);
     std::string Frac = Buf;
-    while (Frac.back() == '0')
-      Frac.pop_back();
+    if (Digits == TrimmedDigits)
+      while (Frac.back() == '0')
+        Frac.pop_back();
+    else
+      Frac.resize(static_cast<size_t>(std::min(Digits, 9)) + 1);
     S += Frac;
   }
-  return S;
+  return Zoned ? S + ZoneText(Zone) : S;
 }
 
-// The TIMESTAMP value of date text, plain or in UTC.
-static TOCIDateTime BuildValue(std::string_view Text, uint32_t Type = OCI_DTYPE_TIMESTAMP) {
-  const TOraDateTimeParts D = ParseParts(Text);
-  TOCIDateTime V(Type);
+static std::string FormatParts(const TOraDateTimeParts& D) {
+  return StampText(D, TrimmedDigits, false, 0);
+}
+
+// The value of parts, checked: plain, or in the zone of Zone minutes.
+static TOCIDateTime BuildParts(const TOraDateTimeParts& D, bool Zoned, int Zone) {
+  TOCIDateTime V(Zoned ? OCI_DTYPE_TIMESTAMP_TZ : OCI_DTYPE_TIMESTAMP);
   try {
     V.Construct(D.Year, D.Month, D.Day, D.Hour, D.Minute, D.Second, D.FSec,
-                Type == OCI_DTYPE_TIMESTAMP_TZ ? u"+00:00" : u"");
+                Zoned ? Utf8ToString(ZoneText(Zone).substr(1)) : String());
   } catch (const Exception& E) {
     ThrowAsOraReply(E, 1861);
   }
   return V;
 }
 
+// The TIMESTAMP value of date text: plain (the zone's own time), or WITH
+// TIME ZONE (text without a zone in the session's, UTC).
+static TOCIDateTime BuildValue(std::string_view Text, uint32_t Type = OCI_DTYPE_TIMESTAMP) {
+  const TStamp S = ReadStamp(Text);
+  return BuildParts(S.Parts, Type == OCI_DTYPE_TIMESTAMP_TZ, S.Zone);
+}
+
 TOraDateTimeParts DateTimeParts(std::string_view Text) {
-  BuildValue(Text);
-  return ParseParts(Text);
+  const TStamp S = ReadStamp(Text);
+  BuildParts(S.Parts, false, 0);
+  return S.Parts;
 }
 
 std::string DateTimeText(const TOraDateTimeParts& Parts) {
-  TOCIDateTime V(OCI_DTYPE_TIMESTAMP);
-  try {
-    V.Construct(Parts.Year, Parts.Month, Parts.Day, Parts.Hour, Parts.Minute, Parts.Second,
-                Parts.FSec, u"");
-  } catch (const Exception& E) {
-    ThrowAsOraReply(E, 1861);
-  }
+  BuildParts(Parts, false, 0);
   return FormatParts(Parts);
+}
+
+// Rounds the fraction to Digits (a DATE's, below 0, is dropped), carrying
+// into the seconds.
+static void RoundFraction(TOraDateTimeParts& P, int Digits) {
+  if (Digits < 0) {
+    P.FSec = 0;
+    return;
+  }
+  uint32_t Unit = 1;
+  for (int I = Digits; I < 9; ++I)
+    Unit *= 10;
+  const uint64_t F = (static_cast<uint64_t>(P.FSec) + Unit / 2) / Unit * Unit;
+  if (F < 1000000000u) {
+    P.FSec = static_cast<uint32_t>(F);
+    return;
+  }
+  P = CivilParts(CivilSeconds(P) + 1);
+}
+
+std::string StampAs(std::string_view Text, TStampForm Form) {
+  TStamp S = ReadStamp(Text);
+  BuildParts(S.Parts, S.Zoned, S.Zone);
+  if (Form.Zone == tzSession && S.Zoned && S.Zone != 0) {
+    const uint32_t FSec = S.Parts.FSec;
+    S.Parts = CivilParts(CivilSeconds(S.Parts) - S.Zone * 60);
+    S.Parts.FSec = FSec;
+  }
+  RoundFraction(S.Parts, Form.Digits);
+  const bool Zoned = Form.Zone == tzKeep;
+  BuildParts(S.Parts, Zoned, Zoned ? S.Zone : 0);
+  return StampText(S.Parts, Form.Digits, Zoned, Zoned ? S.Zone : 0);
+}
+
+std::string StampAtZone(std::string_view Text, int Minutes) {
+  TStamp S = ReadStamp(Text);
+  BuildParts(S.Parts, S.Zoned, S.Zone);
+  const uint32_t FSec = S.Parts.FSec;
+  TOraDateTimeParts P = CivilParts(CivilSeconds(S.Parts) + (Minutes - S.Zone) * 60);
+  P.FSec = FSec;
+  BuildParts(P, true, Minutes);
+  return StampText(P, std::max(S.Digits, 0), true, Minutes);
+}
+
+const char* NlsDateFormatName(std::string_view Text) {
+  int Zone = 0;
+  if (TakeStoredZone(Text, Zone))
+    return "NLS_TIMESTAMP_TZ_FORMAT";
+  return Text.find('.') != std::string_view::npos ? "NLS_TIMESTAMP_FORMAT" : "NLS_DATE_FORMAT";
+}
+
+int CompareStoredDates(std::string_view A, std::string_view B) {
+  int ZA = 0, ZB = 0;
+  TakeStoredZone(A, ZA);
+  TakeStoredZone(B, ZB);
+  if (ZA == ZB && A[0] != '-' && B[0] != '-') {
+    // One zone, years of four digits: the text orders, the fractions
+    // compared as if padded to one length.
+    const int C = std::memcmp(A.data(), B.data(), 19);
+    if (C != 0)
+      return C < 0 ? -1 : 1;
+    const std::string_view FA = A.substr(std::min<size_t>(A.size(), 20));
+    const std::string_view FB = B.substr(std::min<size_t>(B.size(), 20));
+    for (size_t I = 0; I < FA.size() || I < FB.size(); ++I) {
+      const char X = I < FA.size() ? FA[I] : '0', Y = I < FB.size() ? FB[I] : '0';
+      if (X != Y)
+        return X < Y ? -1 : 1;
+    }
+    return 0;
+  }
+  // The instants: each in UTC.
+  int Unused = 0;
+  const TOraDateTimeParts PA = ParseParts(A, Unused), PB = ParseParts(B, Unused);
+  const int64_t SA = CivilSeconds(PA) - ZA * 60, SB = CivilSeconds(PB) - ZB * 60;
+  if (SA != SB)
+    return SA < SB ? -1 : 1;
+  return PA.FSec < PB.FSec ? -1 : PA.FSec > PB.FSec ? 1 : 0;
 }
 
 // The time zone elements of a format model (TZH, TZM, TZR, TZD) outside its
@@ -229,6 +362,39 @@ TOraDateTimeParts CivilParts(int64_t Seconds) {
   return P;
 }
 
+bool ZoneOffset(std::string_view Zone, int& Minutes) {
+  Minutes = 0;
+  while (!Zone.empty() && Zone.front() == ' ')
+    Zone.remove_prefix(1);
+  while (!Zone.empty() && Zone.back() == ' ')
+    Zone.remove_suffix(1);
+  std::string U(Zone);
+  for (char& C : U)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  if (U == "UTC" || U == "GMT" || U == "Z")
+    return true;
+  if (U.size() < 2 || (U[0] != '+' && U[0] != '-'))
+    return false;
+  size_t P = 1;
+  int Hours = 0, Mins = 0, N = 0;
+  while (P < U.size() && std::isdigit(static_cast<unsigned char>(U[P])) && N < 2)
+    Hours = Hours * 10 + (U[P++] - '0'), ++N;
+  if (N == 0)
+    return false;
+  if (P < U.size()) {
+    if (U[P] != ':' || P + 3 != U.size() || !std::isdigit(static_cast<unsigned char>(U[P + 1])) ||
+        !std::isdigit(static_cast<unsigned char>(U[P + 2])))
+      return false;
+    Mins = (U[P + 1] - '0') * 10 + (U[P + 2] - '0');
+  }
+  if (Hours > 14 || (U[0] == '-' && Hours > 12))
+    ThrowOra(1874, "time zone hour must be between -12 and 14");
+  if (Mins > 59)
+    ThrowOra(1875, "time zone minute must be between -59 and 59");
+  Minutes = (U[0] == '-' ? -1 : 1) * (Hours * 60 + Mins);
+  return true;
+}
+
 bool SplitZone(std::string& Text, int& OffsetMinutes) {
   OffsetMinutes = 0;
   size_t End = Text.find_last_not_of(' ');
@@ -256,41 +422,35 @@ bool SplitZone(std::string& Text, int& OffsetMinutes) {
       !(T[P - 2] == ' ' ||
         (std::isdigit(static_cast<unsigned char>(T[P - 2])) && T.find(':') < P - 1)))
     return false;
-  const std::string Zone = T.substr(P);
-  const size_t Colon = Zone.find(':');
-  const int Hours = std::atoi(Zone.substr(0, Colon).c_str());
-  const int Minutes = Colon == std::string::npos ? 0 : std::atoi(Zone.c_str() + Colon + 1);
-  if (Hours > 14 || Minutes > 59)
-    ThrowOra(1874, "time zone hour must be between -15 and 15");
-  OffsetMinutes = (T[P - 1] == '-' ? -1 : 1) * (Hours * 60 + Minutes);
+  if (!ZoneOffset(std::string_view(T).substr(P - 1), OffsetMinutes))
+    return false;
   Text = T.substr(0, P - 1);
   while (!Text.empty() && Text.back() == ' ')
     Text.pop_back();
   return true;
 }
 
-std::string ShiftToUtc(std::string_view Text, int OffsetMinutes) {
-  const TOraDateTimeParts Given = DateTimeParts(Text);
-  TOraDateTimeParts P = CivilParts(CivilSeconds(Given) - OffsetMinutes * 60);
-  P.FSec = Given.FSec;
-  return DateTimeText(P);
-}
-
 std::string FormatDateTime(std::string_view Text, std::string_view Model) {
-  const TOCIDateTime V = BuildValue(Text);
-  // Values are kept in UTC, the server's zone: its zone elements.
+  const TStamp S = ReadStamp(Text);
+  TOCIDateTime V = BuildParts(S.Parts, S.Zoned, S.Zone);
+  // FF without digits writes the value's own, as its type's precision.
+  const int Digits = std::max(S.Digits, 0);
+  V.SetFracPrecision(Digits);
+  // A value without a zone is in the session's, UTC: its zone elements.
   std::string M(Model);
-  const std::vector<size_t> Zones = ZoneElements(Model);
-  for (auto It = Zones.rbegin(); It != Zones.rend(); ++It) {
-    const char Kind = static_cast<char>(std::toupper(static_cast<unsigned char>(M[*It + 2])));
-    M.replace(*It, 3,
-              Kind == 'H'   ? "\"+00\""
-              : Kind == 'M' ? "\"00\""
-              : Kind == 'R' ? "\"+00:00\""
-                            : "\"UTC\"");
+  if (!S.Zoned) {
+    const std::vector<size_t> Zones = ZoneElements(Model);
+    for (auto It = Zones.rbegin(); It != Zones.rend(); ++It) {
+      const char Kind = static_cast<char>(std::toupper(static_cast<unsigned char>(M[*It + 2])));
+      M.replace(*It, 3,
+                Kind == 'H'   ? "\"+00\""
+                : Kind == 'M' ? "\"00\""
+                : Kind == 'R' ? "\"+00:00\""
+                              : "\"UTC\"");
+    }
   }
   try {
-    return StringToUtf8(V.ToString(Utf8ToString(M), 0));
+    return StringToUtf8(V.ToString(Utf8ToString(M), Digits));
   } catch (const EOraReply&) {
     throw;
   } catch (const Exception& E) {
@@ -298,35 +458,142 @@ std::string FormatDateTime(std::string_view Text, std::string_view Model) {
   }
 }
 
-std::string ParseDateTime(std::string_view Text, std::string_view Model, bool Timestamp) {
+// The models Oracle tries when text does not match a model: MON for MONTH
+// and the other way round, MON or MONTH for MM, YYYY for YY and RRRR for RR
+// (SQL Language Reference, "String-to-Date Conversion Rules"); the model
+// itself not among them.
+static std::vector<std::string> AlternativeModels(std::string_view Model) {
+  struct TSpot {
+    size_t At, Length;
+    std::vector<const char*> Instead;
+  };
+  std::vector<TSpot> Months, Years;
+  bool Quoted = false;
+  for (size_t I = 0; I < Model.size();) {
+    if (Model[I] == '"')
+      Quoted = !Quoted;
+    if (Quoted || !std::isalpha(static_cast<unsigned char>(Model[I]))) {
+      ++I;
+      continue;
+    }
+    const auto Starts = [&](const char* Element) {
+      for (size_t K = 0; Element[K]; ++K)
+        if (I + K >= Model.size() ||
+            std::toupper(static_cast<unsigned char>(Model[I + K])) != Element[K])
+          return false;
+      return true;
+    };
+    if (Starts("MONTH")) {
+      Months.push_back({I, 5, {"MON"}});
+      I += 5;
+    } else if (Starts("MON")) {
+      Months.push_back({I, 3, {"MONTH"}});
+      I += 3;
+    } else if (Starts("MM")) {
+      Months.push_back({I, 2, {"MON", "MONTH"}});
+      I += 2;
+    } else if (Starts("YYYY") || Starts("RRRR")) {
+      I += 4;
+    } else if (Starts("YYY")) {
+      I += 3;
+    } else if (Starts("YY") || Starts("RR")) {
+      Years.push_back({I, 2, {Starts("YY") ? "YYYY" : "RRRR"}});
+      I += 2;
+    } else {
+      ++I;
+    }
+  }
+  size_t MonthChoices = 1;
+  for (const TSpot& S : Months)
+    MonthChoices = std::max(MonthChoices, S.Instead.size() + 1);
+  std::vector<std::string> Models;
+  for (size_t M = 0; M < MonthChoices; ++M)
+    for (size_t Y = 0; Y < (Years.empty() ? 1u : 2u); ++Y) {
+      if (M == 0 && Y == 0)
+        continue;
+      std::vector<std::pair<const TSpot*, const char*>> Changes;
+      for (const TSpot& S : Months)
+        if (M > 0)
+          Changes.push_back({&S, S.Instead[std::min(M, S.Instead.size()) - 1]});
+      for (const TSpot& S : Years)
+        if (Y > 0)
+          Changes.push_back({&S, S.Instead[0]});
+      std::sort(Changes.begin(), Changes.end(),
+                [](const auto& A, const auto& B) { return A.first->At > B.first->At; });
+      std::string Text(Model);
+      for (const auto& [Spot, Instead] : Changes)
+        Text.replace(Spot->At, Spot->Length, Instead);
+      Models.push_back(std::move(Text));
+    }
+  return Models;
+}
+
+std::string ParseDateTime(std::string_view Text, std::string_view Model, TStampForm Form) {
   // Zone elements end the model (... TZH:TZM, ... TZR): the zone is read
-  // from the text's end and the time kept in UTC, the server's zone.
+  // from the text's end; text without one is in the session's zone, UTC.
   std::string T(Text), M(Model);
   int Offset = 0;
+  bool Zoned = false;
   const std::vector<size_t> Zones = ZoneElements(Model);
   if (!Zones.empty()) {
     M = M.substr(0, Zones.front());
     while (!M.empty() && (M.back() == ' ' || M.back() == ':'))
       M.pop_back();
-    SplitZone(T, Offset);
+    Zoned = SplitZone(T, Offset);
   }
   TOCIDateTime V(OCI_DTYPE_TIMESTAMP);
   try {
     V.Parse(Utf8ToString(T), Utf8ToString(M));
-  } catch (const Exception& E) {
-    ThrowAsOraReply(E, 1861);
+  } catch (const Exception& First) {
+    bool Parsed = false;
+    for (const std::string& Other : AlternativeModels(M)) {
+      try {
+        V.Parse(Utf8ToString(T), Utf8ToString(Other));
+        Parsed = true;
+        break;
+      } catch (const Exception&) {
+      }
+    }
+    if (!Parsed && !Zones.empty() && !Zoned)
+      ThrowOra(1882, "timezone region not found");
+    if (!Parsed)
+      ThrowAsOraReply(First, 1861);
   }
   TOraDateTimeParts P;
   V.GetDate(P.Year, P.Month, P.Day);
   V.GetTime(P.Hour, P.Minute, P.Second, P.FSec);
-  if (!Timestamp)
-    P.FSec = 0;
-  return Offset == 0 ? FormatParts(P) : ShiftToUtc(FormatParts(P), Offset);
+  RoundFraction(P, Form.Digits);
+  if (Form.Zone == tzSession && Offset != 0) {
+    const uint32_t FSec = P.FSec;
+    P = CivilParts(CivilSeconds(P) - Offset * 60);
+    P.FSec = FSec;
+  }
+  const bool Keep = Form.Zone == tzKeep;
+  BuildParts(P, Keep, Keep ? Offset : 0);
+  return StampText(P, Form.Digits, Keep, Keep ? Offset : 0);
+}
+
+bool IsStoredDateText(std::string_view T) {
+  int Zone = 0;
+  TakeStoredZone(T, Zone);
+  if (!T.empty() && T[0] == '-')
+    T.remove_prefix(1);
+  static const char Shape[] = "dddd-dd-dd dd:dd:dd";
+  if (T.size() < sizeof Shape - 1 || (T.size() > 19 && (T[19] != '.' || T.size() == 20)))
+    return false;
+  for (size_t I = 0; I < T.size(); ++I) {
+    if (I == 19)
+      continue;
+    const char S = I < sizeof Shape - 1 ? Shape[I] : 'd';
+    if (S == 'd' ? !std::isdigit(static_cast<unsigned char>(T[I])) : T[I] != S)
+      return false;
+  }
+  return true;
 }
 
 std::string NormalizeDateTime(std::string_view Text) {
   BuildValue(Text);
-  return FormatParts(ParseParts(Text));
+  return FormatParts(ReadStamp(Text).Parts);
 }
 
 std::string EncodeDateTime(std::string_view Text, bool Timestamp) {
@@ -340,8 +607,9 @@ std::string EncodeTimestampTZ(std::string_view Text) {
   return std::string(V.Value().begin(), V.Value().end());
 }
 
-std::string DecodeDateTime(std::string_view Bytes) {
-  TOCIDateTime V(OCI_DTYPE_TIMESTAMP);
+std::string DecodeDateTime(std::string_view Bytes, TStampForm Form) {
+  const bool Zoned = Bytes.size() == 13;
+  TOCIDateTime V(Zoned ? OCI_DTYPE_TIMESTAMP_TZ : OCI_DTYPE_TIMESTAMP);
   try {
     V.SetValue(TBytes(Bytes.begin(), Bytes.end()));
   } catch (const Exception& E) {
@@ -354,7 +622,14 @@ std::string DecodeDateTime(std::string_view Bytes) {
   TOraDateTimeParts D;
   V.GetDate(D.Year, D.Month, D.Day);
   V.GetTime(D.Hour, D.Minute, D.Second, D.FSec);
-  return FormatParts(D);
+  int Zone = 0;
+  if (Zoned) {
+    int Hour = 0, Minute = 0;
+    V.GetTimeZoneOffset(Hour, Minute);
+    Zone = Hour * 60 + Minute;
+  }
+  const std::string Stored = StampText(D, 9, Zoned, Zone);
+  return StampAs(Stored, Form);
 }
 
 // Interval fields: 32-bit fields around this middle, 8-bit ones around 60.

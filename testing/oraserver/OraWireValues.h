@@ -16,47 +16,85 @@ namespace renovo::oraserver {
 // number and ORA-01426 for a magnitude of 1E126 or more.
 std::string EncodeNumber(const TSqlValue& V);
 // The stored value of NUMBER bytes: an integer when it has no fraction and
-// at most 18 digits, else the nearest real. Throws ETnsProtocolError for
-// bytes that are not a NUMBER.
+// at most 18 digits, else a decimal; Oracle's infinities as doubles. Throws
+// EOraReply ORA-01722 for bytes that are no NUMBER.
 TSqlValue DecodeNumber(std::string_view Bytes);
 
-// Date text as the server stores it: "YYYY-MM-DD HH:MM:SS", with ".fraction"
-// (trailing zeros dropped) when the nanoseconds are not zero. Accepts
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or with ".fraction" (up to 9 digits; a
-// "T" may stand for the blank). Throws EOraReply ORA-01861 for other text and
-// the ORA error of a field out of range.
+// Date text as the server stores it: "YYYY-MM-DD HH:MM:SS" for a DATE, a
+// TIMESTAMP(p) with "." and p digits of fraction after it, a TIMESTAMP
+// WITH TIME ZONE with its zone after that (" +hh:mm"), the time being the
+// zone's own. So a value's text tells its type, the digits FF writes and
+// its zone.
+//
+// How a value keeps a zone: tzNone drops it (the zone's time stays), tzKeep
+// keeps it (text without one gets the session's, +00:00), tzSession moves
+// the time to the session's zone and drops it.
+enum TZoneForm { tzNone, tzKeep, tzSession };
+// The form of a value of a type: Digits of fraction (-1: a DATE's none),
+// its zone.
+struct TStampForm {
+  int Digits = -1;
+  TZoneForm Zone = tzNone;
+};
+
+// The stored text of "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or with ".fraction"
+// (up to 9 digits; a "T" may stand for the blank): the fraction without
+// trailing zeros. Throws EOraReply ORA-01861 for other text and the ORA
+// error of a field out of range.
 std::string NormalizeDateTime(std::string_view Text);
-// The parts of date text in the server's form, and that text of parts.
-// Throw as NormalizeDateTime.
+// Stored date text (or text NormalizeDateTime takes) in Form: the fraction
+// rounded to Form's digits (a DATE's cut off), the zone as Form keeps it.
+// Throws as NormalizeDateTime.
+std::string StampAs(std::string_view Text, TStampForm Form);
+// AT TIME ZONE: the instant of stored date text (without a zone, in the
+// session's, UTC) in the zone of Minutes east of UTC, with that zone.
+std::string StampAtZone(std::string_view Text, int Minutes);
+// True for date text in the server's form.
+bool IsStoredDateText(std::string_view Text);
+// The NLS parameter whose format writes stored date text as text:
+// NLS_DATE_FORMAT, NLS_TIMESTAMP_FORMAT or NLS_TIMESTAMP_TZ_FORMAT.
+const char* NlsDateFormatName(std::string_view Text);
+// Two stored dates in time order (values with zones as instants; one
+// without in the session's zone, UTC): -1, 0 or 1.
+int CompareStoredDates(std::string_view A, std::string_view B);
+// The parts of stored date text (in its zone's time), and the stored text
+// of parts (the fraction without trailing zeros). Throw as
+// NormalizeDateTime.
 TOraDateTimeParts DateTimeParts(std::string_view Text);
 std::string DateTimeText(const TOraDateTimeParts& Parts);
-// TO_CHAR and TO_DATE/TO_TIMESTAMP: date text in the server's form by an
-// Oracle format model and back (the fraction dropped unless Timestamp).
-// Throw EOraReply with the model's error.
-// A model's time zone elements (TZH, TZM, TZR, TZD) write the server's
-// zone, UTC; in a parsed model they end it, the zone is read from the text's
-// end and the time moved to UTC.
+// TO_CHAR and TO_DATE/TO_TIMESTAMP: stored date text by an Oracle format
+// model and back, into Form. Throw EOraReply with the model's error. FF
+// without digits writes the value's own. A model's time zone elements
+// (TZH, TZM, TZR, TZD) write the value's zone (the session's, UTC, for a
+// value without one); in a parsed model they end it and the zone is read
+// from the text's end, a region's name refused (ORA-01882). Text that does
+// not match a model is tried with the elements Oracle tries instead (MON
+// for MONTH and back, MON or MONTH for MM, YYYY for YY, RRRR for RR).
 std::string FormatDateTime(std::string_view Text, std::string_view Model);
-std::string ParseDateTime(std::string_view Text, std::string_view Model, bool Timestamp);
+std::string ParseDateTime(std::string_view Text, std::string_view Model, TStampForm Form);
 // Seconds since 1970-01-01 of a date's parts (proleptic Gregorian, the
 // fraction left out), and the parts of such seconds.
 int64_t CivilSeconds(const TOraDateTimeParts& Parts);
 TOraDateTimeParts CivilParts(int64_t Seconds);
-// Takes a time zone off the end of date text ("+02:00", "-05", "UTC",
-// "GMT", "Z"): true, with its offset in minutes, when there is one.
+// A zone's offset from its text ("+02:00", "-5", "UTC", "GMT", "Z"): true,
+// with its minutes east of UTC, when it is one; throws EOraReply ORA-01874
+// or ORA-01875 for an hour or minute out of range.
+bool ZoneOffset(std::string_view Zone, int& Minutes);
+// The stored text of a zone of Minutes east of UTC: " +hh:mm".
+std::string ZoneText(int Minutes);
+// Takes a time zone off the end of date text (as ZoneOffset reads it):
+// true, with its offset in minutes, when there is one.
 bool SplitZone(std::string& Text, int& OffsetMinutes);
-// Date text in the server's form at OffsetMinutes from UTC, moved to UTC.
-std::string ShiftToUtc(std::string_view Text, int OffsetMinutes);
 
-// DATE bytes (7) or TIMESTAMP bytes (7 without fraction, else 11) of date
-// text in the server's form. Throws as NormalizeDateTime.
+// DATE bytes (7) or TIMESTAMP bytes (7 without fraction, else 11) of stored
+// date text, a zoned one's in its zone's time. Throws as NormalizeDateTime.
 std::string EncodeDateTime(std::string_view Text, bool Timestamp);
-// TIMESTAMP WITH TIME ZONE bytes (13) of date text taken as UTC, the
-// server's zone. Throws as NormalizeDateTime.
+// TIMESTAMP WITH TIME ZONE bytes (13) of stored date text (without a zone,
+// in the session's, +00:00). Throws as NormalizeDateTime.
 std::string EncodeTimestampTZ(std::string_view Text);
-// The server's date text of 7, 11 or 13 bytes (the zone bytes are not
-// applied). Throws ETnsProtocolError for bytes that are no valid date.
-std::string DecodeDateTime(std::string_view Bytes);
+// The stored text of 7, 11 or 13 bytes (13: with its zone) in Form. Throws
+// ETnsProtocolError for bytes that are no valid date.
+std::string DecodeDateTime(std::string_view Bytes, TStampForm Form);
 
 // Intervals: INTERVAL DAY TO SECOND is kept as a count of days, INTERVAL
 // YEAR TO MONTH as text of MonthsMarker and a count of months (the forms

@@ -15,7 +15,7 @@
 namespace renovo {
 namespace {
 
-std::vector<std::string> Log;
+std::vector<std::string> MTSLog;
 int ManagerRequests = 0;
 
 struct TFakeTransaction : ICRTransactionSC {
@@ -24,11 +24,12 @@ struct TFakeTransaction : ICRTransactionSC {
   uint32_t RENOVO_COM_CALL AddRef() override { return uint32_t(++Refs); }
   uint32_t RENOVO_COM_CALL Release() override { return uint32_t(--Refs); }
   int32_t RENOVO_COM_CALL Commit(int32_t Retaining, uint32_t TC, uint32_t RM) override {
-    Log.push_back("commit " + std::to_string(Retaining + int32_t(TC) + int32_t(RM)));
+    MTSLog.push_back("commit " + std::to_string(Retaining + int32_t(TC) + int32_t(RM)));
     return 0;
   }
   int32_t RENOVO_COM_CALL Abort(void* Reason, int32_t Retaining, int32_t Async) override {
-    Log.push_back(std::string("abort") + (Reason || Retaining || Async ? " with arguments" : ""));
+    MTSLog.push_back(std::string("abort") +
+                     (Reason || Retaining || Async ? " with arguments" : ""));
     return 0;
   }
   int32_t RENOVO_COM_CALL GetTransactionInfo(void*) override { return -1; }
@@ -46,7 +47,7 @@ struct TFakeDispenser : ICRTransactionDispenserSC {
     EXPECT_EQ(Outer, nullptr);
     EXPECT_EQ(IsoFlags, 0u);
     EXPECT_EQ(Options, nullptr);
-    Log.push_back("begin " + std::to_string(IsoLevel));
+    MTSLog.push_back("begin " + std::to_string(IsoLevel));
     Transaction.AddRef();
     *Result = &Transaction;
     return 0;
@@ -103,16 +104,16 @@ public:
   void Enlist(TCRTransaction*) override {
     if (FailEnlist)
       throw EDatabaseError(u"enlist refused");
-    Log.push_back("enlist");
+    MTSLog.push_back("enlist");
   }
-  void UnEnlist(TCRTransaction*) override { Log.push_back("unenlist"); }
+  void UnEnlist(TCRTransaction*) override { MTSLog.push_back("unenlist"); }
   bool FailEnlist = false;
 };
 
 class DAConnectionMTSTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Log.clear();
+    MTSLog.clear();
     ManagerRequests = 0;
   }
   void TearDown() override { FreeDtcLibrary(); }
@@ -127,7 +128,7 @@ TEST_F(DAConnectionMTSTest, MissingCoordinatorLibraryRefuses) {
   ExpectThrowsWithMessage<EInvalidOperation>([&] { T.StartTransaction(); },
                                              u"Can not find xolehlp.dll");
   EXPECT_FALSE(T.GetInTransaction());
-  EXPECT_TRUE(Log.empty());
+  EXPECT_TRUE(MTSLog.empty());
 }
 #endif
 
@@ -161,7 +162,7 @@ TEST_F(DAConnectionMTSTest, FakeCoordinator) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Begin);
-    Log.clear();
+    MTSLog.clear();
     T->SetProp(prIsolationLevel, Variant(int(C.Level)));
     T->StartTransaction();
     EXPECT_TRUE(T->GetInTransaction());
@@ -170,7 +171,7 @@ TEST_F(DAConnectionMTSTest, FakeCoordinator) {
     else
       T->Rollback();
     EXPECT_FALSE(T->GetInTransaction());
-    EXPECT_EQ(Log,
+    EXPECT_EQ(MTSLog,
               (std::vector<std::string>{C.Begin, "enlist", "enlist",
                                         C.Commit ? "commit 0" : "abort", "unenlist", "unenlist"}));
     EXPECT_EQ(Dispenser.Transaction.Refs, 0); // each transaction released
@@ -178,12 +179,12 @@ TEST_F(DAConnectionMTSTest, FakeCoordinator) {
   EXPECT_EQ(ManagerRequests, 1); // the dispenser is obtained once
 
   for (TCRIsolationLevel Level : {ilSnapshot, ilCustom}) {
-    Log.clear();
+    MTSLog.clear();
     T->SetProp(prIsolationLevel, Variant(int(Level)));
     ExpectThrowsWithMessage<EDatabaseError>(
         [&] { T->StartTransaction(); }, u"Transaction isolation level is not supported with MTS");
     EXPECT_FALSE(T->GetInTransaction());
-    EXPECT_TRUE(Log.empty());
+    EXPECT_TRUE(MTSLog.empty());
   }
 
   // A connection added while active is enlisted, one removed unenlisted; a
@@ -191,17 +192,17 @@ TEST_F(DAConnectionMTSTest, FakeCoordinator) {
   T->SetProp(prIsolationLevel, Variant(int(ilReadCommitted)));
   T->RemoveConnection(Second.get());
   T->StartTransaction();
-  Log.clear();
+  MTSLog.clear();
   T->AddConnection(Second.get());
   T->RemoveConnection(Second.get());
-  EXPECT_EQ(Log, (std::vector<std::string>{"enlist", "unenlist"}));
+  EXPECT_EQ(MTSLog, (std::vector<std::string>{"enlist", "unenlist"}));
   T->Commit();
   Second->FailEnlist = true;
   T->AddConnection(Second.get());
-  Log.clear();
+  MTSLog.clear();
   ExpectThrowsWithMessage<EDatabaseError>([&] { T->StartTransaction(); }, u"enlist refused");
   EXPECT_FALSE(T->GetInTransaction());
-  EXPECT_EQ(Log,
+  EXPECT_EQ(MTSLog,
             (std::vector<std::string>{"begin 4096", "enlist", "abort", "unenlist", "unenlist"}));
   T.reset();
   EXPECT_EQ(Dispenser.Refs, 0);

@@ -13,11 +13,13 @@
 #include "rtl/ScopeExit.h"
 #include "testing/DirectTestServer.h"
 #include "testing/PeFixture.h"
+#include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,7 +32,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/agent/AgentStallCases.h"
 #include "tests/agent/AgentTestSupport.h"
+
+extern char** environ;
 
 namespace renovo {
 namespace {
@@ -83,6 +88,72 @@ public:
 private:
   TTempDir FDir;
   std::unique_ptr<TTestServer> FServer;
+};
+
+// The oraserver program in a process of its own, publishing as
+// TPublishingServer does; killed when the object goes, unless a test
+// killed it already.
+class TOraServerProcess {
+public:
+  TOraServerProcess(const std::string& Version, const std::string& Bytes)
+      : FPort(FreeLoopbackPort()) {
+    const std::string Folder = FDir.NativePath();
+    std::ofstream(Folder + "/program.bin", std::ios::binary) << Bytes;
+    std::ofstream(Folder + "/publish.script")
+        << "sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)\n"
+           "sql INSERT INTO appinfo VALUES ('2', '"
+        << Version << "', readfile('program.bin'))\n";
+    const std::string PortText = std::to_string(FPort), Script = Folder + "/publish.script",
+                      Db = Folder + "/db.sqlite";
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::execl(TestPath("OraServer"), "oraserver", "--port", PortText.c_str(), "--service",
+              "ORCLPDB1", "--user", "scott:tiger", "--pbkdf2-iterations", "64", "--database",
+              Db.c_str(), "--script", Script.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Up once it takes connections.
+    bool Up = false;
+    for (int Try = 0; Try < 1000 && !(Up = TakesConnections()); ++Try)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!Up)
+      ADD_FAILURE() << "oraserver never took a connection";
+  }
+  ~TOraServerProcess() {
+    if (!FReaped) {
+      Kill();
+      EndedBySignal();
+    }
+  }
+  TOraServerProcess(const TOraServerProcess&) = delete;
+  TOraServerProcess& operator=(const TOraServerProcess&) = delete;
+
+  int Port() const { return FPort; }
+  void Kill() const { ::kill(FPid, SIGKILL); }
+  // Waits for the process to end; whether a signal ended it (not an exit of
+  // its own).
+  bool EndedBySignal() {
+    int Status = 0;
+    FReaped = ::waitpid(FPid, &Status, 0) == FPid;
+    return FReaped && WIFSIGNALED(Status);
+  }
+
+private:
+  bool TakesConnections() const {
+    const int Sd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in To{};
+    To.sin_family = AF_INET;
+    To.sin_port = htons(static_cast<uint16_t>(FPort));
+    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool Done = ::connect(Sd, reinterpret_cast<sockaddr*>(&To), sizeof To) == 0;
+    ::close(Sd);
+    return Done;
+  }
+
+  TTempDir FDir;
+  int FPort;
+  pid_t FPid = -1;
+  bool FReaped = false;
 };
 
 class AgentOracleTest : public ::testing::Test {
@@ -246,46 +317,12 @@ TEST_F(AgentOracleTest, FailureTable) {
 // byte a send by a proxy so that the kill finds it sending): the run fails,
 // leaves no temporary file and starts the old program.
 TEST_F(AgentOracleTest, ServerProcessKilledInTheMiddleOfTheDownload) {
-  TTempDir Dir;
-  const std::string Folder = Dir.NativePath();
-  std::ofstream(Folder + "/program.bin", std::ios::binary) << std::string(3u << 20, 'N');
-  std::ofstream(Folder + "/publish.script")
-      << "sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)\n"
-         "sql INSERT INTO appinfo VALUES ('2', '2.0.0.0', readfile('program.bin'))\n";
-  const int Port = FreeLoopbackPort();
-  const std::string PortText = std::to_string(Port), Script = Folder + "/publish.script",
-                    Db = Folder + "/db.sqlite";
-  const pid_t Server = ::fork();
-  if (Server == 0) {
-    ::execl(RENOVO_ORASERVER, "oraserver", "--port", PortText.c_str(), "--service", "ORCLPDB1",
-            "--user", "scott:tiger", "--database", Db.c_str(), "--script", Script.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  auto Reap = ScopeExit([&] {
-    ::kill(Server, SIGKILL);
-    ::waitpid(Server, nullptr, 0);
-  });
-  // Up once it takes connections.
-  auto TakesConnections = [&] {
-    const int Sd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in To{};
-    To.sin_family = AF_INET;
-    To.sin_port = htons(static_cast<uint16_t>(Port));
-    To.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool Done = ::connect(Sd, reinterpret_cast<sockaddr*>(&To), sizeof To) == 0;
-    ::close(Sd);
-    return Done;
-  };
-  bool Up = false;
-  for (int Try = 0; Try < 1000 && !(Up = TakesConnections()); ++Try)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(Up);
-  TStallProxy Proxy(Port);
+  TOraServerProcess Server("2.0.0.0", std::string(3u << 20, 'N'));
+  TStallProxy Proxy(Server.Port());
   Proxy.Arm(TStallProxy::paSplit, TStallProxy::AnyReply, 16u << 10, 1);
   std::thread Killer([&] {
     if (Proxy.WaitStruck(60000))
-      ::kill(Server, SIGKILL);
+      Server.Kill();
   });
   TAgentSite Site;
   Site.Install(OldExe, "1.2.0.15");
@@ -293,13 +330,39 @@ TEST_F(AgentOracleTest, ServerProcessKilledInTheMiddleOfTheDownload) {
                                 u"scott", u"--pass", u"tiger"}),
             ecFailed);
   Killer.join();
-  int Status = 0;
-  EXPECT_EQ(::waitpid(Server, &Status, WNOHANG), Server); // killed, not ended by itself
-  EXPECT_TRUE(WIFSIGNALED(Status));
+  EXPECT_TRUE(Server.EndedBySignal()); // killed, not ended by itself
   EXPECT_EQ(Site.Read(Site.Exe()), OldExe);
   EXPECT_FALSE(Site.Exists(Site.Temp()));
   EXPECT_FALSE(Site.Exists(Site.Backup()));
   EXPECT_TRUE(Site.Started());
+}
+
+// A server that stops answering at any phase of the run ends it within the
+// bound of that phase, with exit code 2, the installed program and the
+// recorded version as they were and no file left behind; the program is
+// started only when the published version was read. The bounds are set low
+// through the agent's test value (RENOVO_AGENT_TIMEOUTS); each row asserts
+// that the run waited for its time-out (the lower bound) and ended within it
+// (the upper bound). The rows are shared with the Windows program's test.
+TEST_F(AgentOracleTest, AStalledServerEndsTheRunWithinItsBound) {
+  TOraServerProcess Server("2.0.0.0", std::string(3u << 20, 'N'));
+  for (const TStallCase& Case : StallCases) {
+    SCOPED_TRACE(Case.Name);
+    TAgentSite Site;
+    Site.Install(OldExe, "1.2.0.15");
+    Site.Process.Environment[u"RENOVO_AGENT_TIMEOUTS"] = Utf8ToString(Case.Timeouts);
+    const TStalledServer Stalled(Case, Server.Port());
+    ASSERT_TRUE(Stalled.Stalls()) << "Linux drops a connect to a full queue";
+    Stalled.ExpectEndsWithinBound(Case, [&] {
+      return Site.Run(Database, {u"--server", TPublishingServer::AddressOf(Stalled.Port()),
+                                 u"--user", u"scott", u"--pass", u"tiger"});
+    });
+    EXPECT_EQ(Site.Read(Site.Exe()), OldExe);
+    EXPECT_FALSE(Site.Exists(Site.Temp()));
+    EXPECT_FALSE(Site.Exists(Site.Backup()));
+    EXPECT_NE(Site.Read(Site.Ini()).find("APP_VERSION=1.2.0.15"), std::string::npos);
+    EXPECT_EQ(Site.Started(), Case.Started);
+  }
 }
 
 // No APP_VERSION: the installed version is the executable's version resource,
@@ -325,7 +388,7 @@ class TInstallation {
 public:
   TInstallation() : FDir(FRoot.NativePath() + "/app dir") {
     fs::create_directory(FDir);
-    fs::copy_file(RENOVO_AGENT, FDir + "/renovo");
+    fs::copy_file(TestPath("Agent"), FDir + "/renovo");
     Write("Quillon.exe", Program("old"));
     fs::permissions(FDir + "/Quillon.exe", fs::perms::owner_all);
     Write("config.ini", "[Version]\nAPP_VERSION=1.2.0.15\n");
@@ -342,16 +405,22 @@ public:
     WriteFileBytes(Utf8ToString(Path(Name)), Bytes);
   }
   // Starts renovo against Port; FileSizeLimit > 0 caps the files it writes
-  // (a write past it fails with EFBIG, as on a full disk).
-  pid_t Start(int Port, rlim_t FileSizeLimit = 0) const {
+  // (a write past it fails with EFBIG, as on a full disk). Env: "NAME=value"
+  // entries added to its environment.
+  pid_t Start(int Port, rlim_t FileSizeLimit = 0, std::vector<std::string> Env = {}) const {
     const std::string Agent = Path("renovo");
     const std::string Server = StringToUtf8(TPublishingServer::AddressOf(Port));
     std::vector<std::string> Args = {Agent,   "--server", Server, "--user",
                                      "scott", "--pass",   "tiger"};
-    std::vector<char*> Argv;
+    std::vector<char*> Argv, Envp;
     for (std::string& A : Args)
       Argv.push_back(A.data());
     Argv.push_back(nullptr);
+    for (char** E = environ; *E; ++E)
+      Envp.push_back(*E);
+    for (std::string& E : Env)
+      Envp.push_back(E.data());
+    Envp.push_back(nullptr);
     const pid_t Pid = ::fork();
     if (Pid == 0) {
       if (FileSizeLimit > 0) {
@@ -359,7 +428,7 @@ public:
         ::setrlimit(RLIMIT_FSIZE, &Limit);
         ::signal(SIGXFSZ, SIG_IGN);
       }
-      ::execv(Agent.c_str(), Argv.data());
+      ::execve(Agent.c_str(), Argv.data(), Envp.data());
       ::_exit(127);
     }
     return Pid;
@@ -370,7 +439,9 @@ public:
     ::waitpid(Pid, &Status, 0);
     return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
   }
-  int Run(int Port, rlim_t FileSizeLimit = 0) const { return Wait(Start(Port, FileSizeLimit)); }
+  int Run(int Port, rlim_t FileSizeLimit = 0, std::vector<std::string> Env = {}) const {
+    return Wait(Start(Port, FileSizeLimit, std::move(Env)));
+  }
   // The mark the managed program leaves when it runs on its own after the
   // agent ended; waits for it at most a few seconds.
   std::string WaitForRun() const {
@@ -433,6 +504,37 @@ TEST(AgentProgramOracleTest, KilledInTheMiddleOfTheDownload) {
   EXPECT_FALSE(App.Exists("Quillon.exe.new"));
   EXPECT_NE(App.Read("config.ini").find("APP_VERSION=2.0.0.0"), std::string::npos);
   EXPECT_EQ(App.WaitForRun(), "new\n");
+}
+
+// The renovo program with a run deadline shorter than its other bounds,
+// against the oraserver process stalled in the middle of the BLOB: the
+// deadline ends the process with exit code 2 within the deadline and 5 s,
+// after starting the installed program (the run had read the published
+// version), which is left as it was.
+TEST(AgentProgramOracleTest, TheDeadlineEndsARunStalledInTheDownload) {
+  using namespace std::chrono;
+  const std::string NewExe = TInstallation::Program("new") + std::string(3u << 20, '#');
+  TOraServerProcess Server("2.0.0.0", NewExe);
+  TStallProxy Proxy(Server.Port());
+  Proxy.Arm(TStallProxy::paStall, TStallProxy::AnyReply, 16u << 10);
+  TInstallation App;
+  const auto Begin = steady_clock::now();
+  // The deadline leaves a loaded machine's start, logon and first replies
+  // (a second or so each under the sanitizers) time to reach the stall.
+  const int ExitCode = App.Run(Proxy.Port(), 0, {"RENOVO_AGENT_TIMEOUTS=connect=60,call=60,run=5"});
+  const auto Took = duration_cast<milliseconds>(steady_clock::now() - Begin);
+  std::printf("[ deadline ] renovo stalled mid-BLOB: exit %d after %d ms (deadline 5 s, bound "
+              "10 s)\n",
+              ExitCode, static_cast<int>(Took.count()));
+  EXPECT_EQ(ExitCode, ecFailed);
+  EXPECT_TRUE(Proxy.WaitStruck(0));
+  EXPECT_GE(Took, milliseconds(4900));
+  EXPECT_LT(Took, seconds(5 + 5));
+  EXPECT_EQ(App.Read("Quillon.exe"), TInstallation::Program("old"));
+  EXPECT_FALSE(App.Exists("Quillon.exe.new"));
+  EXPECT_FALSE(App.Exists("Quillon.exe.bak"));
+  EXPECT_NE(App.Read("config.ini").find("APP_VERSION=1.2.0.15"), std::string::npos);
+  EXPECT_EQ(App.WaitForRun(), "old\n");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The agent program, built over the in-memory database, performs a whole
 // update in a temporary directory from its command line.
+#include "testing/TestPaths.h"
 #include "testing/TestUtils.h"
 
 #include <chrono>
@@ -42,7 +43,7 @@ TEST(AgentProgramTest, WholeUpdateFromTheCommandLine) {
   const std::string Dir = Site.NativePath() + "/app dir"; // a blank in the path
   fs::create_directory(Dir);
   const std::string Agent = Dir + "/renovo";
-  fs::copy_file(RENOVO_FAKE_AGENT, Agent);
+  fs::copy_file(TestPath("FakeAgent"), Agent);
   const std::string OldExe = "#!/bin/sh\necho old > \"$(dirname \"$0\")/ran\"\n";
   const std::string NewExe = "#!/bin/sh\necho new > \"$(dirname \"$0\")/ran\"\n";
   WriteFileBytes(Utf8ToString(Dir + "/Quillon.exe"), OldExe);

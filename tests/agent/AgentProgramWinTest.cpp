@@ -2,6 +2,8 @@
 // updates on Windows in a directory whose path has a blank: first with a PE
 // fixture as the managed executable, then with the probe program
 // (testing/QuillonProbe.cpp), which records that it ran.
+#include "testing/TestPaths.h"
+
 #include <string>
 #include <vector>
 
@@ -12,11 +14,11 @@ namespace {
 
 TEST(AgentProgramWinTest, WholeUpdatesFromTheCommandLine) {
   TTempDir Site, Db;
-  const TWinInstallation App(Site, RENOVO_FAKE_AGENT);
+  const TWinInstallation App(Site, TestPath("FakeAgent"));
   const String &Agent = App.Agent, &Exe = App.Exe, &Ini = App.Ini, &Record = App.Record;
   ASSERT_TRUE(FileSystem().FileExists(Agent));
   const std::string Fixture = ReadFileBytes(Exe);
-  const std::string Probe = ReadFileBytes(Utf8ToString(RENOVO_QUILLON_PROBE));
+  const std::string Probe = ReadFileBytes(Utf8ToString(TestPath("QuillonProbe")));
   SetTestEnv("RENOVO_FAKE_DB", Db.NativePath().c_str());
 
   // No ini file: the installed version is the fixture's, and it is current.

@@ -8,6 +8,8 @@
 #include "testing/AgentFake.h"
 #include "testing/TestUtils.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,27 @@ public:
     return 0;
   }
   void HideConsole() override { ConsoleHidden = true; }
+  bool EnvironmentVariable(const String& Name, String& Value) override {
+    const auto Found = Environment.find(Name);
+    if (Found == Environment.end())
+      return TProcessServices::EnvironmentVariable(Name, Value);
+    Value = Found->second;
+    return true;
+  }
+  // Records the exit code and lets the process go on: OnEnd (when set) must
+  // end what the run waits for.
+  void EndProcess(int ExitCode) override {
+    Ended.push_back(ExitCode);
+    if (OnEnd)
+      OnEnd();
+  }
 
   std::vector<String> Started;
   bool ConsoleHidden = false;
+  // Values that take the place of the process's environment.
+  std::map<String, String> Environment;
+  std::vector<int> Ended;
+  std::function<void()> OnEnd;
 
 private:
   String FProgramPath;

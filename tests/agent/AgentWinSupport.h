@@ -32,10 +32,18 @@ inline int RunProgram(const String& Path, const std::vector<String>& Args) {
   return static_cast<int>(::_wspawnv(_P_WAIT, Wide(Path).c_str(), Argv.data()));
 }
 
-// Waits for the started program's record; it runs on its own.
+// Waits for the started program's record; it runs on its own. A record is
+// never empty, and under Wine the open of a file that a rename has just put
+// in place can fail for a moment, so an empty read is read again.
 inline std::string WaitForRecord(const String& Path) {
-  for (int I = 0; I < 1000 && !FileSystem().FileExists(Path); ++I)
+  for (int I = 0; I < 1000; ++I) {
+    if (FileSystem().FileExists(Path)) {
+      std::string Text = ReadFileBytes(Path);
+      if (!Text.empty())
+        return Text;
+    }
     SleepMs(10);
+  }
   return FileSystem().FileExists(Path) ? ReadFileBytes(Path) : std::string("<none>");
 }
 

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "tests/agent/AgentTestSupport.h"
@@ -51,9 +54,11 @@ TEST(RunUpdateTest, ConfiguresTheConnectionAndQueryAsGiven) {
       "Connection.SetSpecificOption(Oracle.Charset=KO16KSC5601)",
       "Connection.SetSpecificOption(Oracle.DateFormat=YYYY-MM-DD)",
       "Connection.SetSpecificOption(Oracle.DateLanguage=KOREAN)",
+      "Connection.SetSpecificOption(Oracle.ConnectionTimeout=30)",
       "SetConnection",
       "SetFetchRows(1)",
       "Query.SetSpecificOption(Oracle.FetchAll=True)",
+      "Query.SetSpecificOption(Oracle.CommandTimeout=120)",
       "Connect",
       "Open(SELECT verinfo FROM appinfo WHERE gu = '2')",
       "FieldAsString(verinfo)",
@@ -63,19 +68,32 @@ TEST(RunUpdateTest, ConfiguresTheConnectionAndQueryAsGiven) {
   EXPECT_EQ(Site.Db.Log, Expected);
 
   // Options given replace the defaults; an empty value and an option without
-  // its value leave them.
+  // its value leave them. The tests' value of the bounds replaces those it
+  // names with a positive number.
   struct Case {
     std::vector<String> Options;
+    const char16_t* Timeouts; // nullptr: not set
     std::vector<std::string> Logged;
   };
   const Case Cases[] = {
       {{u"--server", u"db:1521/S", u"--user", u"U", u"--pass", u"secret"},
+       nullptr,
        {"SetServer(db:1521/S)", "SetUsername(U)", "SetPassword(secret)"}},
-      {{u"--pass", u"", u"--user"}, {"SetPassword(KWV)", "SetUsername(QUILL)"}},
+      {{u"--pass", u"", u"--user"}, nullptr, {"SetPassword(KWV)", "SetUsername(QUILL)"}},
+      {{},
+       u"call=7, connect=5",
+       {"Connection.SetSpecificOption(Oracle.ConnectionTimeout=5)",
+        "Query.SetSpecificOption(Oracle.CommandTimeout=7)"}},
+      {{},
+       u"connect=0,call=x,run,bogus=3,CALL=9",
+       {"Connection.SetSpecificOption(Oracle.ConnectionTimeout=30)",
+        "Query.SetSpecificOption(Oracle.CommandTimeout=9)"}},
   };
   for (const Case& C : Cases) {
     TAgentSite Given;
     Current(Given);
+    if (C.Timeouts)
+      Given.Process.Environment[u"RENOVO_AGENT_TIMEOUTS"] = C.Timeouts;
     Given.Run(C.Options);
     for (const std::string& Line : C.Logged)
       EXPECT_TRUE(Given.Db.Logged(Line)) << Line;
@@ -213,13 +231,15 @@ const TOutcomeCase OutcomeCases[] = {
     {"writing the temporary file fails",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        Newer(S);
-       Fs.FailCall(foWrite, 2, ENOSPC);
+       Fs.FailCall(foWrite, 3, ENOSPC); // the first rewrites the ini file as a check
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"creating the temporary file fails",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        Newer(S);
-       Fs.FailCall(foOpen, 2, EACCES); // the first open reads the ini file
+       // The ini file is read twice (the installed version, the check), then
+       // its copy is created (the check).
+       Fs.FailCall(foOpen, 4, EACCES);
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"a null BLOB is not a download",
@@ -244,13 +264,13 @@ const TOutcomeCase OutcomeCases[] = {
     {"flushing the download fails before anything is moved",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        Newer(S);
-       Fs.FailCall(foFlush, 1, EIO);
+       Fs.FailCall(foFlush, 2, EIO); // the first is the ini file's check
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"syncing the directory fails before anything is moved",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        Newer(S);
-       Fs.FailCall(foSyncDirectory, 1, EIO);
+       Fs.FailCall(foSyncDirectory, 2, EIO); // the first is the ini file's check
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"the temporary file is gone after the copy: nothing moved, stale backup kept",
@@ -276,13 +296,13 @@ const TOutcomeCase OutcomeCases[] = {
     {"the new file cannot be put in place: old one kept, its backup gone, download kept",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        Newer(S);
-       Fs.FailCall(foReplace, 1, EACCES);
+       Fs.FailCall(foReplace, 2, EACCES); // the first is the ini file's check
      },
      ecFailed, true, "old", "new", "none", "1.0"},
     {"the new file cannot be put in place nor the backup deleted: old one started",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        Newer(S);
-       Fs.FailAt(1, EACCES, FileOpBit(foReplace) | FileOpBit(foDelete), /*Persistent=*/true);
+       Fs.FailAt(2, EACCES, FileOpBit(foReplace) | FileOpBit(foDelete), /*Persistent=*/true);
      },
      ecFailed, true, "old", "new", "old", "1.0"},
     {"a stale backup is never put in place",
@@ -290,15 +310,42 @@ const TOutcomeCase OutcomeCases[] = {
        S.Write(S.Ini(), "[Version]\nAPP_VERSION=1.0\n");
        S.Write(S.Backup(), "stale");
        S.Publish("2.0", NewExe);
-       Fs.FailCall(foReplace, 1, EACCES);
+       Fs.FailCall(foReplace, 2, EACCES);
      },
      ecFailed, false, "none", "new", "stale", "1.0"},
     {"the swap succeeded but the ini file cannot be written: not started",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        Newer(S);
-       Fs.FailCall(foReplace, 2, ENOSPC); // the first puts the new executable in place
+       // The first is the ini file's check, the second puts the new executable
+       // in place.
+       Fs.FailCall(foReplace, 3, ENOSPC);
      },
      ecFailed, false, "new", "none", "old", "1.0"},
+    {"the backup's directory cannot be synced: nothing moved, the backup gone, download kept",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       Newer(S);
+       Fs.FailCall(foSyncDirectory, 3, EIO); // the ini file's check, the download's
+     },
+     ecFailed, true, "old", "new", "none", "1.0"},
+    {"the ini file cannot be rewritten: nothing downloaded, old program started",
+     [](TAgentSite& S, TFaultyFileSystem& Fs) {
+       Newer(S);
+       Fs.FailCall(foReplace, 1, EACCES);
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"a published version with a line break: nothing downloaded, old program started",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(OldExe, "1.0");
+       S.Publish("2.0\nX", NewExe);
+     },
+     ecFailed, true, "old", "none", "none", "1.0"},
+    {"the download is the installed program (an earlier run did not record it): recorded",
+     [](TAgentSite& S, TFaultyFileSystem&) {
+       S.Install(NewExe, "1.0");
+       S.Write(S.Backup(), OldExe);
+       S.Publish("2.0", NewExe);
+     },
+     ecReplaced, true, "new", "none", "old", "2.0"},
 };
 
 std::string Describe(const TAgentSite& Site, const String& Path) {
@@ -327,6 +374,7 @@ TEST(RunUpdateTest, OutcomeTable) {
     EXPECT_EQ(Describe(Site, Site.Temp()), C.Temp);
     EXPECT_EQ(Describe(Site, Site.Backup()), C.Backup);
     EXPECT_EQ(IniVersion(Site), C.Ini);
+    EXPECT_TRUE(Site.Process.Ended.empty()); // no deadline came
   }
 }
 
@@ -391,7 +439,7 @@ TEST(RunUpdateTest, DownloadClosesTheQueryOnEveryPath) {
        ecFailed,
        {Open, Blob, "Close"}},
       {"writing the download fails",
-       [](TAgentSite&, TFaultyFileSystem& Fs) { Fs.FailCall(foWrite, 2, ENOSPC); },
+       [](TAgentSite&, TFaultyFileSystem& Fs) { Fs.FailCall(foWrite, 3, ENOSPC); },
        ecFailed,
        {Open, Blob, "Close"}},
       {"the download is gone after the copy",
@@ -403,7 +451,7 @@ TEST(RunUpdateTest, DownloadClosesTheQueryOnEveryPath) {
        ecFailed,
        {Open, Blob, "Close"}},
       {"the new file cannot be put in place",
-       [](TAgentSite&, TFaultyFileSystem& Fs) { Fs.FailCall(foReplace, 1, EACCES); },
+       [](TAgentSite&, TFaultyFileSystem& Fs) { Fs.FailCall(foReplace, 2, EACCES); },
        ecFailed,
        {Open, Blob, "Close"}},
       // The rename is done: the run has replaced the program, but the failed
@@ -439,7 +487,11 @@ TEST(RunUpdateTest, ReplacedExecutableCanBeRun) {
 // Whatever single file operation fails, or every one from some point on (a
 // full disk, or the agent killed there: nothing it does afterwards reaches the
 // disk), the managed name holds a complete old or new executable, and a next
-// run on a sound disk completes the update. Stale files of an earlier run
+// run on a sound disk completes the update: the new program in place, the
+// old one as the backup, the version recorded. The steps run from the check
+// of the ini file through the swap to the version's write; a run that ends
+// between the swap and that write leaves the new program in place, and the
+// next one must not take it for the old one. Stale files of an earlier run
 // bring their deletes into the loop.
 TEST(RunUpdateTest, SwapIsCrashSafeAtEveryFailurePoint) {
   for (int Variant = 0; Variant < 4; ++Variant) {
@@ -472,6 +524,9 @@ TEST(RunUpdateTest, SwapIsCrashSafeAtEveryFailurePoint) {
       if (!Failed) {
         EXPECT_EQ(ExitCode, ecReplaced);
         EXPECT_GT(Step, 10); // the run has many steps; a loop that stops early tests nothing
+        std::printf("[ faults   ] %s%s: %d failure points, each followed by a sound run\n",
+                    Persistent ? "a step and every one after it" : "one step",
+                    Stale ? ", stale files" : "", Step - 1);
         break;
       }
       // The next run finds whatever the failed one left and ends current or
@@ -480,11 +535,112 @@ TEST(RunUpdateTest, SwapIsCrashSafeAtEveryFailurePoint) {
       const int Next = Site.Run();
       EXPECT_TRUE(Next == ecCurrent || Next == ecReplaced) << Next;
       EXPECT_EQ(Describe(Site, Site.Exe()), "new");
+      EXPECT_EQ(Describe(Site, Site.Backup()), "old");
       EXPECT_EQ(IniVersion(Site), "2.0");
       EXPECT_FALSE(Site.Exists(Site.Temp()));
       EXPECT_TRUE(Site.Started());
       ASSERT_LT(Step, 1000);
     }
+  }
+}
+
+// A published version the ini file cannot store, or an ini file that cannot
+// be rewritten, would fail the run only after the swap, and every later run
+// would download and swap again. They are found before the download: exit
+// code 2, nothing downloaded, the program, its backup and the ini file as
+// they were, the old program started; a second run the same.
+TEST(RunUpdateTest, RecordingIsCheckedBeforeAnythingIsDownloaded) {
+  const std::string OlderBackup = "the program before the installed one";
+  struct Case {
+    const char* Name;
+    const char* Published;
+    bool IniIsDirectory;
+    bool RewriteFails;
+  };
+  const Case Cases[] = {
+      {"a line feed in the published version", "2.0\nbuild 7", false, false},
+      {"a carriage return in the published version", "2.0\r", false, false},
+      {"config.ini is a directory", "2.0", true, false},
+      {"config.ini cannot be replaced", "2.0", false, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TAgentSite Site;
+    Site.Install(OldExe, "1.0");
+    Site.Write(Site.Backup(), OlderBackup);
+    if (C.IniIsDirectory) {
+      std::filesystem::remove(std::filesystem::path(Site.Ini()));
+      ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::path(Site.Ini())));
+    }
+    const std::string Ini = C.IniIsDirectory ? "" : Site.Read(Site.Ini());
+    Site.Publish(C.Published, NewExe);
+    for (int Run = 1; Run <= 2; ++Run) {
+      SCOPED_TRACE(Run);
+      Site.Db.Log.clear();
+      Site.Process.Started.clear();
+      int ExitCode;
+      {
+        TFaultyFileSystem Fs;
+        if (C.RewriteFails)
+          Fs.FailAt(1, EACCES, FileOpBit(foReplace), /*Persistent=*/true);
+        ExitCode = Site.Run();
+      }
+      EXPECT_EQ(ExitCode, ecFailed);
+      EXPECT_FALSE(Site.Db.Logged("Open(SELECT bfile"));
+      EXPECT_EQ(Site.Read(Site.Exe()), OldExe);
+      EXPECT_EQ(Site.Read(Site.Backup()), OlderBackup);
+      EXPECT_FALSE(Site.Exists(Site.Temp()));
+      if (!C.IniIsDirectory) {
+        EXPECT_EQ(Site.Read(Site.Ini()), Ini);
+      }
+      EXPECT_FALSE(Site.Exists(Site.Ini() + u".tmp"));
+      EXPECT_EQ(Site.Process.Started, std::vector<String>{Site.Exe()});
+    }
+  }
+}
+
+// The run's deadline while the run waits on the database (a call that never
+// returns until the deadline ends the process; here the process services
+// record the end and cut the call): exit code 2 within the deadline, the
+// program as it was, started only when the published version had been read,
+// and never twice.
+TEST(RunUpdateTest, TheDeadlineEndsARunThatWaitsOnTheDatabase) {
+  using namespace std::chrono;
+  struct Case {
+    const char* StallOn;
+    bool Started;
+  };
+  const Case Cases[] = {
+      {"Connect", false},
+      {"Open(SELECT verinfo", false},
+      {"Connect#2", true}, // the download's connect
+      {"Open(SELECT bfile", true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.StallOn);
+    TAgentSite Site;
+    Newer(Site);
+    Site.Process.Environment[u"RENOVO_AGENT_TIMEOUTS"] = u"run=1";
+    Site.Db.StallOn = C.StallOn;
+    Site.Process.OnEnd = [&] { Site.Db.Unstall(); };
+    const auto Begin = steady_clock::now();
+    int ExitCode;
+    {
+      TWatchdog Hung(EventWaitMs, std::string("a run stalled on ") + C.StallOn);
+      ExitCode = Site.Run();
+    }
+    const auto Took = steady_clock::now() - Begin;
+    std::printf("[ deadline ] stalled on %s: exit %d after %d ms (deadline 1 s, bound 6 s)\n",
+                C.StallOn, ExitCode, static_cast<int>(duration_cast<milliseconds>(Took).count()));
+    EXPECT_EQ(ExitCode, ecFailed);
+    EXPECT_EQ(Site.Process.Ended, std::vector<int>{ecFailed});
+    EXPECT_GE(Took, milliseconds(900));
+    EXPECT_LT(Took, seconds(1 + 5)); // the deadline and 5 s for a loaded machine
+    EXPECT_EQ(Site.Process.Started.size(), C.Started ? 1u : 0u);
+    EXPECT_EQ(Site.Read(Site.Exe()), OldExe);
+    EXPECT_FALSE(Site.Exists(Site.Temp()));
+    EXPECT_FALSE(Site.Exists(Site.Backup()));
+    EXPECT_EQ(IniVersion(Site), "1.0");
   }
 }
 

@@ -13,7 +13,9 @@ This check fails when
     other suites than scripts/dev holds;
   - a paragraph about ThreadSanitizer names two or more suites, or a count
     of suites, without naming the list of scripts/dev it means: a list
-    written out there drifts from the one the command runs.
+    written out there drifts from the one the command runs;
+  - a suite list of scripts/dev names a suite that no CMakeLists.txt adds,
+    or a filter of TSAN_FILTERS is for a suite TSAN_SUITES does not hold.
 Suites are the CTest tests the CMakeLists.txt files under tests/ add.
 
   check_docs.py ROOT        check the tree at ROOT
@@ -32,6 +34,8 @@ TOP = ("access", "agent", "bench", "cmake", "core", "docs", "fuzz", "net", "orac
 PATH = re.compile(r"(?<![\w./<>*-])((?:%s)/[\w./<>*+-]*)" % "|".join(re.escape(t) for t in TOP))
 SUITE_LIST = re.compile(r"\b([A-Z][A-Z0-9_]*_SUITES)\b(?:`)?(?:\s*\(([^)]*)\))?")
 ARRAY = re.compile(r"^([A-Z][A-Z0-9_]*_SUITES)=\(([^)]*)\)", re.M)
+FILTER_KEY = re.compile(r"^\s*\[([\w.-]+)\]=", re.M)
+FILTERS = re.compile(r"^declare -A TSAN_FILTERS=\((.*?)^\)", re.M | re.S)
 TEST_NAME = re.compile(r"\b(?:renovo_add_tests|add_test)\(\s*(?:NAME\s+)?([\w.-]+)")
 COUNT_WORDS = r"(?:two|three|four|five|six|seven|eight|nine|ten|\d+)"
 SUITE_COUNT = re.compile(r"\b%s\s+(?:\w+\s+)?(?:suites|targets)\b" % COUNT_WORDS, re.I)
@@ -72,10 +76,23 @@ def check(root):
     faults = []
     dev = os.path.join(root, "scripts", "dev")
     arrays = {}
+    filtered = []
     if os.path.isfile(dev):
         with open(dev, encoding="utf-8") as src:
-            arrays = {n: v.split() for n, v in ARRAY.findall(src.read())}
+            script = src.read()
+        arrays = {n: v.split() for n, v in ARRAY.findall(script)}
+        for block in FILTERS.findall(script):
+            filtered += FILTER_KEY.findall(block)
     known = suites(root)
+    for name, listed in sorted(arrays.items()):
+        for suite in listed:
+            if suite not in known:
+                faults.append("scripts/dev: %s names %s, which no CMakeLists.txt under tests/ "
+                              "adds" % (name, suite))
+    for suite in filtered:
+        if suite not in arrays.get("TSAN_SUITES", []):
+            faults.append("scripts/dev: TSAN_FILTERS has a filter for %s, which TSAN_SUITES "
+                          "does not hold" % suite)
     named = 0
     for page in pages(root):
         with open(os.path.join(root, page), encoding="utf-8") as src:
@@ -147,6 +164,11 @@ def self_test():
          "lists suites (a count) without naming the list"),
         ("list in words", {"docs/X.md": "ThreadSanitizer builds the rtl and net suites.\n"},
          "lists suites (net, rtl) without naming the list"),
+        ("unknown suite in the list", {"scripts/dev": "TSAN_SUITES=(rtl net\n  core)\n"},
+         "TSAN_SUITES names core, which no CMakeLists.txt under tests/ adds"),
+        ("filter of a suite not in the list",
+         {"scripts/dev": "TSAN_SUITES=(rtl)\ndeclare -A TSAN_FILTERS=(\n  [net]=\"A.*\"\n)\n"},
+         "TSAN_FILTERS has a filter for net, which TSAN_SUITES does not hold"),
     ]
     return checkrun.self_test("docs", check, base, cases)
 

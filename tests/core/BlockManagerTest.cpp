@@ -1,11 +1,13 @@
-// Tests of record item blocks: layout, allocation order, the free list, and
-// blocks released with their last item. Item fields may lie at unaligned
+// Tests of record item blocks: layout, allocation order, the free list,
+// blocks released with their last item, and freed blocks kept for the next
+// blocks of their size (bounded, reused, released). Item fields may lie at unaligned
 // addresses: the checks copy them before comparing.
 #include "core/BlockManager.h"
 
 #include "testing/TestUtils.h"
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace renovo {
@@ -156,6 +158,77 @@ TEST(BlockManagerTest, Records) {
   char Out[12] = {};
   M.GetRecord(B, Out);
   EXPECT_EQ(std::memcmp(Out, Rec, sizeof(Rec)), 0);
+}
+
+// A block of Count items for the manager's record size, every byte of its
+// items written (a block too small for them fails under the sanitizer).
+PBlockHeader FilledBlock(TBlockManager& M, uint16_t Count) {
+  PBlockHeader B;
+  M.AllocBlock(B, Count);
+  std::memset(M.BlockItem(B, 0), 0x5A, size_t(M.BlockBytes(Count) - SizeOfBlockHeader));
+  return B;
+}
+
+// Blocks of the sizes a FetchAll asks for (growing, then full ones).
+std::vector<PBlockHeader> AllocFetchBlocks(TBlockManager& M) {
+  std::vector<PBlockHeader> Blocks;
+  for (const uint16_t Count : std::initializer_list<uint16_t>{1, 2, 4, 800, 800, 800})
+    Blocks.push_back(FilledBlock(M, Count));
+  return Blocks;
+}
+
+TEST(BlockManagerTest, FreedBlocksServeTheNextBlocksOfTheirSize) {
+  TBlockManager M;
+  M.RecordSize = 40;
+  std::vector<PBlockHeader> First = AllocFetchBlocks(M);
+  M.FreeAllBlocks(); // a close: every block kept
+  EXPECT_GE(M.KeptBytes(), 3 * M.BlockBytes(800) + M.BlockBytes(1) + M.BlockBytes(4));
+  // The next open gets the same memory back, each block one of its size.
+  std::vector<PBlockHeader> Second = AllocFetchBlocks(M);
+  EXPECT_EQ(std::set<PBlockHeader>(First.begin(), First.end()),
+            std::set<PBlockHeader>(Second.begin(), Second.end()));
+  for (size_t I = 0; I < First.size(); ++I)
+    EXPECT_EQ(int(Second[I]->ItemCount), int(First[I]->ItemCount));
+  EXPECT_EQ(M.KeptBytes(), 0);
+  // A small block never takes a kept large one; a block freed alone is kept.
+  M.FreeBlock(Second.back());
+  EXPECT_NE(FilledBlock(M, 25), Second.back());
+  EXPECT_GE(M.KeptBytes(), M.BlockBytes(800));
+  // Released on demand, and by the manager's end (the sanitizer's leak check).
+  M.ReleaseKeptBlocks();
+  EXPECT_EQ(M.KeptBytes(), 0);
+  M.FreeAllBlocks();
+  EXPECT_GT(M.KeptBytes(), 0);
+}
+
+TEST(BlockManagerTest, KeptBlocksAreBounded) {
+  TBlockManager M;
+  M.RecordSize = 40;
+  M.KeepLimit = 2 * M.BlockBytes(800) + 64; // two blocks with their heap slack
+  AllocFetchBlocks(M);
+  M.FreeAllBlocks();
+  EXPECT_LE(M.KeptBytes(), M.KeepLimit);
+  EXPECT_GE(M.KeptBytes(), 2 * M.BlockBytes(800));
+  M.ReleaseKeptBlocks();
+  M.KeepLimit = 0; // keeps nothing
+  AllocFetchBlocks(M);
+  M.FreeAllBlocks();
+  EXPECT_EQ(M.KeptBytes(), 0);
+}
+
+TEST(BlockManagerTest, KeptBlockServesAnotherRecordSizeWithinItsBytes) {
+  // A kept block is matched by its real size: after the layout shrinks, a
+  // request of about its bytes takes it, one that would not fit does not.
+  TBlockManager M;
+  M.RecordSize = 100;
+  const PBlockHeader B = FilledBlock(M, 100);
+  M.FreeBlock(B);
+  M.RecordSize = 80;
+  const PBlockHeader Smaller = FilledBlock(M, 100);
+  EXPECT_EQ(Smaller, B);
+  M.FreeBlock(Smaller);
+  M.RecordSize = 120;
+  EXPECT_NE(FilledBlock(M, 100), B);
 }
 
 } // namespace

@@ -476,10 +476,7 @@ TEST(MemDSEditTest, BrowseReadsTextAsTheRecordSetReadsIt) {
 // GetFieldData.
 class TCountingMemDataSet : public TCountingReads<TMemDataSet> {
 public:
-  // Calculated values in the data set's buffers, none in the record set's.
-  explicit TCountingMemDataSet(TComponent* AOwner) : TCountingReads<TMemDataSet>(AOwner) {
-    FCreateCalcFieldDescs = false;
-  }
+  explicit TCountingMemDataSet(TComponent* AOwner) : TCountingReads<TMemDataSet>(AOwner) {}
 };
 
 // The same with a class of its own, as a data set that reads its values
@@ -645,6 +642,166 @@ TEST(MemDSEditTest, BrowseReadsAsGetFieldDataWhateverTakesPart) {
       EXPECT_EQ(Direct->BrowseReads, 3);
       EXPECT_EQ(Through->BrowseReads, 9);
     }
+  }
+}
+
+// The test record list under a data set whose calculated fields have
+// descriptors in the record set (the data set's default): every buffer the
+// list hands to InitRecord and the null setters must hold the calculated
+// area after the record, where their indicators are (the list's fetch buffer
+// once held the record alone, and the sanitizers saw the writes past it).
+// Each operation that reaches the list with a record buffer runs here, and
+// the calculated fields show the values of their rows.
+TEST(MemDSEditTest, RecordListKeepsCalculatedIndicatorsInItsBuffers) {
+  using TStep = std::function<void(TMemDataSet&)>;
+  struct TCase {
+    const char* Name;
+    bool Cached;
+    TStep Step;
+    std::vector<std::string> Rows; // ID|NAME|TWICE|LABEL in browse order
+  };
+  const std::vector<std::string> Plain = {"1|one|2|#1", "2|two|4|#2", "3|three|6|#3"};
+  const auto Set = [](TMemDataSet& DS, int Id) {
+    DS.FieldByName(u"ID")->SetAsInteger(Id);
+    DS.FieldByName(u"NAME")->SetAsString(u"n" + IntToStr(Id));
+  };
+  const TCase Cases[] = {
+      {"open", false, nullptr, Plain},
+      {"edit",
+       false,
+       [&](TMemDataSet& DS) {
+         DS.First();
+         DS.Edit();
+         Set(DS, 10);
+         DS.Post();
+       },
+       {"10|n10|20|#10", "2|two|4|#2", "3|three|6|#3"}},
+      {"append",
+       false,
+       [&](TMemDataSet& DS) {
+         DS.Append();
+         Set(DS, 4);
+         DS.Post();
+       },
+       {"1|one|2|#1", "2|two|4|#2", "3|three|6|#3", "4|n4|8|#4"}},
+      {"insert cancelled", false,
+       [&](TMemDataSet& DS) {
+         DS.Insert();
+         Set(DS, 4);
+         DS.Cancel();
+       },
+       Plain},
+      {"delete",
+       false,
+       [](TMemDataSet& DS) {
+         ASSERT_TRUE(DS.Locate(u"ID", Variant(2), {}));
+         DS.Delete();
+       },
+       {"1|one|2|#1", "3|three|6|#3"}},
+      {"sorted",
+       false,
+       [](TMemDataSet& DS) { DS.SetIndexFieldNames(u"NAME"); },
+       {"1|one|2|#1", "3|three|6|#3", "2|two|4|#2"}},
+      {"filtered by a data field",
+       false,
+       [](TMemDataSet& DS) {
+         DS.SetFilterText(u"ID > 1");
+         DS.SetFiltered(true);
+       },
+       {"2|two|4|#2", "3|three|6|#3"}},
+      {"filtered by an event",
+       false,
+       [](TMemDataSet& DS) {
+         DS.SetOnFilterRecord([](TDataSet* D, bool& Accept) {
+           Accept = D->FieldByName(u"TWICE")->AsInteger() != 4;
+         });
+         DS.SetFiltered(true);
+       },
+       {"1|one|2|#1", "3|three|6|#3"}},
+      {"range",
+       false,
+       [](TMemDataSet& DS) {
+         DS.SetIndexFieldNames(u"ID");
+         DS.SetRange({Variant(2)}, {Variant(3)});
+       },
+       {"2|two|4|#2", "3|three|6|#3"}},
+      {"refresh", false, [](TMemDataSet& DS) { DS.Refresh(); }, Plain},
+      {"reopened", false,
+       [](TMemDataSet& DS) {
+         DS.Close();
+         DS.Open();
+       },
+       Plain},
+      {"cached edit reverted", true,
+       [&](TMemDataSet& DS) {
+         DS.Last();
+         DS.Edit();
+         Set(DS, 30);
+         DS.Post();
+         DS.RevertRecord();
+       },
+       Plain},
+      {"cached changes applied",
+       true,
+       [&](TMemDataSet& DS) {
+         DS.Last();
+         DS.Edit();
+         Set(DS, 30);
+         DS.Post();
+         DS.Append();
+         Set(DS, 4);
+         DS.Post();
+         DS.ApplyUpdates();
+         DS.CommitUpdates();
+       },
+       {"1|one|2|#1", "2|two|4|#2", "30|n30|60|#30", "4|n4|8|#4"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto DS =
+        MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 8}}, {{Variant(1), Variant(u"one")},
+                                                               {Variant(2), Variant(u"two")},
+                                                               {Variant(3), Variant(u"three")}});
+    const auto Add = [&](TField* F, const char16_t* Name, TFieldKind Kind, int Size = 0) {
+      if (Size)
+        F->SetSize(Size);
+      F->SetFieldName(Name);
+      F->SetFieldKind(Kind);
+      F->SetDataSet(DS.get());
+      return F;
+    };
+    TField* Id = Add(new TIntegerField(DS.get()), u"ID", fkData);
+    Add(new TStringField(DS.get()), u"NAME", fkData, 8);
+    TField* Twice = Add(new TIntegerField(DS.get()), u"TWICE", fkCalculated);
+    TField* Label = Add(new TStringField(DS.get()), u"LABEL", fkCalculated, 12);
+    DS->SetOnCalcFields([=](TDataSet*) {
+      if (!Id->IsNull()) {
+        Twice->SetAsInteger(Id->AsInteger() * 2);
+        Label->SetAsString(u"#" + Id->AsString());
+      }
+    });
+    if (C.Cached) {
+      DS->SetCachedUpdates(true);
+      DS->SetOnUpdateRecord(
+          [](TDataSet*, TUpdateKind, TUpdateAction& Action) { Action = uaApplied; });
+    }
+    DS->Open();
+    if (C.Cached)
+      DS->DataSetService()->CreateDataSetUpdater();
+    // The calculated fields are the record list's too, after its record.
+    ASSERT_EQ(DS->GetFieldDesc(Twice)->FieldDescKind(), fdkCalculated);
+    ASSERT_GT(DS->Data()->CalcRecordSize(), 0);
+    if (C.Step)
+      C.Step(*DS);
+    std::vector<std::string> Rows;
+    for (DS->First(); !DS->Eof(); DS->Next()) {
+      std::string Row;
+      for (TField* F : {Id, DS->FieldByName(u"NAME"), Twice, Label})
+        Row += (Row.empty() ? "" : "|") +
+               (F->IsNull() ? std::string("null") : StringToUtf8(F->AsString()));
+      Rows.push_back(Row);
+    }
+    EXPECT_EQ(Rows, C.Rows);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/Blobs.h"
 #include "core/CRConsts.h"
 #include "core/CompressedBlobs.h"
+#include "core/StringHeap.h"
 #include "rtl/DataLinks.h"
 #include "rtl/Dates.h"
 #include "rtl/FieldClasses.h"
@@ -44,8 +45,8 @@ public:
 };
 
 // A data set over a test record set of Columns and Rows, not yet open.
-TObjectPtr<TTestMemDataSet> MakeDataSet(std::vector<TTestColumn> Columns,
-                                        const std::vector<std::vector<Variant>>& Rows) {
+TObjectPtr<TTestMemDataSet> MakeTestDataSet(std::vector<TTestColumn> Columns,
+                                            const std::vector<std::vector<Variant>>& Rows) {
   auto DataSet = MakeObject<TTestMemDataSet>();
   auto Data = std::make_unique<TTestRecordSet>();
   Data->SetColumns(std::move(Columns));
@@ -145,7 +146,7 @@ private:
 };
 
 TEST(MemDSTest, ApplyingARecordFollowsTheEventsAndTheBatch) {
-  auto DataSet = MakeDataSet({{u"ID", dtInt32}}, {});
+  auto DataSet = MakeTestDataSet({{u"ID", dtInt32}}, {});
   TDataSetService* Service = DataSet->DataSetService();
   auto Install = [&](int BatchSize) {
     auto Updater = std::make_unique<TCountingUpdater>(Service, BatchSize);
@@ -260,7 +261,7 @@ TEST(MemDSTest, NumberRangesFollowPrecisionWithoutTruncation) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    auto DataSet = MakeDataSet({{u"N", C.DataType, C.Length, C.Scale}}, {});
+    auto DataSet = MakeTestDataSet({{u"N", C.DataType, C.Length, C.Scale}}, {});
     DataSet->SetNumberRangeOption(true);
     DataSet->Open();
     TField* Field = DataSet->FieldByName(u"N");
@@ -292,7 +293,7 @@ TEST(MemDSTest, TheDetailLinkFollowsTheMaster) {
   Master->AppendRecord({Variant(2)});
   auto Source = MakeObject<TDataSource>(nullptr);
   Source->SetDataSet(Master.get());
-  auto Detail = MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 10}}, NumberedRows(2));
+  auto Detail = MakeTestDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 10}}, NumberedRows(2));
   Detail->SetMasterSource(Source.get());
   EXPECT_EQ(Detail->DataSource(), Source.get());
   Detail->Open();
@@ -333,7 +334,7 @@ TEST(MemDSTest, TheDetailLinkFollowsTheMaster) {
 // Structure, definitions and browsing
 
 TEST(MemDSTest, BrowsesForwardsAndBackwardsAcrossTheBufferWindow) {
-  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtExtAStr, 20}}, NumberedRows(12));
+  auto DataSet = MakeTestDataSet({{u"ID", dtInt32}, {u"NAME", dtExtAStr, 20}}, NumberedRows(12));
   auto Source = MakeObject<TDataSource>(nullptr);
   Source->SetDataSet(DataSet.get());
   auto Link = MakeObject<TDataLink>();
@@ -379,8 +380,36 @@ TEST(MemDSTest, BrowsesForwardsAndBackwardsAcrossTheBufferWindow) {
   EXPECT_EQ(DataSet->RecordCount(), 0);
 }
 
+TEST(MemDSTest, AReopenReadsItsRowsInTheMemoryTheCloseKept) {
+  auto DataSet = MakeObject<TTestMemDataSet>();
+  DataSet->SetData(std::make_unique<TTestRecordList>(
+      std::vector<TTestColumn>{{u"ID", dtInt32}, {u"NAME", dtExtAStr, 20}}, NumberedRows(300)));
+  auto* List = static_cast<TMemData*>(DataSet->Data());
+  const auto ReadAll = [&] {
+    std::vector<String> Names;
+    for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+      Names.push_back(IntToStr(DataSet->FieldByName(u"ID")->AsInteger()) + u" " +
+                      DataSet->FieldByName(u"NAME")->AsString());
+    return Names;
+  };
+  DataSet->Open();
+  const std::vector<String> First = ReadAll();
+  ASSERT_EQ(First.size(), 300u);
+  EXPECT_EQ(First.back(), u"300 row 300");
+  DataSet->Close();
+  const NativeInt Kept = List->BlockMan()->KeptBytes();
+  EXPECT_GT(Kept, 0);
+  DataSet->Open(); // the same rows, in the kept memory
+  EXPECT_EQ(ReadAll(), First);
+  EXPECT_LT(List->BlockMan()->KeptBytes(), Kept);
+  DataSet->Close();
+  DataSet->ReleaseKeptBlocks();
+  EXPECT_EQ(List->BlockMan()->KeptBytes(), 0);
+  EXPECT_EQ(List->StringHeap()->KeptBytes(), 0);
+}
+
 TEST(MemDSTest, AnEmptyDataSetReadsNothing) {
-  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"B", dtBlob}}, {});
+  auto DataSet = MakeTestDataSet({{u"ID", dtInt32}, {u"B", dtBlob}}, {});
   DataSet->Open();
   EXPECT_TRUE(DataSet->IsEmpty());
   EXPECT_EQ(DataSet->RecNo(), 0);
@@ -411,11 +440,11 @@ TEST(MemDSTest, ObjectAndArrayColumnsGetNestedDefinitions) {
 
   for (bool Sparse : {false, true}) {
     SCOPED_TRACE(Sparse);
-    auto DataSet = MakeDataSet({{u"ID", dtInt32},
-                                {u"P", dtObject, 0, 0, false, Person.Get()},
-                                {u"NUMS", dtArray, 0, 0, false, Numbers.Get()},
-                                {u"NAME", dtAStr, 5}},
-                               {{Variant(1), ObjectValue, Null(), Variant(u"top")}});
+    auto DataSet = MakeTestDataSet({{u"ID", dtInt32},
+                                    {u"P", dtObject, 0, 0, false, Person.Get()},
+                                    {u"NUMS", dtArray, 0, 0, false, Numbers.Get()},
+                                    {u"NAME", dtAStr, 5}},
+                                   {{Variant(1), ObjectValue, Null(), Variant(u"top")}});
     DataSet->SetSparseArrays(Sparse);
     DataSet->FieldDefs()->Update();
     TFieldDefs* Defs = DataSet->FieldDefs();
@@ -453,7 +482,7 @@ TEST(MemDSTest, ObjectAndArrayColumnsGetNestedDefinitions) {
 }
 
 TEST(MemDSTest, AStaleDescriptorListRebuildsTheDefinitions) {
-  auto DataSet = MakeDataSet({{u"A", dtInt32, 0, 0}, {u"B", dtAStr, 0}}, {});
+  auto DataSet = MakeTestDataSet({{u"A", dtInt32, 0, 0}, {u"B", dtAStr, 0}}, {});
   DataSet->FieldDefs()->Update();
   EXPECT_EQ(DataSet->FieldDefs()->Items(1)->Size(), 1); // text of length 0
   auto* Data = static_cast<TTestRecordSet*>(DataSet->Data());
@@ -472,7 +501,7 @@ TEST(MemDSTest, RecordsLargerThan64KBAreRead) {
     Columns.push_back({u"W" + IntToStr(I), dtWStr, 8000});
     Row.push_back(Variant(String(7999, static_cast<Char>(u'a' + I))));
   }
-  auto DataSet = MakeDataSet(Columns, {Row});
+  auto DataSet = MakeTestDataSet(Columns, {Row});
   DataSet->Open();
   EXPECT_GT(DataSet->Data()->RecordSize(), 65536);
   EXPECT_EQ(DataSet->RecordSize(), DataSet->Data()->RecordSize());
@@ -483,8 +512,8 @@ TEST(MemDSTest, RecordsLargerThan64KBAreRead) {
 // also between two parent records whose bookmark bytes have the same sum
 // (record numbers 1 and 256).
 TEST(MemDSTest, ANestedDataSetTellsParentRecordsByTheirBookmarkBytes) {
-  auto Parent = MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 10}}, NumberedRows(300));
-  auto Child = MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 10}}, NumberedRows(5));
+  auto Parent = MakeTestDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 10}}, NumberedRows(300));
+  auto Child = MakeTestDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 10}}, NumberedRows(5));
   Parent->Open();
   Child->Open();
   Child->SetParent(Parent.get());
@@ -618,7 +647,7 @@ TEST(MemDSTest, FieldDataInEveryStateForEveryFieldClass) {
     Columns.push_back(C.Column);
     Row.push_back(C.Fetched);
   }
-  auto DataSet = MakeDataSet(Columns, {Row, Row});
+  auto DataSet = MakeTestDataSet(Columns, {Row, Row});
   DataSet->Open();
   DataSet->Next();
   ASSERT_EQ(DataSet->RecNo(), 2);
@@ -671,7 +700,7 @@ TEST(MemDSTest, BrowsingReadsNullsAndValuesForEveryFieldClass) {
     Row.push_back(C.Fetched);
     Nulls.push_back(Null());
   }
-  auto DataSet = MakeDataSet(Columns, {Nulls, Row, Nulls});
+  auto DataSet = MakeTestDataSet(Columns, {Nulls, Row, Nulls});
   DataSet->Open();
   for (int RecNo = 1; RecNo <= 3; ++RecNo, DataSet->Next()) {
     ASSERT_EQ(DataSet->RecNo(), RecNo);
@@ -697,7 +726,7 @@ TEST(MemDSTest, BrowsingReadsNullsAndValuesForEveryFieldClass) {
 }
 
 TEST(MemDSTest, CalculatedFieldsInEveryState) {
-  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 10}}, NumberedRows(3));
+  auto DataSet = MakeTestDataSet({{u"ID", dtInt32}, {u"NAME", dtAStr, 10}}, NumberedRows(3));
   auto* Id = new TIntegerField(DataSet.get());
   Id->SetFieldName(u"ID");
   Id->SetDataSet(DataSet.get());
@@ -744,7 +773,7 @@ TEST(MemDSTest, CalculatedFieldsInEveryState) {
 }
 
 TEST(MemDSTest, WritesNeedAnEditingStateAndAWritableField) {
-  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"B", dtBlob}}, NumberedRows(2));
+  auto DataSet = MakeTestDataSet({{u"ID", dtInt32}, {u"B", dtBlob}}, NumberedRows(2));
   DataSet->Open();
   TField* Id = DataSet->FieldByName(u"ID");
   ExpectThrowsWithMessage<EDatabaseError>([&] { Id->SetAsInteger(1); }, LoadResString(SNotEditing));
@@ -760,7 +789,7 @@ TEST(MemDSTest, WritesNeedAnEditingStateAndAWritableField) {
   DataSet->Cancel();
   EXPECT_EQ(Id->AsInteger(), 1);
   // A field of another data set.
-  auto Other = MakeDataSet({{u"ID", dtInt32}}, {});
+  auto Other = MakeTestDataSet({{u"ID", dtInt32}}, {});
   Other->Open();
   ExpectAssertion([&] { DataSet->GetFieldDesc(Other->FieldByName(u"ID")); },
                   LoadResString(SWrongDataSet));
@@ -784,7 +813,7 @@ TEST(MemDSTest, BlobStreamReadsWritesTruncatesAndSeeksOverFiftyMegabytes) {
   constexpr int64_t Size = 50 * 1024 * 1024;
   const std::string Bytes = Pattern(static_cast<size_t>(Size), 7);
   auto DataSet =
-      MakeDataSet({{u"ID", dtInt32}, {u"B", dtBlob}}, {{Variant(1), Variant(u"old value")}});
+      MakeTestDataSet({{u"ID", dtInt32}, {u"B", dtBlob}}, {{Variant(1), Variant(u"old value")}});
   DataSet->Open();
   TField* Field = DataSet->FieldByName(u"B");
   DataSet->Edit();
@@ -846,8 +875,8 @@ TEST(MemDSTest, TheAgentsReadPatternCopiesTheBlobByteForByte) {
         TCase{"compressed", 3 * 1024 * 1024 + 17, true}, TCase{"null", 0, false}}) {
     SCOPED_TRACE(C.Name);
     const std::string Bytes = Pattern(C.Size, 11);
-    auto DataSet = MakeDataSet({{u"VERINFO", dtAStr, 20}, {u"BFILE", dtBlob}},
-                               {{Variant(u"1.2.3.4"), Null()}});
+    auto DataSet = MakeTestDataSet({{u"VERINFO", dtAStr, 20}, {u"BFILE", dtBlob}},
+                                   {{Variant(u"1.2.3.4"), Null()}});
     DataSet->Open();
     TField* Field = DataSet->FieldByName(u"BFILE");
     if (C.Size > 0) {

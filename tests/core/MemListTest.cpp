@@ -50,6 +50,28 @@ private:
   void* FBuf = nullptr;
 };
 
+TEST(MemList, RefillReusesTheMemoryOfTheRecordsFreed) {
+  // The records of a closed list leave their blocks and text blocks kept;
+  // the next fill takes them again, and they go back on demand.
+  TIntList L;
+  L.Fill(100);
+  std::vector<PItemHeader> Items;
+  for (PItemHeader I = L.GetFirstItem(); I; I = I->Next)
+    Items.push_back(I);
+  L.FreeData();
+  EXPECT_GE(L.BlockMan()->KeptBytes(), 4 * L.BlockMan()->BlockBytes(25));
+  L.Fill(100);
+  std::vector<PItemHeader> Again;
+  for (PItemHeader I = L.GetFirstItem(); I; I = I->Next)
+    Again.push_back(I);
+  EXPECT_EQ(Again, Items);
+  EXPECT_EQ(L.Visible().size(), 100u);
+  EXPECT_EQ(L.BlockMan()->KeptBytes(), 0);
+  L.FreeData();
+  L.ReleaseKeptBlocks();
+  EXPECT_EQ(L.BlockMan()->KeptBytes(), 0);
+}
+
 TEST(MemList, EmptyList) {
   TIntList L;
   EXPECT_TRUE(L.Bof());

@@ -1,5 +1,5 @@
 // Tests of the string heap: size classes, the block tail, reuse, reference
-// words, strings, and the lock under two threads.
+// words, strings, blocks kept across Clear, and the lock under two threads.
 #include "core/StringHeap.h"
 
 #include "testing/TestUtils.h"
@@ -141,6 +141,32 @@ TEST(StringHeapTest, MixedSizesCutWithoutOverlap) {
       Heap.DisposeBuf(Buf);
     Heap.Clear();
   }
+}
+
+TEST(StringHeapTest, ClearKeepsBlocksForTheNextValues) {
+  // Three blocks of values; Clear keeps them, and the next values are cut
+  // from the same memory in the same order.
+  TStringHeap Heap;
+  std::vector<void*> Before;
+  for (int I = 0; I < 3 * 8; ++I)
+    Before.push_back(Heap.NewBuf(2000));
+  Heap.Clear();
+  EXPECT_EQ(Heap.KeptBytes(), 3 * NativeInt(StrBlockSize));
+  for (size_t I = 0; I < Before.size(); ++I) {
+    void* Again = Heap.NewBuf(2000);
+    EXPECT_EQ(Again, Before[I]);
+    std::memset(Again, 0, 2000);
+  }
+  EXPECT_EQ(Heap.KeptBytes(), 0);
+  // Bounded: a limit of one block keeps one; released on demand.
+  Heap.KeepLimit = StrBlockSize;
+  Heap.Clear();
+  EXPECT_EQ(Heap.KeptBytes(), NativeInt(StrBlockSize));
+  Heap.ReleaseKeptBlocks();
+  EXPECT_EQ(Heap.KeptBytes(), 0);
+  Heap.NewBuf(10);
+  Heap.Clear(); // the heap's end frees what is kept (the sanitizer's leak check)
+  EXPECT_EQ(Heap.KeptBytes(), NativeInt(StrBlockSize));
 }
 
 TEST(StringHeapTest, ReferenceWords) {

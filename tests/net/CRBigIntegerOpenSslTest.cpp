@@ -29,9 +29,9 @@ struct TCtx {
   ~TCtx() { BN_CTX_free(Ctx); }
 };
 
-TBn BnFromHex(const std::string& Hex) {
+TBn BnFromHex(const std::string& Text) {
   BIGNUM* B = nullptr;
-  BN_hex2bn(&B, Hex.c_str());
+  BN_hex2bn(&B, Text.c_str());
   return TBn(B);
 }
 
@@ -61,12 +61,12 @@ TBig FromBn(const BIGNUM* B) {
   return std::make_unique<TBigInteger>(Utf8ToString(BnHex(B)), 16);
 }
 
-std::string Hex(const TBigInteger& V) {
+std::string OurHex(const TBigInteger& V) {
   return StringToUtf8(V.ToString(16));
 }
 
 // Values around word boundaries, both signs, and random ones of 1 to 40 words.
-std::vector<TBn> SampleValues(uint64_t Seed, int RandomCount) {
+std::vector<TBn> SampleBns(uint64_t Seed, int RandomCount) {
   std::vector<TBn> Values;
   for (const char* H :
        {"0", "1", "2", "3", "7", "FFFFFFFF", "100000000", "FFFFFFFFFFFFFFFF", "10000000000000000",
@@ -86,30 +86,30 @@ std::vector<TBn> SampleValues(uint64_t Seed, int RandomCount) {
 
 TEST(CRBigIntegerTest, ArithmeticMatchesOpenSsl) {
   TCtx C;
-  const std::vector<TBn> Values = SampleValues(1, 40);
+  const std::vector<TBn> Values = SampleBns(1, 40);
   for (const TBn& A : Values)
     for (const TBn& B : Values) {
       SCOPED_TRACE(BnHex(A.get()) + " and " + BnHex(B.get()));
       const TBig X = FromBn(A.get()), Y = FromBn(B.get());
       TBn R(BN_new()), Q(BN_new());
       BN_add(R.get(), A.get(), B.get());
-      EXPECT_EQ(Hex(*X->Add(*Y)), BnHex(R.get()));
+      EXPECT_EQ(OurHex(*X->Add(*Y)), BnHex(R.get()));
       BN_sub(R.get(), A.get(), B.get());
-      EXPECT_EQ(Hex(*X->Minus(*Y)), BnHex(R.get()));
+      EXPECT_EQ(OurHex(*X->Minus(*Y)), BnHex(R.get()));
       BN_mul(R.get(), A.get(), B.get(), C.Ctx);
-      EXPECT_EQ(Hex(*X->Mul(*Y)), BnHex(R.get()));
+      EXPECT_EQ(OurHex(*X->Mul(*Y)), BnHex(R.get()));
       EXPECT_EQ(X->Compare(*Y), BN_cmp(A.get(), B.get()));
       if (BN_is_zero(B.get()))
         continue;
       BN_div(Q.get(), R.get(), A.get(), B.get(), C.Ctx); // truncating
-      EXPECT_EQ(Hex(*X->Div_(*Y)), BnHex(Q.get()));
+      EXPECT_EQ(OurHex(*X->Div_(*Y)), BnHex(Q.get()));
       BN_nnmod(R.get(), A.get(), B.get(), C.Ctx); // in [0, |B|)
-      EXPECT_EQ(Hex(*X->Mod_(*Y)), BnHex(R.get()));
+      EXPECT_EQ(OurHex(*X->Mod_(*Y)), BnHex(R.get()));
     }
 }
 
 TEST(CRBigIntegerTest, ShiftsMatchOpenSsl) {
-  const std::vector<TBn> Values = SampleValues(2, 20);
+  const std::vector<TBn> Values = SampleBns(2, 20);
   for (const TBn& A : Values) {
     if (BN_is_negative(A.get()))
       continue;
@@ -118,9 +118,9 @@ TEST(CRBigIntegerTest, ShiftsMatchOpenSsl) {
       SCOPED_TRACE(BnHex(A.get()) + " by " + std::to_string(Shift));
       TBn R(BN_new());
       BN_lshift(R.get(), A.get(), Shift);
-      EXPECT_EQ(Hex(*X->Shl_(Shift)), BnHex(R.get()));
+      EXPECT_EQ(OurHex(*X->Shl_(Shift)), BnHex(R.get()));
       BN_rshift(R.get(), A.get(), Shift);
-      EXPECT_EQ(Hex(*X->Shr_(Shift)), BnHex(R.get()));
+      EXPECT_EQ(OurHex(*X->Shr_(Shift)), BnHex(R.get()));
     }
   }
 }
@@ -147,14 +147,14 @@ TEST(CRBigIntegerTest, ModularArithmeticMatchesOpenSsl) {
         TBn R(BN_new());
         BN_mod_exp(R.get(), Base.get(), E.get(), N.get(), C.Ctx);
         const TBig X = FromBn(Base.get()), Y = FromBn(E.get()), M = FromBn(N.get());
-        EXPECT_EQ(Hex(*X->ModPow(*Y, *M)), BnHex(R.get()));
-        EXPECT_EQ(Hex(*X->ModPow(*Y, *M->Negate())), BnHex(R.get()));
+        EXPECT_EQ(OurHex(*X->ModPow(*Y, *M)), BnHex(R.get()));
+        EXPECT_EQ(OurHex(*X->ModPow(*Y, *M->Negate())), BnHex(R.get()));
 
         BN_gcd(R.get(), Base.get(), N.get(), C.Ctx);
-        EXPECT_EQ(Hex(*X->gcd(*M)), BnHex(R.get()));
-        EXPECT_EQ(Hex(*X->Negate()->gcd(*M)), BnHex(R.get()));
+        EXPECT_EQ(OurHex(*X->gcd(*M)), BnHex(R.get()));
+        EXPECT_EQ(OurHex(*X->Negate()->gcd(*M)), BnHex(R.get()));
         if (BN_mod_inverse(R.get(), Base.get(), N.get(), C.Ctx))
-          EXPECT_EQ(Hex(*X->ModInverse(*M)), BnHex(R.get()));
+          EXPECT_EQ(OurHex(*X->ModInverse(*M)), BnHex(R.get()));
         else
           ExpectThrowsWithMessage<EBigIntegerError>([&] { X->ModInverse(*M); },
                                                     u"The BigInteger value has no inverse");
@@ -177,17 +177,17 @@ TEST(CRBigIntegerTest, PrimalityMatchesOpenSsl) {
   TScRandomLFSR Rand;
   for (int Bits : {64, 160}) {
     const TBig P = TBigInteger::GenPseudoPrime(Bits, 10, Rand);
-    EXPECT_EQ(BN_check_prime(ToBn(*P).get(), C.Ctx, nullptr), 1) << Hex(*P);
+    EXPECT_EQ(BN_check_prime(ToBn(*P).get(), C.Ctx, nullptr), 1) << OurHex(*P);
   }
 }
 
 TEST(CRBigIntegerTest, RadixTextMatchesOpenSsl) {
-  for (const TBn& A : SampleValues(5, 30)) {
+  for (const TBn& A : SampleBns(5, 30)) {
     const std::string Dec = BnDec(A.get());
     SCOPED_TRACE(Dec);
     const TBigInteger V(Utf8ToString(Dec), 10);
     EXPECT_EQ(StringToUtf8(V.ToString()), Dec);
-    EXPECT_EQ(Hex(V), BnHex(A.get()));
+    EXPECT_EQ(OurHex(V), BnHex(A.get()));
   }
 }
 
@@ -202,7 +202,7 @@ TBn TwosOf(const BIGNUM* V, int Bits, BN_CTX* Ctx) {
 
 TEST(CRBigIntegerTest, BitwiseWithNegativeOperandsMatchesOpenSsl) {
   TCtx C;
-  const std::vector<TBn> Values = SampleValues(6, 16);
+  const std::vector<TBn> Values = SampleBns(6, 16);
   constexpr int Bits = 1400; // wider than every sample, so the top bit is the sign
   for (const TBn& A : Values)
     for (const TBn& B : Values) {
@@ -225,7 +225,7 @@ TEST(CRBigIntegerTest, BitwiseWithNegativeOperandsMatchesOpenSsl) {
           BN_sub(R.get(), R.get(), Mod.get());
         }
         const TBig Got = Op == 0 ? X->And_(*Y) : Op == 1 ? X->Or_(*Y) : X->Xor_(*Y);
-        EXPECT_EQ(Hex(*Got), BnHex(R.get())) << "op " << Op;
+        EXPECT_EQ(OurHex(*Got), BnHex(R.get())) << "op " << Op;
         if (Op == 2) {
           TBigInteger Self(*X);
           Self.XorSelf(*Y);

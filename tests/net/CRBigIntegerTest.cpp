@@ -27,7 +27,7 @@ namespace {
 
 using TBig = TBigInteger::TPtr;
 
-std::string Hex(const TBigInteger& V) {
+std::string BigHex(const TBigInteger& V) {
   return StringToUtf8(V.ToString(16));
 }
 
@@ -66,7 +66,7 @@ TEST(CRBigIntegerTest, ArithmeticKeepsItsIdentities) {
   const std::vector<TBig> Values = SampleValues(1, 30);
   for (const TBig& X : Values)
     for (const TBig& Y : Values) {
-      SCOPED_TRACE(Hex(*X) + " and " + Hex(*Y));
+      SCOPED_TRACE(BigHex(*X) + " and " + BigHex(*Y));
       const TBig Sum = X->Add(*Y), Product = X->Mul(*Y);
       EXPECT_TRUE(Sum->Minus(*Y)->Equal(*X));
       EXPECT_TRUE(Sum->Equal(*Y->Add(*X)));
@@ -92,7 +92,7 @@ TEST(CRBigIntegerTest, ArithmeticKeepsItsIdentities) {
     if (X->IsNegative())
       continue;
     for (int Shift : {0, 1, 5, 31, 32, 33, 64, 95, 200}) {
-      SCOPED_TRACE(Hex(*X) + " by " + std::to_string(Shift));
+      SCOPED_TRACE(BigHex(*X) + " by " + std::to_string(Shift));
       TBigInteger Power(0);
       Power.SetBit(Shift);
       EXPECT_TRUE(X->Shl_(Shift)->Equal(*X->Mul(Power)));
@@ -115,10 +115,10 @@ TEST(CRBigIntegerTest, ModularArithmeticAgreesWithPlainReferences) {
           N.Assign(N.Minus(1).get());
         if (N.BitCount() < 2)
           continue;
-        SCOPED_TRACE(Hex(Base) + " ^ " + Hex(Exp) + " mod " + Hex(N));
-        const std::string Expected = Hex(*ReferenceModPow(Base, Exp, N));
-        EXPECT_EQ(Hex(*Base.ModPow(Exp, N)), Expected);
-        EXPECT_EQ(Hex(*Base.ModPow(Exp, *N.Negate())), Expected);
+        SCOPED_TRACE(BigHex(Base) + " ^ " + BigHex(Exp) + " mod " + BigHex(N));
+        const std::string Expected = BigHex(*ReferenceModPow(Base, Exp, N));
+        EXPECT_EQ(BigHex(*Base.ModPow(Exp, N)), Expected);
+        EXPECT_EQ(BigHex(*Base.ModPow(Exp, *N.Negate())), Expected);
 
         const TBig G = Base.gcd(N);
         EXPECT_TRUE(Base.Mod_(*G)->IsZero());
@@ -144,7 +144,7 @@ TEST(CRBigIntegerTest, ModularArithmeticAgreesWithPlainReferences) {
       for (int Round = 0; Round < 4; ++Round) {
         TBigInteger A(Rand.Bytes(size_t(Rand.Int(1, Exponent / 8))));
         A.SetBit(0);
-        SCOPED_TRACE(std::to_string(Exponent) + ": " + Hex(A));
+        SCOPED_TRACE(std::to_string(Exponent) + ": " + BigHex(A));
         EXPECT_EQ(A.ModPow(*PMinus1, *P)->ToString(), u"1");
         EXPECT_EQ(A.ModPow(*PMinus1, *TwoP)->ToString(), u"1");
         EXPECT_TRUE(A.ModPow(*P, *P)->Equal(*A.Mod_(*P)));
@@ -189,7 +189,7 @@ TEST(CRBigIntegerTest, SharedModulusAndChangesInPlace) {
   Even.SetToZero();
   Even.Assign(TBigInteger(Rand.Bytes(64)).Shl_(1).get()); // even
   const TBigInteger Base(Rand.Bytes(60)), Exp(Rand.Bytes(20));
-  auto Expected = [&](const TBigInteger& N) { return Hex(*ReferenceModPow(Base, Exp, N)); };
+  auto Expected = [&](const TBigInteger& N) { return BigHex(*ReferenceModPow(Base, Exp, N)); };
   // Several threads prepare and use one modulus at once.
   const std::string Want = Expected(Even);
   std::vector<std::thread> Threads;
@@ -197,7 +197,7 @@ TEST(CRBigIntegerTest, SharedModulusAndChangesInPlace) {
   for (int T = 0; T < 4; ++T)
     Threads.emplace_back([&] {
       for (int I = 0; I < 5; ++I)
-        if (Hex(*Base.ModPow(Exp, Even)) != Want)
+        if (BigHex(*Base.ModPow(Exp, Even)) != Want)
           ++Wrong;
     });
   for (std::thread& T : Threads)
@@ -206,13 +206,13 @@ TEST(CRBigIntegerTest, SharedModulusAndChangesInPlace) {
   // A prepared modulus changed in place is prepared again, not reduced with
   // the old constant.
   Even.SetBit(700);
-  EXPECT_EQ(Hex(*Base.ModPow(Exp, Even)), Expected(Even));
+  EXPECT_EQ(BigHex(*Base.ModPow(Exp, Even)), Expected(Even));
   Even.Shr_1();
   Even.Shr_1();
   Even.SetBit(1);
-  EXPECT_EQ(Hex(*Base.ModPow(Exp, Even)), Expected(Even));
+  EXPECT_EQ(BigHex(*Base.ModPow(Exp, Even)), Expected(Even));
   Even.XorSelf(TBigInteger(6));
-  EXPECT_EQ(Hex(*Base.ModPow(Exp, Even)), Expected(Even));
+  EXPECT_EQ(BigHex(*Base.ModPow(Exp, Even)), Expected(Even));
   TBigInteger Poly(0x13);
   Poly.PrepareForGF2mCalc();
   Poly.XorSelf(TBigInteger(0x2)); // x^4 + 1: no longer a field polynomial
@@ -315,7 +315,7 @@ TEST(CRBigIntegerTest, RandomBitsAndGeneratedPrimes) {
 
 TEST(CRBigIntegerTest, RadixTextBothWays) {
   for (const TBig& V : SampleValues(5, 30)) {
-    SCOPED_TRACE(Hex(*V));
+    SCOPED_TRACE(BigHex(*V));
     EXPECT_TRUE(TBigInteger(V->ToString(), 10).Equal(*V));
     for (int Radix : {2, 3, 7, 16, 35, 36}) {
       const TBigInteger Back(V->ToString(Radix), Radix);

@@ -3,6 +3,7 @@
 
 #include "testing/TestUtils.h"
 #include "testing/oraserver/OraDatabase.h"
+#include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/OraPlSql.h"
 #include "testing/oraserver/OraScript.h"
 #include "testing/oraserver/OraWireValues.h"
@@ -11,57 +12,87 @@
 namespace renovo::oraserver {
 namespace {
 
+// The literal the translation writes for a number (see ValueMark).
+static std::string M(const char* Number) {
+  TDecimal D;
+  ParseDecimal(Number, D);
+  return SqlQuote(MarkedNumber(TextNumber(D)));
+}
+
 TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
   struct Case {
-    const char* Oracle;
-    const char* Sqlite;
+    std::string Oracle;
+    std::string Sqlite;
     int Binds;
   };
   const Case Cases[] = {
       {"SELECT verinfo FROM appinfo WHERE gu = '2'", "SELECT verinfo FROM appinfo WHERE gu = '2'",
        0},
-      {"select 1 from dual", "select 1", 0},
+      {"select 1 from dual", "select " + M("1"), 0},
       {"SELECT :a, :1, ':x' FROM t WHERE a = :a -- :c", "SELECT ?, ?, ':x' FROM t WHERE a = ?", 3},
-      {"BEGIN :x := 1; END;", "BEGIN ? := 1; END", 1},
+      {"BEGIN :x := 1; END;", "BEGIN ? := " + M("1") + "; END", 1},
       {"SELECT * FROM t WHERE d > DATE '2024-1-31' AND s < TIMESTAMP '2024-01-31 10:00:00.50'",
        "SELECT * FROM t WHERE d > oradate('2024-01-31 00:00:00') AND s < "
-       "oratimestamp('2024-01-31 10:00:00.5')",
+       "oratimestamp('2024-01-31 10:00:00.500000000')",
        0},
       {"SELECT NVL(a, 0) FROM t MINUS SELECT b FROM u",
-       "SELECT IFNULL(a, 0) FROM t EXCEPT SELECT b FROM u", 0},
+       "SELECT IFNULL(a, " + M("0") + ") FROM t EXCEPT SELECT b FROM u", 0},
       {"INSERT INTO t VALUES (EMPTY_BLOB(), EMPTY_CLOB ( ))", "INSERT INTO t VALUES (X'', '')", 0},
-      {"SELECT b FROM t WHERE id = 1 FOR UPDATE NOWAIT", "SELECT b FROM t WHERE id = 1", 0},
+      {"SELECT b FROM t WHERE id = 1 FOR UPDATE NOWAIT", "SELECT b FROM t WHERE id = " + M("1"), 0},
       {"DROP TABLE t PURGE;", "DROP TABLE t", 0},
       {"TRUNCATE TABLE t", "DELETE FROM t", 0},
       // Oracle's operators (in precedence, left to right), signs of
-      // operands that may be decimals, empty string and NULL order;
-      // RETURNING targets leave the text; numbers beyond a double's digits
-      // are decimals.
+      // operands, empty string and NULL order; RETURNING targets leave the
+      // text; number literals are the server's marked text.
       {"SELECT a || '' || 'x', 7 / 2, a + b * c - 1, a * b / c * -d, -(a) - -1 FROM t "
        "ORDER BY a, b DESC",
-       "SELECT oraconcat(oraconcat(a, NULL), 'x'), oradiv(7, 2), orasub(oraadd(a, oramul(b, "
-       "c)), 1), oramul(oradiv(oramul(a, b), c), oraneg(d)), orasub(oraneg((a)), -1) FROM t "
-       "ORDER BY a NULLS LAST , b DESC NULLS FIRST",
+       "SELECT oraconcat(oraconcat(a, NULL), 'x'), oradiv(" + M("7") + ", " + M("2") +
+           "), orasub(oraadd(a, oramul(b, c)), " + M("1") +
+           "), oramul(oradiv(oramul(a, b), c), oraneg(d)), orasub(oraneg((a)), " + M("-1") +
+           ") FROM t ORDER BY a NULLS LAST , b DESC NULLS FIRST",
        0},
       {"UPDATE t SET a = :a WHERE b = -1 RETURNING a, b + 1 INTO :x, :y",
-       "UPDATE t SET a = ? WHERE b = -1 RETURNING a, oraadd(b, 1) , _rowid_", 1},
-      // Decimals keep Oracle's text of the number, rounded to the 40
-      // digits a NUMBER holds.
-      {"SELECT 12345678901234567890, 123456789012345678, 0.12345678901234567, "
-       "1234567890123456789012345678901234567890123 FROM \"Tab\"",
-       "SELECT X'004E3132333435363738393031323334353637383930', 123456789012345678, "
-       "X'004E2E3132333435363738393031323334353637', "
-       "X'004E31323334353637383930313233343536373839303132333435363738393031323334353637383930"
-       "303030' FROM \"T~a~b\"",
+       "UPDATE t SET a = ? WHERE b = " + M("-1") + " RETURNING a, oraadd(b, " + M("1") +
+           ") , _rowid_",
+       1},
+      // Literals of every size as exact NUMBERs, rounded to NUMBER's 38
+      // digits; ORDER BY positions and window rows as SQLite's own.
+      {"SELECT 12345678901234567890, 0.12345678901234567, "
+       "1234567890123456789012345678901234567890123 FROM \"Tab\" ORDER BY 2 DESC, 1",
+       "SELECT " + M("12345678901234567890") + ", " + M("0.12345678901234567") + ", " +
+           M("1234567890123456789012345678901234567900000") +
+           " FROM \"T~a~b\" ORDER BY 2 DESC NULLS FIRST , 1 NULLS LAST",
        0},
-      {"CREATE TABLE n (a NUMBER(5,2)) TABLESPACE users STORAGE (INITIAL 1M) NOLOGGING",
-       "CREATE TABLE n (a NUMBER(5,2) CHECK (oracheck(\"a\", 'N', 5, 2, 'N', 'A')))", 0},
+      {"SELECT SUM(a) OVER (ORDER BY b ROWS 2 PRECEDING), LAG(a, 1, 0) OVER (ORDER BY b) FROM t",
+       "SELECT SUM(a) OVER (ORDER BY b  NULLS LAST ROWS 2 PRECEDING), LAG(a, 1, " + M("0") +
+           ") OVER (ORDER BY b NULLS LAST ) FROM t",
+       0},
+      // A comparison of two computed values follows Oracle's rules in
+      // oracmp(); one with a column keeps the column's collation.
+      {"SELECT 1 FROM t WHERE 10 > '9' AND a = 10 AND :b BETWEEN 1 AND LENGTH(c)",
+       "SELECT " + M("1") + " FROM t WHERE oracmp(" + M("10") + ", '9') > 0 AND a = " + M("10") +
+           " AND (oracmp(?, " + M("1") + ") >= 0 AND oracmp(?, oralength(c)) <= 0)",
+       1},
+      // Every column kind gets its storage, collation and check.
+      {"CREATE TABLE n (a NUMBER(5,2) DEFAULT -1, b INTEGER, c BINARY_DOUBLE, d DATE) "
+       "TABLESPACE users STORAGE (INITIAL 1M) NOLOGGING",
+       "CREATE TABLE n (a NUMBER TEXT(5,2) CHECK (oracheck(\"a\", 'N', 5, 2, 'N', 'A')) COLLATE "
+       "oranumber DEFAULT " +
+           M("-1") +
+           ", b NUMBER TEXT(38) CHECK (oracheck(\"b\", 'N', 38, 0, "
+           "'N', 'B')) COLLATE oranumber, c BINARY_DOUBLE TEXT COLLATE oradouble, d DATE CHECK "
+           "(oracheck(\"d\", 'D', 0, 0, 'N', 'D')) COLLATE oradate)",
+       0},
       // The date check went between TIMESTAMP and WITH TIME ZONE.
       {"CREATE TABLE z (a TIMESTAMP WITH TIME ZONE, b TIMESTAMP(3) WITH LOCAL TIME ZONE)",
-       "CREATE TABLE z (a TIMESTAMP WITH TIME ZONE CHECK (oracheck(\"a\", 'D', 0, 0, 'Z', 'A')), "
-       "b TIMESTAMP WITH LOCAL TIME ZONE(3) CHECK (oracheck(\"b\", 'D', 0, 0, 'Z', 'B')))",
+       "CREATE TABLE z (a TIMESTAMP WITH TIME ZONE CHECK (oracheck(\"a\", 'D', 0, 0, 'Z', 'A')) "
+       "COLLATE oratimestamp, b TIMESTAMP WITH LOCAL TIME ZONE(3) CHECK (oracheck(\"b\", 'D', 0, "
+       "0, 'Z', 'B')) COLLATE oratimestamp)",
        0},
-      {"SELECT CHAR(65) FROM t", "SELECT CHAR(65) FROM t", 0},
+      {"CREATE OR REPLACE VIEW v (x) AS SELECT a + 1 FROM t WITH READ ONLY",
+       "DROP VIEW IF EXISTS v; CREATE VIEW v(x) AS  SELECT oraadd(a, " + M("1") + ") FROM t", 0},
+      // CHAR in a query is no column type: no collation goes after it.
+      {"SELECT CHAR(65) FROM t", "SELECT CHAR(" + M("65") + ") FROM t", 0},
       {"SELECT 'it''s' FROM t", "SELECT 'it''s' FROM t", 0},
   };
   for (const Case& C : Cases) {
@@ -76,10 +107,10 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
   EXPECT_EQ(
       TranslateSql("CREATE TABLE t (a VARCHAR2(20 CHAR), b CHAR(1 BYTE), c nchar, d CHAR (3))")
           .Text,
-      "CREATE TABLE t (a VARCHAR2(20, -1 ) CHECK (oracheck(\"a\", 'C', 20, 0, 'T', 'A')), "
-      "b CHAR(1 ) CHECK (oracheck(\"b\", 'B', 1, 0, 'T', 'B')) COLLATE RTRIM, "
-      "c nchar COLLATE RTRIM, d CHAR (3) CHECK (oracheck(\"d\", 'B', 3, 0, 'T', 'D')) "
-      "COLLATE RTRIM)");
+      "CREATE TABLE t (a VARCHAR2(20, -1 ) CHECK (oracheck(\"a\", 'C', 20, 0, 'T', 'A')) "
+      "COLLATE oravarchar, b CHAR(1 ) CHECK (oracheck(\"b\", 'B', 1, 0, 'T', 'B')) COLLATE "
+      "orachar, c nchar COLLATE orachar, d CHAR (3) CHECK (oracheck(\"d\", 'B', 3, 0, 'T', "
+      "'D')) COLLATE orachar)");
   // The (+) outer join, and MERGE in two statements with their binds.
   EXPECT_EQ(TranslateSql("SELECT a.x, b.y FROM a, b WHERE a.id = b.aid(+) AND a.z = :z").Text,
             "SELECT a.x, b.y FROM a LEFT JOIN b ON a.id = b.aid WHERE a.z = ?");
@@ -88,11 +119,13 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
                          "WHERE s.x = c.x(+) AND EXISTS (SELECT 1 FROM d, e WHERE d.k(+) = e.k)")
                 .Text,
             "SELECT s.x FROM (SELECT a.x FROM a LEFT JOIN b ON a.id = b.aid ) s LEFT JOIN c ON "
-            "s.x = c.x WHERE EXISTS (SELECT 1 FROM e LEFT JOIN d ON d.k = e.k )");
+            "s.x = c.x WHERE EXISTS (SELECT " +
+                M("1") + " FROM e LEFT JOIN d ON d.k = e.k )");
   EXPECT_EQ(TranslateSql("SELECT 1 FROM t WHERE EXISTS (SELECT 1 FROM d, e WHERE d.k(+) = e.k OR "
                          "e.k = 1)")
                 .Text,
-            "SELECT 1 FROM t WHERE EXISTS (SELECT 1 FROM d, e WHERE d.k(+) = e.k OR e.k = 1)");
+            "SELECT " + M("1") + " FROM t WHERE EXISTS (SELECT " + M("1") +
+                " FROM d, e WHERE d.k(+) = e.k OR e.k = " + M("1") + ")");
   const TTranslatedSql Merge =
       TranslateSql("MERGE INTO t m USING (SELECT :id AS id, :v AS v FROM dual) s ON (m.id = s.id) "
                    "WHEN MATCHED THEN UPDATE SET m.v = s.v WHEN NOT MATCHED THEN INSERT (id, v) "
@@ -103,7 +136,8 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
   EXPECT_EQ(Merge.Parts[0].Binds, (std::vector<size_t>{0, 1}));
   EXPECT_EQ(Merge.Parts[1].Text,
             "INSERT INTO t (id, v) SELECT s.id, ? FROM (SELECT ? AS id, ? AS v  ) AS s WHERE NOT "
-            "EXISTS (SELECT 1 FROM t AS m WHERE (m.id = s.id))");
+            "EXISTS (SELECT " +
+                M("1") + " FROM t AS m WHERE (m.id = s.id))");
   EXPECT_EQ(Merge.Parts[1].Binds, (std::vector<size_t>{2, 0, 1}));
   // MERGE's DELETE WHERE is refused, not skipped.
   ExpectThrowsWithMessage<EOraReply>(
@@ -136,21 +170,24 @@ TEST(OraSqlTranslateTest, ConvertsValuesAssignedToColumns) {
                                                     {"d", "DATE"},         {"x", "PT"}}
                         : std::vector<TTableColumn>();
   };
-  const std::pair<const char*, const char*> Cases[] = {
+  const std::pair<const char*, std::string> Cases[] = {
       {"INSERT INTO t VALUES (:1, :2, :3, :4, :5, :6)",
        "INSERT INTO t VALUES (oracolumn(?, 'N', 6, 2), oracolumn(?, 'S', -1, 0), "
        "oracolumn(?, 'C', 3, 0), oracolumn(?, 'R', -1, 0), oracolumn(?, 'D', -1, 0), ?)"},
       {"insert into scott.t a (\"S\", N) values (DEFAULT, 1 + :a) returning n into :r",
-       "insert into scott.t AS a (\"S\", N) values (DEFAULT, oracolumn(oraadd(1, ?), 'N', 6, 2)) "
-       "RETURNING n , _rowid_"},
+       "insert into scott.t AS a (\"S\", N) values (DEFAULT, oracolumn(oraadd(" + M("1") +
+           ", ?), 'N', 6, 2)) RETURNING n , _rowid_"},
       {"INSERT INTO t (n, s) SELECT a, b FROM u WHERE a > 1",
        "INSERT INTO t (n, s) WITH oraserver_values (oraserver_v1, oraserver_v2) AS (SELECT a, b "
-       "FROM u WHERE a > 1) SELECT oracolumn(oraserver_v1, 'N', 6, 2), "
-       "oracolumn(oraserver_v2, 'S', -1, 0) FROM oraserver_values"},
+       "FROM u WHERE a > " +
+           M("1") +
+           ") SELECT oracolumn(oraserver_v1, 'N', 6, 2), "
+           "oracolumn(oraserver_v2, 'S', -1, 0) FROM oraserver_values"},
       {"UPDATE t x SET x.n = :1, s = 'a', (c, r) = (SELECT 1, 2 FROM u) WHERE n = 2",
        "UPDATE t AS x SET n = oracolumn(?, 'N', 6, 2), s = oracolumn('a', 'S', -1, 0), (c, r) = "
-       "(SELECT 1, 2 FROM u) WHERE n = 2"},
-      {"UPDATE u SET a = 1", "UPDATE u SET a = 1"},
+       "(SELECT " +
+           M("1") + ", " + M("2") + " FROM u) WHERE n = " + M("2")},
+      {"UPDATE u SET a = 1", "UPDATE u SET a = " + M("1")},
       // SET col = DEFAULT names the column's default, not a value to convert.
       {"UPDATE t SET s = DEFAULT, n = :1", "UPDATE t SET s = DEFAULT, n = oracolumn(?, 'N', 6, 2)"},
       {"SELECT CAST(:1 AS NUMBER(5, 1)), CAST(a AS VARCHAR2(3)), CAST(b AS nums) FROM t",
@@ -166,22 +203,24 @@ TEST(OraSqlTranslateTest, ConvertsValuesAssignedToColumns) {
 // own schema, DML aliases, parenthesised members of a UNION, interval column
 // types, date literals that name their type.
 TEST(OraSqlTranslateTest, RewritesOracleFormsSqliteLacks) {
-  const std::pair<const char*, const char*> Cases[] = {
+  const std::pair<const char*, std::string> Cases[] = {
       {"SELECT q'(it's)', Q'[a]b]', N'x', nq'{y}' FROM t",
        "SELECT 'it''s', 'a]b', 'x', 'y' FROM t"},
       {"SELECT scott.t.a FROM SCOTT.t, other.u WHERE \"SCOTT\".t.b = 1",
-       "SELECT t.a FROM t, other.u WHERE t.b = 1"},
+       "SELECT t.a FROM t, other.u WHERE t.b = " + M("1")},
       {"UPDATE scott.t x SET x.a = 1 WHERE x.b = 2 RETURNING x.a INTO :r",
-       "UPDATE t AS x SET a = 1 WHERE x.b = 2 RETURNING a , _rowid_"},
-      {"INSERT INTO t x (x.a, t.b) VALUES (1, 2)", "INSERT INTO t AS x (a, b) VALUES (1, 2)"},
-      {"DELETE t WHERE a = 1", "DELETE FROM t WHERE a = 1"},
+       "UPDATE t AS x SET a = " + M("1") + " WHERE x.b = " + M("2") + " RETURNING a , _rowid_"},
+      {"INSERT INTO t x (x.a, t.b) VALUES (1, 2)",
+       "INSERT INTO t AS x (a, b) VALUES (" + M("1") + ", " + M("2") + ")"},
+      {"DELETE t WHERE a = 1", "DELETE FROM t WHERE a = " + M("1")},
       {"(SELECT a FROM t) UNION ALL (SELECT b FROM u) ORDER BY 1",
        "SELECT * FROM (SELECT a FROM t) UNION ALL SELECT * FROM (SELECT b FROM u) ORDER BY 1 "
        "NULLS LAST"},
       {"CREATE TABLE i (a INTERVAL YEAR(3) TO MONTH, b INTERVAL DAY TO SECOND(4))",
        "CREATE TABLE i (a YEARTOMONTH(3), b DAYTOSECOND(2, 4))"},
       {"SELECT DATE '-0044-03-15', TIMESTAMP '2024-01-31 10:00:00 +02:00' FROM t",
-       "SELECT oradate('-0044-03-15 00:00:00'), oratimestamptz('2024-01-31 08:00:00') FROM t"},
+       "SELECT oradate('-0044-03-15 00:00:00'), oratimestamptz('2024-01-31 10:00:00.000000000 "
+       "+02:00') FROM t"},
   };
   for (const auto& [Oracle, Sqlite] : Cases) {
     SCOPED_TRACE(Oracle);
@@ -279,6 +318,7 @@ public:
     return 0;
   }
   void Ddl(const std::string&) override {}
+  void Catalog(const std::string&) override {}
   void Commit() override {}
   void Rollback() override {}
 };

@@ -7,6 +7,8 @@
 #include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/TtcBuffer.h"
 
+#include <cmath>
+
 namespace renovo::oraserver {
 namespace {
 
@@ -34,12 +36,15 @@ TEST(OraWireValuesTest, NumbersOfStoredValues) {
       {TSqlValue::FromReal(1e30), "D0 02"},
       {TSqlValue::FromReal(0.1 + 0.2), "C0 1F"}, // 16 digits: 0.3
       {TSqlValue::Text(" -0.5 "), "3F 33 66"},
-      // Text as Oracle converts it: an exponent, and more digits than a
-      // NUMBER holds rounded to its 20 base-100 digits.
+      // Text as Oracle converts it: an exponent, and more digits than
+      // NUMBER's precision rounded to 38.
       {TSqlValue::Text("1e5"), "C3 0B"},
       {TSqlValue::Text("0.1234567890123456789"), "C0 0D 23 39 4F 5B 0D 23 39 4F 5B"},
       {TSqlValue::Text("1.23456789012345678901234567890123456789"),
-       "C1 02 18 2E 44 5A 02 18 2E 44 5A 02 18 2E 44 5A 02 18 2E 44 5A"},
+       "C1 02 18 2E 44 5A 02 18 2E 44 5A 02 18 2E 44 5A 02 18 2E 44 5B"},
+      // A NUMBER's own 40 digits stay.
+      {TSqlValue::Decimal("1234567890123456789012345678901234567890"),
+       "D4 0D 23 39 4F 5B 0D 23 39 4F 5B 0D 23 39 4F 5B 0D 23 39 4F 5B"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Bytes);
@@ -49,10 +54,12 @@ TEST(OraWireValuesTest, NumbersOfStoredValues) {
   const TSqlValue I = DecodeNumber(EncodeNumber(TSqlValue::Integer(-123456789012345678)));
   EXPECT_EQ(I.Kind, TSqlValue::vkInteger);
   EXPECT_EQ(I.Int, -123456789012345678);
+  // Other numbers are decimals of their exact digits.
   const TSqlValue R = DecodeNumber(EncodeNumber(TSqlValue::FromReal(-0.05)));
-  EXPECT_EQ(R.Kind, TSqlValue::vkReal);
-  EXPECT_EQ(R.Real, -0.05);
-  EXPECT_EQ(DecodeNumber(EncodeNumber(TSqlValue::FromReal(1e30))).Real, 1e30);
+  EXPECT_EQ(R.Kind, TSqlValue::vkDecimal);
+  EXPECT_EQ(R.Bytes, "-.05");
+  EXPECT_EQ(DecodeNumber(EncodeNumber(TSqlValue::FromReal(1e30))).Bytes,
+            "1" + std::string(30, '0'));
 
   struct Bad {
     TSqlValue Value;
@@ -67,9 +74,17 @@ TEST(OraWireValuesTest, NumbersOfStoredValues) {
       EXPECT_EQ(E.Number(), B.Number) << E.Text();
     }
   }
-  EXPECT_THROW(DecodeNumber(std::string("\xC1\x00", 2)), ETnsProtocolError); // digit byte 0
-  EXPECT_THROW(DecodeNumber(std::string(22, '\xC1')), ETnsProtocolError);
-  EXPECT_THROW(DecodeNumber(std::string()), ETnsProtocolError);
+  // Bytes that are no NUMBER are a client's invalid number, not a lost
+  // session.
+  for (const std::string& Bytes : {std::string("\xC1\x00", 2), std::string(22, '\xC1'),
+                                   std::string(), std::string("\xC4\x00\x00\x00\x00", 5)}) {
+    try {
+      DecodeNumber(Bytes);
+      ADD_FAILURE() << "no error for " << Hex(Bytes);
+    } catch (const EOraReply& E) {
+      EXPECT_EQ(E.Number(), 1722) << Hex(Bytes);
+    }
+  }
 }
 
 TEST(OraWireValuesTest, DatesAndTimestamps) {
@@ -91,18 +106,44 @@ TEST(OraWireValuesTest, DatesAndTimestamps) {
     EXPECT_EQ(NormalizeDateTime(C.Text), C.Canonical);
     const std::string Ts = EncodeDateTime(C.Text, /*Timestamp=*/true);
     EXPECT_EQ(Hex(Ts), C.Bytes);
-    EXPECT_EQ(DecodeDateTime(Ts), C.Canonical);
+    // A client's time stamp has nine digits of fraction, a DATE none.
+    EXPECT_EQ(DecodeDateTime(Ts, {9, tzNone}), StampAs(C.Canonical, {9, tzNone}));
+    EXPECT_EQ(DecodeDateTime(Ts, {-1, tzNone}),
+              std::string(C.Canonical).substr(0, 19 + (C.Text[0] == '-')));
     EXPECT_EQ(EncodeDateTime(C.Text, /*Timestamp=*/false), Ts.substr(0, 7));
-    // WITH TIME ZONE: always 13 bytes, the time as UTC, the zone +00:00.
+    // WITH TIME ZONE: always 13 bytes, text without a zone in the
+    // session's, +00:00.
     const std::string Tz = EncodeTimestampTZ(C.Text);
     ASSERT_EQ(Tz.size(), 13u);
     EXPECT_EQ(Tz.substr(0, Ts.size()), Ts);
     EXPECT_EQ(Hex(Tz.substr(11)), "14 3C");
-    EXPECT_EQ(DecodeDateTime(Tz), C.Canonical);
+    EXPECT_EQ(DecodeDateTime(Tz, {9, tzKeep}), StampAs(C.Canonical, {9, tzKeep}));
   }
-  // The zone bytes of a zoned value are not applied.
-  EXPECT_EQ(DecodeDateTime(std::string("\x78\x7C\x03\x0F\x0E\x2E\x1F\0\0\0\0\x16\x3C", 13)),
-            "2024-03-15 13:45:30");
+  // A zoned value keeps its zone: the bytes hold the time in UTC, the text
+  // the zone's own time; WITH LOCAL TIME ZONE moves it to the session's.
+  const std::string Plus2("\x78\x7C\x03\x0F\x0E\x2E\x1F\0\0\0\0\x16\x3C", 13);
+  EXPECT_EQ(DecodeDateTime(Plus2, {9, tzKeep}), "2024-03-15 15:45:30.000000000 +02:00");
+  EXPECT_EQ(DecodeDateTime(Plus2, {3, tzSession}), "2024-03-15 13:45:30.000");
+  EXPECT_EQ(EncodeTimestampTZ("2024-03-15 15:45:30.000000000 +02:00"), Plus2);
+  // Stored text as a type keeps: a fraction rounded to the precision (a
+  // DATE's dropped), a zone kept or moved.
+  struct Form {
+    const char* Text;
+    TStampForm Form;
+    const char* Stored;
+  };
+  for (const Form& F :
+       {Form{"2024-03-15 13:45:30.1236", {3, tzNone}, "2024-03-15 13:45:30.124"},
+        Form{"2024-03-15 23:59:59.9996", {3, tzNone}, "2024-03-16 00:00:00.000"},
+        Form{"2024-03-15 13:45:30.5", {-1, tzNone}, "2024-03-15 13:45:30"},
+        Form{"2024-03-15 13:45:30 +05:30", {0, tzSession}, "2024-03-15 08:15:30"},
+        Form{"2024-03-15 13:45:30 +05:30", {2, tzKeep}, "2024-03-15 13:45:30.00 +05:30"},
+        Form{"2024-03-15 13:45:30", {6, tzKeep}, "2024-03-15 13:45:30.000000 +00:00"}})
+    EXPECT_EQ(StampAs(F.Text, F.Form), F.Stored) << F.Text;
+  EXPECT_EQ(StampAtZone("2024-03-15 13:45:30.5", -300), "2024-03-15 08:45:30.5 -05:00");
+  EXPECT_EQ(CompareStoredDates("2024-03-15 13:45:30 +05:30", "2024-03-15 08:15:30"), 0);
+  EXPECT_EQ(CompareStoredDates("2024-03-15 13:45:30.1", "2024-03-15 13:45:30.100"), 0);
+  EXPECT_EQ(CompareStoredDates("2024-03-15 13:45:30.09", "2024-03-15 13:45:30.1"), -1);
 
   struct Bad {
     const char* Text;
@@ -121,8 +162,9 @@ TEST(OraWireValuesTest, DatesAndTimestamps) {
       EXPECT_EQ(E.Number(), B.Number) << E.Text();
     }
   }
-  EXPECT_THROW(DecodeDateTime(std::string(8, '\x01')), ETnsProtocolError);
-  EXPECT_THROW(DecodeDateTime(std::string("\x78\x7C\x0D\x01\x01\x01\x01", 7)), ETnsProtocolError);
+  EXPECT_THROW(DecodeDateTime(std::string(8, '\x01'), {}), ETnsProtocolError);
+  EXPECT_THROW(DecodeDateTime(std::string("\x78\x7C\x0D\x01\x01\x01\x01", 7), {}),
+               ETnsProtocolError);
 }
 
 // Decimal arithmetic at its edges: carries through every digit, rounding at
@@ -165,8 +207,76 @@ TEST(OraWireValuesTest, DecimalArithmetic) {
   }
   EXPECT_EQ(DecimalText(ColumnNumber(D("0.001234"), 2, 4)), ".0012");
   EXPECT_EQ(StoredNumber(D("123456789012345678")).Kind, TSqlValue::vkInteger);
-  EXPECT_EQ(StoredNumber(D("0.5")).Kind, TSqlValue::vkReal);
+  EXPECT_EQ(StoredNumber(D("0.5")).Kind, TSqlValue::vkDecimal);
   EXPECT_EQ(StoredNumber(D("0.12345678901234567")).Kind, TSqlValue::vkDecimal);
+}
+
+// Inside SQLite a NUMBER is marked text that orders under memcmp as the
+// numbers do (what indexes, keys, ORDER BY, MIN and MAX of a NUMBER column
+// rely on), for every sign, around 2^63, past 15 digits and at NUMBER's
+// ends; each reads back as its value and as NUMBER bytes the same.
+TEST(OraWireValuesTest, MarkedNumbersOrderAsTheirValues) {
+  const char* const Ascending[] = {"-1E125",
+                                   "-10000000000000000000.5",
+                                   "-9223372036854775809",
+                                   "-9223372036854775808",
+                                   "-10",
+                                   "-9.99999999999999999999999999999999999999",
+                                   "-1.5",
+                                   "-1",
+                                   "-.5",
+                                   "-.00000000000000000000000000000000000001",
+                                   "0",
+                                   "1E-130",
+                                   ".1234567890123456789",
+                                   ".5",
+                                   "1",
+                                   "1.0000000000000000000000000000000000001",
+                                   "9",
+                                   "10",
+                                   "123.45",
+                                   "9223372036854775807",
+                                   "9223372036854775808",
+                                   "9999999999999999999",
+                                   "10000000000000000000",
+                                   "12345678901234567890123456789012345678",
+                                   "9.99E125"};
+  auto D = [](const char* Text) {
+    TDecimal V;
+    EXPECT_TRUE(ParseDecimal(Text, V)) << Text;
+    return V;
+  };
+  for (size_t I = 0; I < std::size(Ascending); ++I) {
+    SCOPED_TRACE(Ascending[I]);
+    const TDecimal V = D(Ascending[I]);
+    const std::string Marked = MarkedNumber(V);
+    EXPECT_EQ(MarkedKind(Marked), mkNumber);
+    TDecimal Back;
+    ASSERT_TRUE(ParseMarkedNumber(Marked, Back));
+    EXPECT_EQ(CompareDecimals(Back, V), 0);
+    EXPECT_EQ(DecimalNumberBytes(V), EncodeNumber(TSqlValue::Decimal(DecimalText(V))));
+    if (I + 1 < std::size(Ascending)) {
+      const std::string Next = MarkedNumber(D(Ascending[I + 1]));
+      EXPECT_LT(Marked, Next) << Ascending[I + 1];
+    }
+  }
+  // Integers by the short way, the same text.
+  for (int64_t V : {int64_t(0), int64_t(-1), int64_t(100), INT64_MIN, INT64_MAX})
+    EXPECT_EQ(MarkedInteger(V), MarkedNumber(DecimalOfInteger(V))) << V;
+  EXPECT_EQ(MarkedNumberValue(MarkedInteger(-123456789012345678)).Int, -123456789012345678);
+  EXPECT_EQ(MarkedNumberValue(MarkedNumber(D("-12.5"))).Bytes, "-12.5");
+  // Doubles order as BINARY_DOUBLE does: NaN above +Inf, -0 as 0.
+  const double Doubles[] = {-HUGE_VAL, -1e300, -1, -0.0, 1e-300, 1, HUGE_VAL, std::nan("")};
+  for (size_t I = 0; I + 1 < std::size(Doubles); ++I)
+    EXPECT_LE(MarkedDouble(Doubles[I]), MarkedDouble(Doubles[I + 1])) << Doubles[I];
+  EXPECT_EQ(MarkedDouble(-0.0), MarkedDouble(0.0));
+  EXPECT_EQ(ParseMarkedDouble(MarkedDouble(-2.5)), -2.5);
+  EXPECT_TRUE(std::isnan(ParseMarkedDouble(MarkedDouble(std::nan("")))));
+  // Text that starts with the mark is kept behind an escape.
+  const std::string Odd = std::string(1, ValueMark) + "P5011";
+  EXPECT_EQ(MarkedKind(StoredText(Odd)), mkText);
+  EXPECT_EQ(TextOfStored(StoredText(Odd)), Odd);
+  EXPECT_EQ(StoredText("plain"), "plain");
 }
 
 } // namespace

@@ -355,6 +355,38 @@ test('closes and reconnects', async () => {
   }
 });
 
+test('takes its options from standard input when asked and says when it has stopped', async () => {
+  // A launcher keeps such a server loaded before it knows the options.
+  const exited = (proc) => new Promise((resolve) => {
+    if (proc.exitCode !== null) resolve(proc.exitCode);
+    else proc.on('exit', resolve);
+  });
+  const spawnWaiting = () => {
+    const proc = spawn(ORASERVER, ['--port', '0', '--watch-stdin', '--options-from-stdin'],
+      { stdio: ['pipe', 'pipe', 'inherit'] });
+    proc.output = '';
+    proc.stdout.on('data', (d) => { proc.output += d; });
+    servers.push(proc);
+    return proc;
+  };
+  const unused = spawnWaiting();
+  unused.stdin.end(); // no options: it ends quietly
+  assert.strictEqual(await exited(unused), 0);
+  assert.strictEqual(unused.output, '');
+
+  const proc = spawnWaiting();
+  proc.stdin.write(['--user', 'scott:tiger', '--service', 'ORCLPDB1',
+    '--script', path.join(dir, 'fixture.script')].join('\t') + '\n');
+  const srv = { proc, host: '127.0.0.1' };
+  srv.port = Number((await waitForOutput(srv, /listening on \S+:(\d+)\n/))[1]);
+  await withConnection(srv, async (conn) => {
+    assert.deepStrictEqual((await conn.execute('SELECT id FROM kinds WHERE id = 4')).rows, [[4]]);
+  });
+  proc.stdin.end();
+  await waitForOutput(srv, /\noraserver stopped\n/);
+  assert.strictEqual(await exited(proc), 0);
+});
+
 test('stores LOBs the client writes as temporary LOBs', async () => {
   await withConnection(main, async (conn) => {
     const big = quillon.subarray(0, 100000);
@@ -1472,12 +1504,11 @@ test('computes NUMBER arithmetic, conversion and rounding in decimal', async () 
     ["SELECT TO_NUMBER('0.1234567890123456789') FROM dual", '.1234567890123456789'],
     ["SELECT CAST('0.1234567890123456789' AS NUMBER) FROM dual", '.1234567890123456789'],
     ["SELECT TO_NUMBER('1e5') FROM dual", '100000'],
-    // 40 significant digits whose first base-100 digit has one: 39 kept.
+    // A literal keeps NUMBER's precision, 38 significant digits, rounded.
     ['SELECT 1.234567890123456789012345678901234567891 FROM dual',
-      '1.23456789012345678901234567890123456789'],
-    // 42 digits whose first base-100 digit has two: 40 kept, the 41st rounds.
+      '1.2345678901234567890123456789012345679'],
     ['SELECT 123456789012345678901234567890123456789056 FROM dual',
-      '123456789012345678901234567890123456789100'],
+      '123456789012345678901234567890123456790000'],
     ['SELECT SUM(x) FROM (SELECT 0.1 x FROM dual UNION ALL SELECT 0.2 FROM dual ' +
       'UNION ALL SELECT 0.3 FROM dual)', '.6'],
     ['SELECT AVG(x) FROM (SELECT 1 x FROM dual UNION ALL SELECT 2 FROM dual)', '1.5'],
@@ -1494,13 +1525,253 @@ test('computes NUMBER arithmetic, conversion and rounding in decimal', async () 
     await conn.execute('INSERT INTO numbers (n) VALUES (1.234567890123456789012345678901234567891)');
     assert.deepStrictEqual((await conn.execute('SELECT n102, n, n60 FROM numbers', [], asText)).rows, [
       ['1.01', '.1234567890123456789', '2'], ['2.68', '.1234567890123456789', '-3'],
-      [null, '1.23456789012345678901234567890123456789', null]]);
+      [null, '1.2345678901234567890123456789012345679', null]]);
     await conn.execute('UPDATE numbers SET n102 = n102 * 3 WHERE n102 = 1.01');
     assert.deepStrictEqual((await conn.execute('SELECT MAX(n102) FROM numbers', [], asText)).rows,
       [['3.03']]);
     await assert.rejects(conn.execute('INSERT INTO numbers (n60) VALUES (1234567)'), { errorNum: 1438 });
     await assert.rejects(conn.execute("INSERT INTO numbers (n) VALUES ('1.2.3')"), { errorNum: 1722 });
     await conn.execute('DROP TABLE numbers');
+  });
+});
+
+// NUMBER compares, sorts and aggregates by its value for all its digits: in
+// WHERE (with literals, binds and columns), ORDER BY, MIN and MAX, BETWEEN,
+// keys and their indexes; also beside values around 2^63 and of more
+// digits than a double keeps, and in PL/SQL conditions.
+test('compares, sorts and aggregates NUMBER exactly for all its digits', async () => {
+  const values = ['-9223372036854775809', '-10000000000000000000.5', '-1.5', '-1',
+    '-.0000000000000000001', '0', '.1234567890123456789', '.5', '1', '9223372036854775807',
+    '9223372036854775808', '9999999999999999999', '10000000000000000000',
+    '12345678901234567890.123456789012345678'];
+  const asc = ['-10000000000000000000.5', '-9223372036854775809', '-1.5', '-1',
+    '-.0000000000000000001', '0', '.1234567890123456789', '.5', '1', '9223372036854775807',
+    '9223372036854775808', '9999999999999999999', '10000000000000000000',
+    '12345678901234567890.123456789012345678'];
+  const asText = { fetchTypeHandler: () => ({ type: oracledb.STRING }) };
+  const cases = [
+    ['SELECT n FROM exact WHERE n > 0.5 ORDER BY n', [], asc.slice(8)],
+    ['SELECT n FROM exact WHERE n < :1 ORDER BY n DESC', ['.5'], asc.slice(0, 7).reverse()],
+    ['SELECT n FROM exact WHERE n > :1 ORDER BY n', [9223372036854775807n], asc.slice(10)],
+    ['SELECT n FROM exact WHERE n >= 9223372036854775808 AND n < 1E19 ORDER BY n', [],
+      ['9223372036854775808', '9999999999999999999']],
+    ['SELECT n FROM exact WHERE n BETWEEN -1.5 AND .1234567890123456789 ORDER BY n', [],
+      asc.slice(2, 7)],
+    ['SELECT n FROM exact WHERE n = 12345678901234567890.123456789012345678', [], asc.slice(13)],
+    ['SELECT n FROM exact WHERE n = :1', ['-9223372036854775809'], ['-9223372036854775809']],
+    ['SELECT MIN(n), MAX(n), COUNT(*) FROM exact', [], [[asc[0], asc[13], '14']]],
+    ['SELECT n FROM exact ORDER BY n DESC FETCH FIRST 3 ROWS ONLY', [], asc.slice(11).reverse()],
+    ['SELECT SUM(n) FROM exact WHERE n > 1', [], ['50792422974944119504.123456789012345678']],
+    ['SELECT COUNT(*) FROM exact WHERE n + 0 > 0.5', [], ['6']],
+    ['SELECT MAX(n + 0) FROM exact', [], [asc[13]]],
+    ["SELECT CASE WHEN 0.1234567890123456789 > 0.5 THEN 'gt' ELSE 'le' END FROM dual", [], ['le']],
+    ['SELECT CASE WHEN -9223372036854775809 < -9223372036854775808 THEN 1 ELSE 0 END FROM dual',
+      [], ['1']],
+    // A NUMBER(20) key: its index orders as the numbers do; a key equal by
+    // value is a duplicate.
+    ['SELECT k FROM keys20 ORDER BY k', [], ['-1', '1', '9999999999999999999', '10000000000000000000']],
+    ['SELECT k FROM keys20 WHERE k > 9999999999999999998 ORDER BY k DESC', [],
+      ['10000000000000000000', '9999999999999999999']],
+    ['SELECT MAX(k), MIN(k) FROM keys20', [], [['10000000000000000000', '-1']]],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE exact (n NUMBER)');
+    await conn.execute('CREATE TABLE keys20 (k NUMBER(20) PRIMARY KEY)');
+    try {
+      for (const [i, v] of values.entries()) {
+        await conn.execute(i % 2 ? `INSERT INTO exact VALUES (${v})` : 'INSERT INTO exact VALUES (:1)',
+          i % 2 ? [] : [v]);
+      }
+      for (const k of ['10000000000000000000', '1', '9999999999999999999', '-1'])
+        await conn.execute('INSERT INTO keys20 VALUES (:1)', [k]);
+      await assert.rejects(conn.execute('INSERT INTO keys20 VALUES (9999999999999999999.0)'),
+        { errorNum: 1 });
+      for (const [sql, binds, expected] of cases) {
+        const rows = (await conn.execute(sql, binds, asText)).rows;
+        assert.deepStrictEqual(rows, expected.map((e) => (Array.isArray(e) ? e : [e])), sql);
+      }
+      // A PL/SQL condition of a decimal against a number.
+      const r = await conn.execute(
+        "BEGIN IF :v > 0.5 THEN :o := 'gt'; ELSE :o := 'le'; END IF; END;",
+        { v: '.1234567890123456789', o: { dir: oracledb.BIND_OUT, type: oracledb.STRING } });
+      assert.deepStrictEqual(r.outBinds, { o: 'le' });
+    } finally {
+      await conn.execute('DROP TABLE exact');
+      await conn.execute('DROP TABLE keys20');
+    }
+  });
+});
+
+// Text beside a number converts to the number (ORA-01722 when it is none);
+// text beside text stays text.
+test('compares text with numbers as numbers, and text with text as text', async () => {
+  const cases = [
+    ["SELECT CASE WHEN 10 > '9' THEN 1 ELSE 0 END FROM dual", [], [[1]]],
+    ["SELECT CASE WHEN '10' > '9' THEN 1 ELSE 0 END FROM dual", [], [[0]]],
+    ["SELECT CASE WHEN '010' = 10 THEN 'eq' END FROM dual", [], [['eq']]],
+    ["SELECT CASE WHEN 'abc' < 5 THEN 1 END FROM dual", [], 1722],
+    ['SELECT id FROM texts WHERE v = 10 ORDER BY id', [], [[1], [2]]],
+    ['SELECT id FROM texts WHERE v = :1 ORDER BY id', [10], [[1], [2]]],
+    ["SELECT id FROM texts WHERE v = '10' ORDER BY id", [], [[2]]],
+    ['SELECT id FROM texts WHERE v > 9 ORDER BY id', [], [[1], [2], [3]]],
+    ["SELECT id FROM texts WHERE n = '010' ORDER BY id", [], [[1], [2]]],
+    ['SELECT id FROM texts WHERE n = :1 ORDER BY id', [' 10 '], [[1], [2]]],
+    ["SELECT id FROM texts WHERE n = 'abc'", [], 1722],
+    ['SELECT id FROM texts WHERE LENGTH(v) = n ORDER BY id', [], []],
+    ["SELECT COUNT(*) FROM texts WHERE LENGTH(v) = '3'", [], [[1]]],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE texts (id NUMBER, v VARCHAR2(10), n NUMBER)');
+    try {
+      for (const [id, v, n] of [[1, '010', 10], [2, '10', 10], [3, '11.5', 11.5]])
+        await conn.execute('INSERT INTO texts VALUES (:1, :2, :3)', [id, v, n]);
+      for (const [sql, binds, expected] of cases) {
+        if (typeof expected === 'number')
+          await assert.rejects(conn.execute(sql, binds), { errorNum: expected }, sql);
+        else
+          assert.deepStrictEqual((await conn.execute(sql, binds)).rows, expected, sql);
+      }
+      // A VARCHAR2 value that is no number, compared with a number.
+      await conn.execute("INSERT INTO texts VALUES (4, 'abc', 4)");
+      await assert.rejects(conn.execute('SELECT id FROM texts WHERE v = 10'), { errorNum: 1722 });
+      const r = await conn.execute(
+        "DECLARE t VARCHAR2(5) := '010'; BEGIN :r := CASE WHEN t = 10 THEN 1 ELSE 0 END; END;",
+        { r: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER } });
+      assert.deepStrictEqual(r.outBinds, { r: 1 });
+    } finally {
+      await conn.execute('DROP TABLE texts');
+    }
+  });
+});
+
+// Oracle's empty string is NULL, also where a function leaves nothing.
+test('gives NULL where a function leaves no text', async () => {
+  const cases = [
+    ["SELECT CASE WHEN TRIM('  ') IS NULL THEN 'null' ELSE 'text' END FROM dual", [['null']]],
+    ["SELECT LENGTH(TRIM('  ')), LENGTH(''), NVL(TRIM(' '), 'none') FROM dual", [[null, null, 'none']]],
+    ["SELECT TRIM(LEADING '0' FROM '00120'), TRIM(TRAILING 'x' FROM 'axx'), " +
+      "TRIM(BOTH 'a' FROM 'aba'), TRIM('a' FROM 'aaa'), TRIM(' x ') FROM dual", [['120', 'a', 'b', null, 'x']]],
+    ["SELECT TRIM('ab' FROM 'x') FROM dual", 30001],
+    ["SELECT LTRIM('xxa', 'x'), LTRIM('xx', 'x'), RTRIM('  '), RTRIM('ab  ') FROM dual",
+      [['a', null, null, 'ab']]],
+    ["SELECT REPLACE('aaa', 'a'), REPLACE('abc', 'b'), REPLACE('abc', NULL), REPLACE('abc', 'b', 'xy') " +
+      'FROM dual', [[null, 'ac', 'abc', 'axyc']]],
+    ["SELECT SUBSTR('abc', 5), LOWER(SUBSTR('a', 2)), CONCAT(TRIM(' '), TRIM(' ')), " +
+      "TRIM(' ') || TRIM(' ') FROM dual", [[null, null, null, null]]],
+    ['SELECT LENGTH(12.5), LENGTH(-.5) FROM dual', [[4, 3]]],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, expected] of cases) {
+      if (typeof expected === 'number')
+        await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
+      else
+        assert.deepStrictEqual((await conn.execute(sql)).rows, expected, sql);
+    }
+    // What is stored: NULL, not an empty string.
+    await conn.execute("INSERT INTO people (id, name) VALUES (830, TRIM('   '))");
+    await conn.execute("UPDATE people SET name = REPLACE('x', 'x') WHERE id = 830");
+    assert.deepStrictEqual((await conn.execute(
+      'SELECT COUNT(*) FROM people WHERE id = 830 AND name IS NULL')).rows, [[1]]);
+    await conn.rollback();
+  });
+});
+
+// A unique key of several columns refuses a second row with the same
+// values where some (not all) of them are NULL; rows NULL in every key
+// column may repeat (ORA-00001 as for any duplicate); the same for a unique
+// index of several columns.
+test('refuses a duplicate key of several columns with NULLs in it', async () => {
+  const cases = [
+    ['INSERT INTO pairs VALUES (1, NULL, NULL)', null],
+    ['INSERT INTO pairs VALUES (1, NULL, NULL)', 1],
+    ['INSERT INTO pairs VALUES (NULL, 2, NULL)', null],
+    ['INSERT INTO pairs VALUES (NULL, 2, NULL)', 1],
+    ['INSERT INTO pairs VALUES (NULL, NULL, NULL)', null],
+    ['INSERT INTO pairs VALUES (NULL, NULL, NULL)', null],
+    ['INSERT INTO pairs VALUES (1, 2, NULL)', null],
+    ['INSERT INTO pairs VALUES (1, 2, NULL)', 1],
+    ['INSERT INTO pairs VALUES (3, NULL, NULL)', null],
+    ['UPDATE pairs SET a = 1 WHERE a = 3', 1],
+    ['UPDATE pairs SET c = 9 WHERE a = 1 AND b IS NULL', null],
+    ["INSERT INTO indexed2 VALUES (5, NULL, 'x')", null],
+    ["INSERT INTO indexed2 VALUES (6, NULL, 'x')", 1],
+    ['INSERT INTO indexed2 VALUES (7, NULL, NULL)', null],
+    ['INSERT INTO indexed2 VALUES (8, NULL, NULL)', null],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE pairs (a NUMBER, b NUMBER, c VARCHAR2(5), ' +
+      'CONSTRAINT pairs_ab UNIQUE (a, b))');
+    await conn.execute('CREATE TABLE indexed2 (a NUMBER, b NUMBER, c VARCHAR2(5))');
+    await conn.execute('CREATE UNIQUE INDEX indexed2_bc ON indexed2 (b, c)');
+    try {
+      for (const [sql, expected] of cases) {
+        if (expected === null)
+          await conn.execute(sql);
+        else
+          await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
+      }
+      assert.deepStrictEqual((await conn.execute('SELECT COUNT(*) FROM pairs')).rows, [[6]]);
+      await conn.execute('DROP INDEX indexed2_bc');
+      await conn.execute("INSERT INTO indexed2 VALUES (9, NULL, 'x')");
+    } finally {
+      await conn.execute('DROP TABLE pairs');
+      await conn.execute('DROP TABLE indexed2');
+    }
+  });
+});
+
+// Numbers as Oracle has them: text converts to NUMBER's 38 digits (where
+// arithmetic keeps all 40 a NUMBER holds), POWER of an integer exponent is
+// exact, TO_CHAR's models write group separators and signs, infinities go
+// into BINARY_DOUBLE and BINARY_FLOAT, and a client's NUMBER bytes that are
+// no number (node sends C4 00 00 00 00 for Infinity) are ORA-01722, the
+// session staying usable.
+test('converts, computes and writes numbers as Oracle does', async () => {
+  const asText = { fetchTypeHandler: (m) => (m.dbType === oracledb.DB_TYPE_NUMBER ? { type: oracledb.STRING } : undefined) };
+  const cases = [
+    ['SELECT 1234567890123456789012345678901234567891 FROM dual', [],
+      [['1234567890123456789012345678901234567900']]],
+    ["SELECT TO_NUMBER('-1234567890123456789012345678901234567891') FROM dual", [],
+      [['-1234567890123456789012345678901234567900']]],
+    ['SELECT :1 + 0 FROM dual', ['1234567890123456789012345678901234567891'],
+      [['1234567890123456789012345678901234567900']]],
+    ['SELECT 1234567890123456789012345678901234567890 + 1 FROM dual', [],
+      [['1234567890123456789012345678901234567901']]],
+    ['SELECT POWER(2, 100), POWER(-2, 3), POWER(10, -2), POWER(4, 0.5) FROM dual', [],
+      [['1267650600228229401496703205376', '-8', '.01', '2']]],
+    ['SELECT POWER(-2, 0.5) FROM dual', [], 1428],
+    ["SELECT TO_CHAR(1234567.891, 'FM9,999,999.00'), TO_CHAR(1234567.891, '9,999,999.00'), " +
+      "TO_CHAR(1234, '9,999,999'), TO_CHAR(-1234.5, '9G999D99') FROM dual", [],
+      [['1,234,567.89', ' 1,234,567.89', '     1,234', '-1,234.50']]],
+    ["SELECT TO_CHAR(12, 'S999'), TO_CHAR(-12, '999MI'), TO_CHAR(-12, '999PR'), " +
+      "TO_CHAR(12, '$999.99'), TO_CHAR(123456, '999'), TO_CHAR(5, '099') FROM dual", [],
+      [[' +12', ' 12-', ' <12>', '  $12.00', '####', ' 005']]],
+    ['SELECT MOD(11, 4), MOD(-11, 4), MOD(11, 0), ABS(-2.5), SIGN(-3), CEIL(1.2), FLOOR(-1.2) FROM dual',
+      [], [['3', '-3', '11', '2.5', '-1', '2', '-2']]],
+  ];
+  const bd = (v) => ({ val: v, type: oracledb.DB_TYPE_BINARY_DOUBLE });
+  await withConnection(main, async (conn) => {
+    for (const [sql, binds, expected] of cases) {
+      if (typeof expected === 'number')
+        await assert.rejects(conn.execute(sql, binds), { errorNum: expected }, sql);
+      else
+        assert.deepStrictEqual((await conn.execute(sql, binds, asText)).rows, expected, sql);
+    }
+    await conn.execute('CREATE TABLE infs (n NUMBER, b BINARY_DOUBLE, f BINARY_FLOAT)');
+    try {
+      await conn.execute('INSERT INTO infs (b, f) SELECT :1, :2 FROM dual', [bd(Infinity), bd(-Infinity)]);
+      assert.deepStrictEqual((await conn.execute('SELECT b, f, b * 2 FROM infs')).rows,
+        [[Infinity, -Infinity, Infinity]]);
+      const p = await conn.execute('DECLARE x BINARY_DOUBLE := :i; BEGIN :o := x; END;',
+        { i: bd(-Infinity), o: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_BINARY_FLOAT } });
+      assert.deepStrictEqual(p.outBinds, { o: -Infinity });
+      await assert.rejects(conn.execute('INSERT INTO infs (n) SELECT :1 FROM dual', [bd(Infinity)]),
+        { errorNum: 1426 });
+      await assert.rejects(conn.execute('INSERT INTO infs (n) VALUES (:1)', [Infinity]), { errorNum: 1722 });
+      assert.deepStrictEqual((await conn.execute('SELECT COUNT(*) FROM infs')).rows, [[1]]);
+    } finally {
+      await conn.execute('DROP TABLE infs');
+    }
   });
 });
 
@@ -1632,6 +1903,193 @@ test('writes DATE values as text by the session NLS_DATE_FORMAT', async () => {
   });
 });
 
+// Dates and time stamps keep their type's precision and zone, and convert
+// to and from text by the session's formats wherever Oracle converts them.
+test('keeps time stamps in their precision and zone and converts dates as Oracle does', async () => {
+  const cases = [
+    // TIMESTAMP(3) rounds to three digits, FF writes the type's digits.
+    ["SELECT TO_CHAR(t3, 'HH24:MI:SS.FF'), TO_CHAR(t3, 'FF2') FROM stamps WHERE id = 1", [],
+      [['13:45:30.124', '12']]],
+    ["SELECT TO_CHAR(TIMESTAMP '2024-03-15 13:45:30.5', 'SS.FF') FROM dual", [], [['30.500000000']]],
+    ["SELECT TO_CHAR(CAST(TIMESTAMP '2024-03-15 23:59:59.9996' AS TIMESTAMP(3)), " +
+      "'YYYY-MM-DD HH24:MI:SS.FF') FROM dual", [], [['2024-03-16 00:00:00.000']]],
+    // WITH TIME ZONE keeps the zone it was given.
+    ["SELECT TO_CHAR(tz, 'YYYY-MM-DD HH24:MI TZH:TZM') FROM stamps WHERE id = 1", [],
+      [['2024-03-15 13:45 +05:30']]],
+    ["SELECT id FROM stamps WHERE tz = TIMESTAMP '2024-03-15 08:15:30 +00:00'", [], [[1]]],
+    ["SELECT TO_CHAR(TO_TIMESTAMP_TZ('2024-01-31 10:00 +01:00', 'YYYY-MM-DD HH24:MI TZH:TZM'), " +
+      "'HH24:MI TZH:TZM') FROM dual", [], [['10:00 +01:00']]],
+    // AT TIME ZONE: the same instant in another zone.
+    ["SELECT TO_CHAR(tz AT TIME ZONE '-05:00', 'YYYY-MM-DD HH24:MI TZH:TZM') FROM stamps", [],
+      [['2024-03-15 03:15 -05:00']]],
+    ["SELECT TO_CHAR(TIMESTAMP '2024-03-15 10:00:00' AT TIME ZONE 'UTC', 'HH24:MI TZH:TZM') FROM dual", [],
+      [['10:00 +00:00']]],
+    ["SELECT TIMESTAMP '2024-03-15 10:00:00' AT TIME ZONE 'Mars/Base' FROM dual", [], 1882],
+    // Text beside a DATE by NLS_DATE_FORMAT, in a literal and in a bind.
+    ["SELECT id FROM stamps WHERE d = '01-NOV-15'", [], [[1]]],
+    ['SELECT id FROM stamps WHERE d = :1', ['01-NOV-15'], [[1]]],
+    ['SELECT id FROM stamps WHERE d = :1', ['02-NOV-15'], []],
+    // The elements Oracle tries instead: MON for MONTH and back, YYYY for YY.
+    ["SELECT TO_CHAR(TO_DATE('24 June 2003', 'dd Mon YYYY'), 'YYYY-MM-DD'), " +
+      "TO_CHAR(TO_DATE('24 Jun 2003', 'dd Month YYYY'), 'YYYY-MM-DD'), " +
+      "TO_CHAR(TO_DATE('24-06-2003', 'DD-MM-YY'), 'YYYY-MM-DD') FROM dual", [],
+      [['2003-06-24', '2003-06-24', '2003-06-24']]],
+    ["SELECT TO_DATE('24 Xyz 2003', 'dd Mon YYYY') FROM dual", [], 1843],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE stamps (id NUMBER, d DATE, t3 TIMESTAMP(3), ' +
+      'tz TIMESTAMP WITH TIME ZONE)');
+    try {
+      await conn.execute("INSERT INTO stamps VALUES (1, DATE '2015-11-01', " +
+        "TIMESTAMP '2024-03-15 13:45:30.1236', TIMESTAMP '2024-03-15 13:45:30 +05:30')");
+      for (const [sql, binds, expected] of cases) {
+        if (typeof expected === 'number')
+          await assert.rejects(conn.execute(sql, binds), { errorNum: expected }, sql);
+        else
+          assert.deepStrictEqual((await conn.execute(sql, binds)).rows, expected, sql);
+      }
+      // The client reads the instant of a zoned value.
+      assert.deepStrictEqual((await conn.execute('SELECT tz FROM stamps')).rows,
+        [[new Date('2024-03-15T08:15:30Z')]]);
+      // A DATE into a text bind is text by NLS_DATE_FORMAT: RETURNING and a
+      // block's OUT bind.
+      const out = { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 40 };
+      const ret = await conn.execute('UPDATE stamps SET id = 1 RETURNING d INTO :o', { o: out });
+      assert.deepStrictEqual(ret.outBinds, { o: ['01-NOV-15'] });
+      const blk = await conn.execute('BEGIN SELECT d INTO :o FROM stamps; END;', { o: out });
+      assert.deepStrictEqual(blk.outBinds, { o: '01-NOV-15' });
+    } finally {
+      await conn.execute('DROP TABLE stamps');
+    }
+  });
+});
+
+// A PL/SQL variable keeps what its declared type keeps: each value assigned
+// is converted, padded, rounded or refused as Oracle does.
+test('converts values assigned to PL/SQL variables to their declared types', async () => {
+  const cases = [
+    ["DECLARE v VARCHAR2(3); BEGIN v := 'abcdef'; :r := v; END;", 6502],
+    ["DECLARE v VARCHAR2(3) := 'abcdef'; BEGIN :r := v; END;", 6502],
+    ["DECLARE v VARCHAR2(2); BEGIN SELECT 'abc' INTO v FROM dual; :r := v; END;", 6502],
+    ["DECLARE v VARCHAR2(3) := 'abc'; BEGIN :r := v; END;", 'abc'],
+    ["DECLARE v VARCHAR2(3 CHAR) := 'äöü'; BEGIN :r := v; END;", 'äöü'],
+    ["DECLARE v VARCHAR2(3) := 'äö'; BEGIN :r := v; END;", 6502],
+    ['DECLARE v VARCHAR2(4) := 12.5; BEGIN :r := v; END;', '12.5'],
+    ["DECLARE c CHAR(5) := 'ab'; BEGIN :r := c || '|'; END;", 'ab   |'],
+    ["DECLARE c CHAR; BEGIN c := 'x'; :r := c || '|'; END;", 'x|'],
+    ["DECLARE c CHAR(2); BEGIN c := 'abc'; :r := c; END;", 6502],
+    ['DECLARE i PLS_INTEGER := 3.5; BEGIN :r := i; END;', '4'],
+    ['DECLARE i PLS_INTEGER; BEGIN i := -3.5; :r := i; END;', '-4'],
+    ['DECLARE i BINARY_INTEGER := 7 / 2; BEGIN :r := i; END;', '4'],
+    ['DECLARE i PLS_INTEGER := 2147483647; BEGIN :r := i; END;', '2147483647'],
+    ['DECLARE i PLS_INTEGER := 2147483648; BEGIN :r := i; END;', 1426],
+    ["DECLARE i PLS_INTEGER; BEGIN i := 'x'; :r := i; END;", 6502],
+    ['DECLARE p POSITIVE := 0; BEGIN :r := p; END;', 6502],
+    ['DECLARE i INTEGER := 2.5; BEGIN :r := i; END;', '3'],
+    ['DECLARE n NUMBER(5,2) := 3.14159; BEGIN :r := n; END;', '3.14'],
+    ['DECLARE n NUMBER(3); BEGIN n := 1234; :r := n; END;', 6502],
+    ["DECLARE n NUMBER(4,1); BEGIN SELECT '12.34' INTO n FROM dual; :r := n; END;", '12.3'],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [block, expected] of cases) {
+      const run = conn.execute(block, { r: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 20 } });
+      if (typeof expected === 'number')
+        await assert.rejects(run, { errorNum: expected }, block);
+      else
+        assert.deepStrictEqual((await run).outBinds, { r: expected }, block);
+    }
+  });
+});
+
+// Forms the server used to refuse or answer otherwise than Oracle.
+// A block's statements and a client's are translated and prepared once and
+// kept: what they store must be what the statement as written stores, and
+// a change of the schema must be seen by the next run.
+test('runs kept statements and blocks as written, and again after the schema changes', async () => {
+  await withConnection(main, async (conn) => {
+    const q = async (sql) => (await conn.execute(sql)).rows;
+    await conn.execute('CREATE TABLE kept10 (id NUMBER(5), n NUMBER(5,2), s VARCHAR2(5), c CHAR(3), ' +
+      'd DATE, r RAW(4))');
+    const values = "(1, '12.345', 42, 'ab', '31-JAN-24', '0A0B')";
+    await conn.execute(`INSERT INTO kept10 VALUES ${values}`);
+    // The same literals inside a block go as binds (one text for the block's
+    // INSERTs of generated rows): the row stored is the same.
+    await conn.execute(`BEGIN INSERT INTO kept10 VALUES ${values.replace('(1,', '(2,')}; END;`);
+    await conn.execute("BEGIN INSERT INTO kept10 (id, s) VALUES (3, 'it''s'); " +
+      "INSERT INTO kept10 (id, n, s) VALUES (4, 2 * -3, 'a' || 'b'); END;");
+    await assert.rejects(conn.execute("BEGIN INSERT INTO kept10 (id, s) VALUES (5, 'abcdef'); END;"),
+      { errorNum: 12899 });
+    await assert.rejects(conn.execute("BEGIN INSERT INTO kept10 (id, n) VALUES (5, 'x'); END;"),
+      { errorNum: 1722 });
+    const rows = await q("SELECT id, n, s, c || '|', TO_CHAR(d, 'YYYY-MM-DD'), RAWTOHEX(r) " +
+      'FROM kept10 ORDER BY id');
+    assert.deepStrictEqual(rows, [
+      [1, 12.35, '42', 'ab |', '2024-01-31', '0A0B'],
+      [2, 12.35, '42', 'ab |', '2024-01-31', '0A0B'],
+      [3, null, "it's", '|', null, null],
+      [4, -6, 'ab', '|', null, null]]);
+    // The same statement and block after the table changed: the kept
+    // translations and prepared statements are not used for the new table.
+    const block = "BEGIN INSERT INTO kept10 (id) VALUES (6); UPDATE kept10 SET s = 'u' WHERE id = 6; END;";
+    await conn.execute(block);
+    // (Each query differs from the last in its text: a client re-executes
+    // its own cursor of a text without describing it again.)
+    assert.deepStrictEqual((await conn.execute('SELECT * FROM kept10 WHERE id = 6')).metaData.length, 6);
+    await conn.execute('DROP TABLE kept10');
+    await conn.execute('CREATE TABLE kept10 (id NUMBER(5), s VARCHAR2(5), extra VARCHAR2(5) DEFAULT \'e\')');
+    await conn.execute(block);
+    assert.deepStrictEqual(await q('SELECT * FROM kept10 WHERE id >= 6'), [[6, 'u', 'e']]);
+    await conn.execute('ALTER TABLE kept10 ADD (more NUMBER DEFAULT 7)');
+    await conn.execute(block);
+    assert.deepStrictEqual(await q('SELECT * FROM kept10 WHERE id <= 6'), [[6, 'u', 'e', 7], [6, 'u', 'e', 7]]);
+    await conn.execute('DROP TABLE kept10');
+  });
+});
+
+test('answers GREATEST, LEAST, TRANSLATE and drops of missing objects as Oracle does', async () => {
+  const cases = [
+    // The first argument's type decides: numbers beside a number, text
+    // beside text, dates beside a date; NULL when any argument is.
+    ["SELECT GREATEST(1, 3, 2), LEAST('b', 'a', 'c'), GREATEST(1, NULL), GREATEST('10', 9), " +
+      "GREATEST(9, '10'), LEAST(2, '1.5') FROM dual", [[3, 'a', null, '9', 10, 1.5]]],
+    ['SELECT TO_CHAR(GREATEST(12345678901234567890123456789, 12345678901234567890123456788)), ' +
+      'TO_CHAR(LEAST(-9223372036854775808, -9223372036854775809)) FROM dual',
+    [['12345678901234567890123456789', '-9223372036854775809']]],
+    ["SELECT GREATEST(DATE '2024-01-01', '05-JAN-24') FROM dual", [[new Date('2024-01-05T00:00:00Z')]]],
+    ["SELECT GREATEST(1, 'x') FROM dual", 1722],
+    ["SELECT TRANSLATE('abcabc', 'ab', 'x'), TRANSLATE('äbc', 'ä', 'a'), TRANSLATE('aa', 'a', 'a'), " +
+      "TRANSLATE('aa', 'a', ''), TRANSLATE('abc', 'x', NULL) FROM dual", [['xcxc', 'abc', 'aa', null, null]]],
+    // A drop of what does not exist fails, so drop-if-exists blocks work.
+    ['DROP VIEW no_such_view', 942],
+    ['DROP SEQUENCE no_such_sequence', 2289],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, expected] of cases) {
+      if (typeof expected === 'number')
+        await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
+      else
+        assert.deepStrictEqual((await conn.execute(sql)).rows, expected, sql);
+    }
+    await conn.execute('BEGIN EXECUTE IMMEDIATE \'DROP VIEW no_such_view\'; ' +
+      'EXCEPTION WHEN OTHERS THEN IF SQLCODE != -942 THEN RAISE; END IF; END;');
+    // MERGE's INSERT may name its columns with the target's alias.
+    await conn.execute('CREATE TABLE merged9 (id NUMBER, v VARCHAR2(5))');
+    try {
+      await conn.execute('MERGE INTO merged9 x USING (SELECT 9 id FROM dual) s ON (x.id = s.id) ' +
+        "WHEN NOT MATCHED THEN INSERT (x.id, x.v) VALUES (s.id, 'm')");
+      assert.deepStrictEqual((await conn.execute('SELECT id, v FROM merged9')).rows, [[9, 'm']]);
+    } finally {
+      await conn.execute('DROP TABLE merged9');
+    }
+    // Stored code created and dropped by EXECUTE IMMEDIATE inside a block.
+    await conn.execute("BEGIN EXECUTE IMMEDIATE 'CREATE OR REPLACE FUNCTION twice9 (n NUMBER) " +
+      "RETURN NUMBER AS BEGIN RETURN n * 2; END;'; END;");
+    assert.deepStrictEqual((await conn.execute('SELECT twice9(21) FROM dual')).rows, [[42]]);
+    await conn.execute("BEGIN EXECUTE IMMEDIATE 'DROP FUNCTION twice9'; END;");
+    await assert.rejects(conn.execute('SELECT twice9(21) FROM dual'), { errorNum: 904 });
+  });
+});
+
 test('shows the type and bytes a bind came with in DUMP', async () => {
   await withConnection(main, async (conn) => {
     const at = new Date('2024-01-31T10:00:00Z');
@@ -1665,13 +2123,34 @@ test('refuses binds that do not convert to their column types, with Oracle\'s nu
     ['INSERT INTO wrongs (dt) VALUES (:1)', [5], 932],
     ['UPDATE wrongs SET n = :1', ['1,5'], 1722],
     ['UPDATE wrongs SET dt = :1', ['garbage'], 1858],
+    ['INSERT INTO wrongs (c) VALUES (:1)', [bytes], 932],
+    ['UPDATE wrongs SET c = :1', [bytes], 932],
   ];
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE wrongs (n NUMBER, f BINARY_FLOAT, d BINARY_DOUBLE, r RAW(4), ' +
-      'b BLOB, dt DATE, ts TIMESTAMP)');
+      'b BLOB, dt DATE, ts TIMESTAMP, c CLOB)');
     await conn.execute('INSERT INTO wrongs (n) VALUES (1)');
     for (const [sql, binds, number] of cases)
       await assert.rejects(conn.execute(sql, binds), { errorNum: number }, `${sql} ${binds}`);
+    // Values that do not convert to the type of an OUT bind: of RETURNING
+    // (ORA-00932) and of a block (PLS-00382 in ORA-06550).
+    const out = (type) => ({ dir: oracledb.BIND_OUT, type });
+    const outs = [
+      ["UPDATE wrongs SET r = HEXTORAW('0A0B') RETURNING r INTO :o", oracledb.NUMBER, 932],
+      ["UPDATE wrongs SET r = HEXTORAW('0A0B') RETURNING r INTO :o", oracledb.DB_TYPE_DATE, 932],
+      ["UPDATE wrongs SET r = HEXTORAW('0A0B') RETURNING r INTO :o", oracledb.DB_TYPE_TIMESTAMP, 932],
+      ["UPDATE wrongs SET r = HEXTORAW('0A0B') RETURNING r INTO :o", oracledb.CLOB, 932],
+      ['UPDATE wrongs SET n = 5 RETURNING n INTO :o', oracledb.BUFFER, 932],
+      ["BEGIN :o := HEXTORAW('0A'); END;", oracledb.NUMBER, 6550],
+      ["BEGIN :o := HEXTORAW('0A'); END;", oracledb.DB_TYPE_DATE, 6550],
+      ["BEGIN :o := HEXTORAW('0A'); END;", oracledb.DB_TYPE_TIMESTAMP, 6550],
+      ["BEGIN :o := HEXTORAW('0A'); END;", oracledb.CLOB, 6550],
+      ['BEGIN :o := 5; END;', oracledb.DB_TYPE_DATE, 6550],
+    ];
+    for (const [sql, type, number] of outs)
+      await assert.rejects(conn.execute(sql, { o: out(type) }), { errorNum: number }, `${sql} ${type}`);
+    assert.deepStrictEqual((await conn.execute("BEGIN :o := '0A0B'; END;",
+      { o: { dir: oracledb.BIND_OUT, type: oracledb.BUFFER, maxSize: 4 } })).outBinds, { o: Buffer.from([10, 11]) });
     // What does convert is stored converted.
     await conn.execute('UPDATE wrongs SET f = :1, d = :2, r = :3, b = :4', ['1.5', ' 2e3 ', '0a0B', 'ff']);
     const r = await conn.execute('SELECT f, d, r FROM wrongs');
@@ -1959,15 +2438,15 @@ test('runs time zones, BC dates, own-schema names, intervals, q-quotes and DML a
   const d = (s) => new Date(s);
   await withConnection(main, async (conn) => {
     const q = async (sql, binds = []) => (await conn.execute(sql, binds)).rows;
-    // Time zone elements: the zone read is applied (values are kept in UTC,
-    // the server's zone, which TZH:TZM and TZR then write).
+    // Time zone elements: the zone read is kept with the value, which the
+    // client reads as its instant and TZH:TZM then write.
     assert.deepStrictEqual(await q("SELECT TO_TIMESTAMP_TZ('2024-01-31 10:00:00 +02:00', " +
       "'YYYY-MM-DD HH24:MI:SS TZH:TZM'), TIMESTAMP '2024-01-31 10:00:00 -05:00', " +
       "TO_TIMESTAMP_TZ('2024-01-31 10:00:00 UTC', 'YYYY-MM-DD HH24:MI:SS TZR') FROM dual"),
     [[d('2024-01-31T08:00:00Z'), d('2024-01-31T15:00:00Z'), d('2024-01-31T10:00:00Z')]]);
     assert.deepStrictEqual(await q("SELECT TO_CHAR(TO_TIMESTAMP_TZ('2024-01-31 10:00 +01:00', " +
       "'YYYY-MM-DD HH24:MI TZH:TZM'), 'HH24:MI TZH:TZM'), TO_CHAR(SYSTIMESTAMP, 'TZR') FROM dual"),
-    [['09:00 +00:00', '+00:00']]);
+    [['10:00 +01:00', '+00:00']]);
     // Dates before Christ (years -4712 to -1), in literals and binds.
     const bc = await conn.execute("SELECT DATE '-4712-01-01', TO_CHAR(DATE '-0044-03-15', 'SYYYY-MM-DD'), " +
       "DATE '-0044-03-15' + 1 FROM dual");
@@ -2040,6 +2519,24 @@ test('runs time zones, BC dates, own-schema names, intervals, q-quotes and DML a
     assert.deepStrictEqual(flip.outBinds, { B: 0 });
     await conn.execute('DROP PROCEDURE flip');
     await conn.rollback();
+  });
+});
+
+// An expression without an alias is named by its text (blanks between its
+// tokens dropped, upper case as a lone literal is named); columns, aliases
+// and pseudo-columns keep their names.
+test('names unaliased expression columns by their text', async () => {
+  await withConnection(main, async (conn) => {
+    const cases = [
+      ['SELECT COUNT(*) FROM kinds', ['COUNT(*)']],
+      ["SELECT upper(name), id + 1, id  +  1 x, k.id, 'Hello World', ROWNUM, max(id) AS m " +
+        'FROM kinds k WHERE id = 1 GROUP BY name, id, k.id',
+      ['UPPER(NAME)', 'ID+1', 'X', 'ID', "'HELLO WORLD'", 'ROWNUM', 'M']],
+      ["SELECT CASE WHEN id > 1 THEN 'a' ELSE 'b' END, INTERVAL '1' DAY, nvl(name, 'x') FROM kinds WHERE id = 1",
+        ["CASEWHENID>1THEN'A'ELSE'B'END", "INTERVAL'1'DAY", "NVL(NAME,'X')"]],
+    ];
+    for (const [sql, names] of cases)
+      assert.deepStrictEqual((await conn.execute(sql)).metaData.map((m) => m.name), names, sql);
   });
 });
 

@@ -10,14 +10,15 @@
 namespace renovo {
 namespace {
 
-// Whether the system's tables lack Page: Wine ships a part of Windows' code
+// Whether Page is missing under Wine: Wine ships a part of Windows' code
 // pages only (GB18030 and many EBCDIC pages are missing), and those checks
-// are left to Windows itself. Everywhere else every page must be there.
+// are left to Windows itself; the EUC pages that the services read with a
+// stand-in's tables are not missing. Everywhere else every page must be there.
 bool MissingUnderWine(uint32_t Page) {
 #if defined(_WIN32)
   const HMODULE Ntdll = ::GetModuleHandleW(L"ntdll.dll");
   const bool Wine = Ntdll && ::GetProcAddress(Ntdll, "wine_get_version");
-  return Wine && !::IsValidCodePage(Page);
+  return Wine && !IsCodePageSupported(Page);
 #else
   (void)Page;
   return false;
@@ -35,6 +36,8 @@ TEST(CodePagesTest, RoundTripsAndSubstitution) {
       {1252, u"caf\u00e9 \u20ac\u0160\u0178", "caf\xe9 \x80\x8a\x9f", u"\u4e00"},
       {932, u"\u65e5\u672c\u8a9e \uff71", "\x93\xfa\x96\x7b\x8c\xea \xb1", u"\uac00"},
       {949, u"\ud55c\uad6d\uc5b4", "\xc7\xd1\xb1\xb9\xbe\xee", u"\u0e01"},
+      {51949, u"\ud55c\uad6d\uc5b4", "\xc7\xd1\xb1\xb9\xbe\xee", u"\u0e01"},
+      {51932, u"\u65e5\u672c", "\xc6\xfc\xcb\xdc", u"\uac00"},
       {37, u"AZ az", std::string("\xc1\xe9\x40\x81\xa9", 5), u"\u4e00"},
       {54936, u"\U0001F600\u4e00", "\x94\x39\xfc\x36\xd2\xbb", u""},
       {CP_UTF8, u"\u20ac\U0001F600", "\xe2\x82\xac\xf0\x9f\x98\x80", u""},

@@ -3,6 +3,7 @@
 
 #include "testing/FaultyFileSystem.h"
 #include "testing/PeFixture.h"
+#include "testing/TestPaths.h"
 #include "testing/TestUtils.h"
 
 #include <cerrno>
@@ -144,7 +145,7 @@ TEST(PEImageTest, ReadFailureGivesNoVersion) {
 TEST(PEImageTest, TheSystemAgreesOnAResourceCompilersImage) {
   // The probe program: a linked executable whose version resource the
   // resource compiler made.
-  const String Probe = Utf8ToString(RENOVO_QUILLON_PROBE);
+  const String Probe = Utf8ToString(TestPath("QuillonProbe"));
   const std::optional<TFileVersion> Ours = ReadFileVersion(Probe);
   const std::optional<TFileVersion> System = ReadSystemFileVersion(Probe);
   ASSERT_TRUE(Ours && System);

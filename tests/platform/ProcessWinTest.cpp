@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "testing/TestPaths.h"
 #include "testing/TestUtils.h"
 
 #include <cerrno>
@@ -20,7 +21,7 @@ std::string WaitForRecord(const String& Path) {
 
 TEST(ProcessWinTest, StartsExactlyTheProgramWhosePathHasBlanks) {
   TTempDir Dir;
-  const String Probe = Utf8ToString(RENOVO_QUILLON_PROBE);
+  const String Probe = Utf8ToString(TestPath("QuillonProbe"));
   // A decoy where a split at the first blank would land.
   ASSERT_EQ(FileSystem().CopyFile(Probe, Dir.File(u"my.exe"), true), 0);
   ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::path(Dir.File(u"my prog"))));

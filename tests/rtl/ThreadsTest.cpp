@@ -307,5 +307,55 @@ TEST(ThreadsTest, DestroyingARunningThreadStopsAndJoinsIt) {
   EXPECT_TRUE(Returned.load()); // joined: its body has returned
 }
 
+// Hands the main thread a queued and a synchronized method, then notes
+// whether the synchronized one was refused. Once it asked, Execute reads
+// nothing of the object: it is deleted while the thread runs.
+class TAskingThread : public TThread {
+public:
+  struct TSeen {
+    TSimpleEvent Asking;
+    std::atomic<int> Ran{0};
+    std::atomic<bool> Refused{false};
+  };
+  explicit TAskingThread(TSeen& Seen) : FSeen(Seen) {}
+
+protected:
+  void Execute() override {
+    TSeen& Seen = FSeen;
+    TThread* Self = this;
+    TThread::Queue(Self, [&Seen] { ++Seen.Ran; });
+    Seen.Asking.SetEvent();
+    try {
+      TThread::Synchronize(Self, [&Seen] { ++Seen.Ran; });
+    } catch (const EThread&) {
+      Seen.Refused = true;
+    }
+  }
+
+private:
+  TSeen& FSeen;
+};
+
+// A thread deleted without Free is stopped and joined, but reaches no code
+// of its user: its queued and synchronized methods and its OnTerminate do
+// not run (the synchronized call raises in the thread). The destructor used
+// to serve the main thread's queue while it joined.
+TEST(ThreadsTest, DeletingAThreadRunsNoneOfItsMethods) {
+  TAskingThread::TSeen Seen;
+  bool Terminated = false;
+  auto* T = new TAskingThread(Seen);
+  T->SetOnTerminate([&](TObject*) { Terminated = true; });
+  T->Start();
+  ASSERT_EQ(Seen.Asking.WaitFor(EventWaitMs), wrSignaled);
+  {
+    TWatchdog Bound(EventWaitMs, "deleting a thread that synchronizes");
+    delete T;
+  }
+  EXPECT_TRUE(Seen.Refused.load());
+  EXPECT_FALSE(CheckSynchronize(0)); // nothing of it is left queued
+  EXPECT_EQ(Seen.Ran.load(), 0);
+  EXPECT_FALSE(Terminated);
+}
+
 } // namespace
 } // namespace renovo

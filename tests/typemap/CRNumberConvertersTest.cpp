@@ -33,12 +33,12 @@ const TFormatSettings& Point() {
 // A value of any number kind, written from text: decimal digits for the
 // integer kinds, dtBCD and dtFMTBCD; a C number ("nan", "-inf") for the
 // floating-point kinds; the raw 16-bit number for dtBool.
-struct TCell {
+struct TNumberCell {
   alignas(16) uint8_t Bytes[48] = {};
 };
 
-TCell MakeValue(uint16_t Type, const std::string& Text) {
-  TCell Cell;
+TNumberCell MakeValue(uint16_t Type, const std::string& Text) {
+  TNumberCell Cell;
   switch (Type) {
   case dtInt8:
   case dtInt16:
@@ -89,7 +89,7 @@ TCell MakeValue(uint16_t Type, const std::string& Text) {
 }
 
 // The stored value as text, in the forms MakeValue reads.
-std::string ValueText(uint16_t Type, const TCell& Cell) {
+std::string ValueText(uint16_t Type, const TNumberCell& Cell) {
   char Buf[64];
   switch (Type) {
   case dtInt8:
@@ -194,8 +194,8 @@ void RunCases(std::initializer_list<TCase> Cases) {
                  << " scale " << C.DestScale << (C.Ignore ? " ignoring" : ""));
     const TConvertProcedure Converter = FindNumberConverter(C.Source, C.Dest);
     ASSERT_NE(Converter, nullptr);
-    TCell Source = MakeValue(C.Source, C.Value);
-    TCell Dest;
+    TNumberCell Source = MakeValue(C.Source, C.Value);
+    TNumberCell Dest;
     std::memset(Dest.Bytes, 0x5A, sizeof Dest.Bytes);
     Dest.Bytes[sizeof Dest.Bytes - 1] = 0;
     if (C.Dest == dtWStr)
@@ -416,7 +416,7 @@ TEST(CRNumberConvertersTest, NumbersBecomeVariantsOfTheirKind) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << C.Source << " " << C.Value);
-    TCell Source = MakeValue(C.Source, C.Value);
+    TNumberCell Source = MakeValue(C.Source, C.Value);
     TVariantObject* Obj = nullptr; // the converter makes the object
     TConvertInfo Info;
     Info.Source = Source.Bytes;
@@ -452,7 +452,7 @@ TEST(CRNumberConvertersTest, GetThenPutRoundTrips) {
     SCOPED_TRACE(testing::Message() << C.Stored << " <-> " << C.Presented << " " << C.Value);
     TOnDemandConverter* Converter = Manager.DetectOnDemandConverter(C.Stored, C.Presented);
     ASSERT_NE(Converter, nullptr);
-    TCell Stored = MakeValue(C.Stored, C.Value), Presented, Back;
+    TNumberCell Stored = MakeValue(C.Stored, C.Value), Presented, Back;
     TConvertInfo Get;
     Get.Source = Stored.Bytes;
     Get.Dest = Presented.Bytes;

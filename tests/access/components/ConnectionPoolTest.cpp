@@ -1,8 +1,9 @@
 // Connection pooling of the universal connection over the SQLite test
 // provider, with a manual clock: reuse and the pool key, the busy wait of
 // MaxPoolSize, lifetime, AsyncClear, the eight-pass idle close, the pool's
-// messages to the SQL monitor, and many threads taking and returning while
-// validation passes run.
+// messages to the SQL monitor (none from a pool's destructor), and many
+// threads taking and returning, and asking for new pools, while validation
+// passes and clears run.
 #include "access/CRConnectionPool.h"
 #include "access/DASQLMonitor.h"
 #include "access/DBAccessUtils.h"
@@ -242,6 +243,35 @@ TEST_F(ConnectionPoolTest, PoolEventsReachTheMonitor) {
   }
 }
 
+// Destroying a pool releases its memory only and tells the monitor nothing;
+// its owner's closing path (here the manager's Clear) logs the idle
+// connections off and tells the monitor the pool is gone.
+TEST_F(ConnectionPoolTest, DestroyingAPoolTellsNothingClosingLogsOff) {
+  UniSQLMonitor.PoolMessage = &RecordPoolMessage;
+  auto Restore = ScopeExit([] { UniSQLMonitor.PoolMessage = nullptr; });
+  auto A = MakeConn();
+  A->Connect();
+  A->Disconnect();
+  ASSERT_EQ(Pool()->IdleCount(), 1);
+  auto* Other = new TSQLiteConnectionPool(Manager(), Pool()->ConnectionParameters());
+  {
+    std::lock_guard<std::mutex> Guard(PoolEventsLock);
+    PoolEvents.clear();
+  }
+  delete Other;
+  {
+    std::lock_guard<std::mutex> Guard(PoolEventsLock);
+    EXPECT_TRUE(PoolEvents.empty()) << StringToUtf8(PoolEvents.front().Msg);
+  }
+  TCRConnectionPoolManager::Clear(ManagerClass());
+  EXPECT_EQ(Manager()->PoolCount(), 0);
+  std::lock_guard<std::mutex> Guard(PoolEventsLock);
+  ASSERT_EQ(PoolEvents.size(), 2u);
+  EXPECT_EQ(PoolEvents[0].Msg, u"Connection destroyed in pool");
+  EXPECT_EQ(PoolEvents[0].Count, 0);
+  EXPECT_EQ(PoolEvents[1].Msg, u"Connection pool destroyed");
+}
+
 TEST_F(ConnectionPoolTest, ThreadsTakeAndReturnWhileValidationRuns) {
   constexpr int Threads = 8;
   constexpr int PerThread = 10000 / Threads;
@@ -275,6 +305,50 @@ TEST_F(ConnectionPoolTest, ThreadsTakeAndReturnWhileValidationRuns) {
   if (Manager()->PoolCount() > 0) {
     EXPECT_LE(Pool()->CountConnections(), 4);
   }
+}
+
+// Callers asking for connections of new pool keys while validation passes
+// and clears run: adding a pool and a pass once took the manager's two locks
+// in opposite orders and deadlocked.
+TEST_F(ConnectionPoolTest, NewPoolKeysWhileValidationAndClearRun) {
+  constexpr int Askers = 4;
+  constexpr int KeysEach = 50;
+  TWatchdog Bound(120000, "new pool keys against validation and clear");
+  std::vector<TObjectPtr<TUniConnection>> Conns;
+  for (int I = 0; I < Askers * KeysEach; ++I)
+    Conns.push_back(MakeConn(2 + I)); // each its own pool key
+  std::atomic<int> Running{Askers};
+  std::atomic<int> Failures{0};
+  std::vector<std::thread> Threads;
+  for (int A = 0; A < Askers; ++A)
+    Threads.emplace_back([&, A] {
+      for (int K = 0; K < KeysEach; ++K) {
+        TUniConnection* Conn = Conns[static_cast<size_t>(A * KeysEach + K)].get();
+        try {
+          Conn->Connect();
+          Conn->Disconnect();
+        } catch (const Exception&) {
+          ++Failures;
+        }
+      }
+      --Running;
+    });
+  Threads.emplace_back([&] {
+    while (Running.load() > 0)
+      if (TCRConnectionPoolManager* M = Manager())
+        M->ValidatePools();
+  });
+  Threads.emplace_back([&] {
+    while (Running.load() > 0)
+      TCRConnectionPoolManager::Clear(ManagerClass());
+  });
+  for (std::thread& T : Threads)
+    T.join();
+  EXPECT_EQ(Failures.load(), 0);
+  // Every connection came back: a clear and a pass leave no pool behind.
+  TCRConnectionPoolManager::Clear(ManagerClass());
+  Manager()->ValidatePools();
+  EXPECT_EQ(Manager()->PoolCount(), 0);
 }
 
 } // namespace

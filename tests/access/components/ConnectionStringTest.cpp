@@ -44,6 +44,11 @@ TEST_F(ConnectionStringTest, WritesAndReadsBack) {
       // "=" and ";" quoted on writing; the quotes dropped on reading.
       {u"Password=\"a=b\"", u"", u"", u"a=b", u"", u"Password=\"a=b\""},
       {u"Password=\"a;b\";User ID=u", u"", u"u", u"a;b", u"", u"User ID=u;Password=\"a;b\""},
+      // Inside double quotes a doubled quote is one: any value reads back.
+      {u"Password=\"a\"\";b\"", u"", u"", u"a\";b", u"", u"Password=\"a\"\";b\""},
+      {u"Password=\"\"\"x\"\"\"", u"", u"", u"\"x\"", u"", u"Password=\"\"\"x\"\"\""},
+      {u"Password=\"'x\"", u"", u"", u"'x", u"", u"Password=\"'x\""},
+      {u"Password='a;b'", u"", u"", u"'a;b'", u"", u"Password=\"'a;b'\""},
       // Values as written: no keywords, no comments.
       {u"Password=or", u"", u"", u"or", u"", u"Password=or"},
       {u"pwd=and not", u"", u"", u"and not", u"", u"Password=and not"},

@@ -117,37 +117,55 @@ TEST_F(DADataSetEncryptionTest, EveryRowWrittenAndThePositionKept) {
   }
 }
 
-// The encrypted form is many times longer than a narrow column's declared
-// size: the record holds all of it, so every value reads back plain, also
-// after the data set described its fields again.
-TEST_F(DADataSetEncryptionTest, NarrowColumnHoldsTheEncryptedForm) {
-  Conn->ExecuteSQLText(u"CREATE TABLE n (id INTEGER PRIMARY KEY, secret VARCHAR(5))");
-  Conn->ExecuteSQLText(u"INSERT INTO n VALUES (1, 'three'), (2, '')");
+// An encrypted field keeps its column's declared size. A column sized for
+// the encrypted form holds it (AES-256 with the tag and SHA-1 hash makes 72
+// bytes, 144 characters of hex text, of up to 9 characters): every value
+// reads back plain, also after the data set described its fields again, and
+// an edit is written encrypted. A column sized for the plain value cannot
+// hold the encrypted form; a server refuses to store it, and the SQLite test
+// provider, which stores it anyway, refuses to read it back rather than cut
+// it.
+TEST_F(DADataSetEncryptionTest, TheColumnMustHoldTheEncryptedForm) {
+  Conn->ExecuteSQLText(u"CREATE TABLE n (id INTEGER PRIMARY KEY, secret VARCHAR(5), "
+                       u"wide VARCHAR(144))");
+  Conn->ExecuteSQLText(u"INSERT INTO n VALUES (1, 'three', 'nine char'), (2, '', '')");
   Encryptor->SetInvalidHashAction(ihSkipData);
   Encryptor->SetEncryptionAlgorithm(eaAES256); // the widest block
-  DS->SetSQLText(u"SELECT id, secret FROM n ORDER BY id");
+  DS->SetSQLText(u"SELECT id, wide FROM n ORDER BY id");
   DS->Encryption()->SetEncryptor(Encryptor.get());
-  DS->Encryption()->SetFields(u"secret");
+  DS->Encryption()->SetFields(u"wide");
   DS->Open();
+  EXPECT_EQ(DS->FieldByName(u"wide")->Size(), 144);
   DS->Encryption()->EncryptDataSet();
-  EXPECT_EQ(Conn->CountRows(u"SELECT * FROM n WHERE length(secret) > 100"), 2);
+  EXPECT_EQ(Conn->CountRows(u"SELECT * FROM n WHERE length(wide) > 100"), 2);
   for (int Pass = 0; Pass < 2; ++Pass) {
     DS->Close();
     if (Pass == 1)
       DS->FieldDefs()->SetUpdated(false); // described again
     DS->Open();
-    EXPECT_EQ(DS->FieldByName(u"secret")->AsString(), u"three");
+    EXPECT_EQ(DS->FieldByName(u"wide")->Size(), 144);
+    EXPECT_EQ(DS->FieldByName(u"wide")->AsString(), u"nine char");
     DS->Next();
-    EXPECT_EQ(DS->FieldByName(u"secret")->AsString(), u"");
+    EXPECT_EQ(DS->FieldByName(u"wide")->AsString(), u"");
   }
-  // Written through the data set too, at the declared size.
   DS->First();
   DS->Edit();
-  DS->FieldByName(u"secret")->SetAsString(u"fives");
+  DS->FieldByName(u"wide")->SetAsString(u"fives");
   DS->Post();
   DS->Close();
+  EXPECT_EQ(Conn->CountRows(u"SELECT * FROM n WHERE wide = 'fives'"), 0);
   DS->Open();
-  EXPECT_EQ(DS->FieldByName(u"secret")->AsString(), u"fives");
+  EXPECT_EQ(DS->FieldByName(u"wide")->AsString(), u"fives");
+  DS->Close();
+
+  DS->SetSQLText(u"SELECT id, secret FROM n ORDER BY id");
+  DS->Encryption()->SetFields(u"secret");
+  DS->Open();
+  EXPECT_EQ(DS->FieldByName(u"secret")->Size(), 5);
+  DS->Encryption()->EncryptDataSet(); // SQLite keeps what a server refuses
+  DS->Close();
+  ExpectThrowsWithMessage<ESQLiteError>(
+      [&] { DS->Open(); }, u"a value of column secret is longer than its declared length 5");
 }
 
 // A pass that fails in the caller's transaction undoes only its own writes.

@@ -531,23 +531,23 @@ TEST_F(DADataSetTest, ExecuteWhileExecutingIsRefused) {
   EXPECT_EQ(Conn->ConnectCount(), 1);
 }
 
-std::vector<std::string>* MonitorLog = nullptr;
+std::vector<std::string>* DataSetMonitorLog = nullptr;
 
 // One monitor message: a before event takes the next id, its after event
 // repeats it.
 static void LogMonitor(const char* Kind, const String& Text, uint32_t& Id, bool Before) {
   if (Before)
-    Id = uint32_t(MonitorLog->size() + 1);
-  MonitorLog->push_back(Kind + std::string(Before ? "before " : "after ") + std::to_string(Id) +
-                        " " + StringToUtf8(Text));
+    Id = uint32_t(DataSetMonitorLog->size() + 1);
+  DataSetMonitorLog->push_back(Kind + std::string(Before ? "before " : "after ") +
+                               std::to_string(Id) + " " + StringToUtf8(Text));
 }
 
 TEST_F(DADataSetTest, MonitorPairs) {
   std::vector<std::string> Log;
-  MonitorLog = &Log;
+  DataSetMonitorLog = &Log;
   auto Reset = ScopeExit([] {
     CustomDASQLMonitor = {};
-    MonitorLog = nullptr;
+    DataSetMonitorLog = nullptr;
   });
   CustomDASQLMonitor.HasMonitor = [] { return true; };
   CustomDASQLMonitor.SQLPrepare = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,

@@ -24,15 +24,15 @@ namespace {
 using TPeek = TSQLitePeek;
 
 // The monitor's paired events, in order.
-std::vector<std::string>* MonitorLog = nullptr;
+std::vector<std::string>* SQLMonitorLog = nullptr;
 
 void RecordSQL(const char* Name, const String& SQL, uint32_t& MessageID, bool BeforeEvent) {
   static uint32_t NextID = 0;
   if (BeforeEvent)
     MessageID = ++NextID;
-  if (MonitorLog)
-    MonitorLog->push_back(std::string(Name) + (BeforeEvent ? " before " : " after ") +
-                          std::to_string(MessageID) + " " + StringToUtf8(SQL));
+  if (SQLMonitorLog)
+    SQLMonitorLog->push_back(std::string(Name) + (BeforeEvent ? " before " : " after ") +
+                             std::to_string(MessageID) + " " + StringToUtf8(SQL));
 }
 
 // A statement class of its own: its parameters are always made anew on a
@@ -63,7 +63,7 @@ protected:
   }
   void TearDown() override {
     CustomDASQLMonitor = {};
-    MonitorLog = nullptr;
+    SQLMonitorLog = nullptr;
   }
 
   TTempDir Dir;
@@ -440,7 +440,7 @@ TEST_F(DASQLTest, NonBlockingExecution) {
 
 TEST_F(DASQLTest, MonitorPairsAndErrors) {
   std::vector<std::string> Log;
-  MonitorLog = &Log;
+  SQLMonitorLog = &Log;
   CustomDASQLMonitor.HasMonitor = [] { return true; };
   CustomDASQLMonitor.SQLPrepare = [](TObject*, const String& Text, TDAParams*, uint32_t& Id,
                                      bool Before) { RecordSQL("SQLPrepare", Text, Id, Before); };

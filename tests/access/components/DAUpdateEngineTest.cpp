@@ -35,6 +35,32 @@ TEST_F(DAUpdateEngineTest, PostsInsertEditAndDeleteAtOnce) {
   EXPECT_EQ(Peek->Rows("SELECT ID FROM emp ORDER BY ID"), (Rows{"1", "3", "4"}));
 }
 
+// Opening asks the catalogue nothing (a read-only query runs its own
+// statement alone): the key list is empty until the first statement on the
+// updating table needs it, which reads the table's primary key once.
+TEST_F(DAUpdateEngineTest, KeyListIsEmptyAtOpen) {
+  const auto Catalogue = [&] {
+    return std::count_if(Trace.begin(), Trace.end(), [](const std::string& S) {
+      return S.find("sqlite_master") != std::string::npos;
+    });
+  };
+  TraceStatements();
+  Query->Open();
+  EXPECT_EQ(Trace, Rows{"SELECT ID, NAME FROM emp ORDER BY ID"});
+  for (int Row = 1; Row <= 2; ++Row) {
+    Query->Edit();
+    Query->FieldByName(u"NAME")->SetAsString(u"n" + IntToStr(Row));
+    Query->Post();
+    Query->Next();
+  }
+  EXPECT_EQ(Catalogue(), 1);
+  TFieldDescArray Keys;
+  Query->GetIRecordSet()->GetKeyFieldDescs(Keys, /*ForceUseAllFields=*/false);
+  ASSERT_EQ(Keys.size(), 1u);
+  EXPECT_EQ(Keys[0]->Name(), u"ID");
+  EXPECT_EQ(Peek->Rows("SELECT NAME FROM emp ORDER BY ID"), (Rows{"n1", "n2", "cid"}));
+}
+
 TEST_F(DAUpdateEngineTest, AppliesCachedUpdates) {
   Query->SetCachedUpdates(true);
   Query->Open();

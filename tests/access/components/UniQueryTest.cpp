@@ -1,13 +1,20 @@
 // The universal query over the provider fixture: option lines reaching the
 // lower record set, the fetch-all lock, the fixed transaction and the
 // provider-support transaction, object fields, macro expansion of its text
-// and of its editors' clauses, library errors arriving wrapped, and rows
-// fetched from a cursor that a statement opened.
+// and of its editors' clauses, library errors arriving wrapped, rows
+// fetched from a cursor that a statement opened, the update command the
+// generator's service names, encrypted columns (the query's encryption
+// settings and EncryptTable), and a link cut at each reply of a fetch.
+#include "access/CRConnectionPool.h"
+#include "access/DASQLGenerator.h"
 #include "rtl/Fields.h"
 #include "rtl/ScopeExit.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 #include "tests/access/components/UniComponentTest.h"
 
@@ -231,6 +238,292 @@ TEST_F(UniQueryTest, OpensACursorAStatementReturned) {
   EXPECT_EQ(Query->GetCursor(), Cursor);
   Query->SetCursor(nullptr);
   EXPECT_EQ(Query->GetCursor(), Query->GetICommand()->GetCursor());
+}
+
+// The generator's service names the lower command of the update query the
+// update engine runs: none before a statement, then the command of the
+// statement just run, for each kind its own.
+TEST_F(UniQueryTest, GeneratorServiceGivesTheUpdateCommand) {
+  Query->SetKeyFields(u"id");
+  Query->Open();
+  TSQLGeneratorService* Service = Query->GetDataSetService()->SQLGenerator()->Service();
+  EXPECT_EQ(Service->GetUpdateCommand(), nullptr);
+  Query->Edit();
+  Query->FieldByName(u"name")->SetAsString(u"x");
+  Query->Post();
+  TCRCommand* Update = Service->GetUpdateCommand();
+  ASSERT_TRUE(Update);
+  EXPECT_EQ(Update->GetConnection(), TDBAccessUtils::GetIConnection(Conn.get()));
+  EXPECT_EQ(UpperCase(Update->SQL()).rfind(u"UPDATE", 0), 0u);
+  Query->Append();
+  Query->FieldByName(u"id")->SetAsInteger(4);
+  Query->FieldByName(u"name")->SetAsString(u"d");
+  Query->Post();
+  TCRCommand* Insert = Service->GetUpdateCommand();
+  ASSERT_TRUE(Insert);
+  EXPECT_NE(Insert, Update);
+  EXPECT_EQ(UpperCase(Insert->SQL()).rfind(u"INSERT", 0), 0u);
+  Query->Close();
+  EXPECT_EQ(Rows(u"SELECT id, name FROM renovo_access_t ORDER BY id"),
+            (std::vector<std::string>{"1|x", "2|b", "3|c", "4|d"}));
+}
+
+// The link to the server cut at each reply of the server while a query
+// reads 2,000 rows ten at a time, and while one reads rows whose BLOBs each
+// come by a call of their own, with failover on and off. A cut in the open
+// is repeated by a reconnect where failover is on, and the query reads
+// every row; any other cut raises the connection's fatal error and leaves
+// the query closed and able to open again. The error's disconnect used to
+// free the block a fetch was filling while the fetch still held it.
+TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAFetch) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.OpenCuttableLink)
+    GTEST_SKIP() << "the provider reaches its database over no link";
+  for (int Id = 4; Id <= 10; ++Id)
+    Exec(u"INSERT INTO renovo_access_t (id, name) VALUES (" + IntToStr(Id) + u", 'r')");
+  for (int Have = 10; Have < 1280; Have *= 2)
+    Exec(u"INSERT INTO renovo_access_t (id, name) SELECT id + " + IntToStr(Have) +
+         u", name FROM renovo_access_t");
+  Exec(u"INSERT INTO renovo_access_t (id, name) SELECT id + 1280, name FROM renovo_access_t "
+       u"WHERE id <= 720");
+  constexpr int BlobRows = 24;
+  {
+    auto Insert = MakeObject<TUniSQL>(nullptr);
+    Insert->SetConnection(Conn.get());
+    Insert->SetSQLText(u"INSERT INTO renovo_access_l (id, data) VALUES (:id, :data)");
+    Insert->ParamByName(u"data")->SetDataType(ftBlob);
+    for (int Id = 1; Id <= BlobRows; ++Id) {
+      Insert->ParamByName(u"id")->SetAsInteger(Id);
+      static_cast<TUniBlob*>(Insert->ParamByName(u"data")->ParamObject())
+          ->SetAsBytes(TBytes(3000, static_cast<uint8_t>(Id)));
+      Insert->Execute();
+    }
+  }
+  CommitPending(TDBAccessUtils::GetIConnection(Conn.get()));
+
+  struct Case {
+    const char16_t* SQL;
+    int Rows;
+  };
+  const Case Cases[] = {
+      {u"SELECT id, name FROM renovo_access_t ORDER BY id", 2000},
+      {u"SELECT id, data FROM renovo_access_l ORDER BY id", BlobRows},
+  };
+  const std::unique_ptr<TCuttableLink> Link = Fixture.OpenCuttableLink();
+  for (const Case& C : Cases) {
+    for (const bool Failover : {false, true}) {
+      SCOPED_TRACE(StringToUtf8(String(C.SQL)) + (Failover ? ", failover" : ""));
+      const auto Connected = [&] {
+        auto Result = NewUniConnection(Fixture);
+        Result->SetServer(Link->Server());
+        Result->Options()->SetLocalFailover(Failover);
+        Result->Connect();
+        return Result;
+      };
+      const auto Reading = [&](TUniConnection* On) {
+        auto Result = MakeObject<TUniQuery>(nullptr);
+        Result->SetConnection(On);
+        Result->SetFetchRows(10);
+        Result->SetSQLText(C.SQL);
+        return Result;
+      };
+      // Reads the rest of the rows, each value whole; the rows read.
+      const auto ReadAll = [](TUniQuery* Q) {
+        int Count = 0;
+        for (; !Q->Eof(); Q->Next()) {
+          EXPECT_EQ(Q->Fields()->Fields(0)->AsInteger(), Count + 1);
+          TField* Value = Q->Fields()->Fields(1);
+          EXPECT_FALSE(Value->IsNull());
+          if (Value->IsBlob()) {
+            EXPECT_EQ(Value->AsBytes(), TBytes(3000, static_cast<uint8_t>(Count + 1)));
+          }
+          ++Count;
+        }
+        return Count;
+      };
+      // Where the replies of the open and of the fetches that follow it lie.
+      int Start = 0, Opened = 0, End = 0;
+      {
+        auto Clean = Connected();
+        auto Q = Reading(Clean.get());
+        Start = Link->Replies();
+        Q->Open();
+        Opened = Link->Replies();
+        EXPECT_EQ(ReadAll(Q.get()), C.Rows);
+        End = Link->Replies();
+      }
+      ASSERT_GT(End - Opened, 2) << "a fetch of several blocks";
+      for (int Reply = Start + 1; Reply <= End; ++Reply) {
+        // The replies of a long run of blocks are alike, and each cut reads
+        // the rows before it again: in the middle of the run every tenth.
+        if (Reply > Opened + 10 && Reply <= End - 10 && (Reply - Opened) % 10 != 0)
+          continue;
+        SCOPED_TRACE("cut at reply " + std::to_string(Reply));
+        auto Cut = Connected();
+        ASSERT_EQ(Link->Replies(), Start);
+        Link->CutAtReply(Reply);
+        auto Q = Reading(Cut.get());
+        // With failover a cut in the open may be repeated (unless the query
+        // is prepared by then, which vetoes the reconnect).
+        const bool MayRepeat = Failover && Reply <= Opened;
+        try {
+          Q->Open();
+          const int Count = ReadAll(Q.get());
+          EXPECT_TRUE(MayRepeat) << "no error";
+          EXPECT_EQ(Count, C.Rows);
+          EXPECT_TRUE(Q->Active());
+          continue;
+        } catch (const EDAError& E) {
+          EXPECT_TRUE(E.IsFatalError()) << StringToUtf8(E.Message());
+        }
+        if (Q->Active()) {
+          // The error of a BLOB read reaches no error hook of the
+          // connection, which stays connected: the query stays open over
+          // the rows it holds, and they stay readable.
+          EXPECT_TRUE(Cut->Connected());
+          Q->First();
+          EXPECT_EQ(Q->Fields()->Fields(0)->AsInteger(), 1);
+          Q->Close();
+        }
+        // Closed, not broken: it opens again on a new session.
+        Cut->Disconnect();
+        Cut->Connect();
+        Q->Open();
+        EXPECT_EQ(Q->Fields()->Fields(0)->AsInteger(), 1);
+      }
+    }
+  }
+}
+
+// Setting the SQL text of a query whose pooled connection is closed only
+// keeps the text: no connection is taken from the pool (taking one
+// connects, and may wait for a server that does not answer), and the next
+// open runs the new text. The setter used to take a pool connection.
+TEST_F(UniQueryTest, SQLTextOfAClosedPooledConnectionIsOnlyKept) {
+  CommitPending(TDBAccessUtils::GetIConnection(Conn.get())); // seen by the pool's sessions
+  auto Pooled = NewUniConnection(ProviderFixture());
+  Pooled->SetPooling(true);
+  // The pool goes with the case: the pool suite counts the pools it makes.
+  TClass Manager = nullptr;
+  auto ClearPools = ScopeFinally([&] {
+    if (Manager)
+      TCRConnectionPoolManager::Clear(Manager);
+  });
+  auto Q = MakeObject<TUniQuery>(nullptr);
+  Q->SetConnection(Pooled.get());
+  const String Texts[] = {u"SELECT name FROM renovo_access_t WHERE id = :id",
+                          u"SELECT name FROM renovo_access_t WHERE id = :id + 1"};
+  for (int Round = 0; Round < 2; ++Round) {
+    SCOPED_TRACE(Round == 0 ? "never connected" : "connected and closed again");
+    Q->SetSQLText(Texts[Round]);
+    EXPECT_FALSE(Pooled->Connected());
+    EXPECT_EQ(TDBAccessUtils::GetIConnection(Pooled.get()), nullptr);
+    EXPECT_EQ(Q->SQL()->Text(), Texts[Round] + String(sLineBreak));
+    Q->ParamByName(u"id")->SetAsInteger(1);
+    Q->Open();
+    Manager = static_cast<TCRConnectionPool*>(TDBAccessUtils::GetIConnection(Pooled.get())->Pool())
+                  ->Manager()
+                  ->ClassType();
+    EXPECT_EQ(Q->Fields()->Fields(0)->AsString(), Round == 0 ? u"a" : u"b");
+    Q->Close();
+    Pooled->Disconnect();
+  }
+}
+
+// A table whose name needs quotes (its blank; upper case, as a server that
+// folds names keeps it) and whose column s holds the encrypted
+// form of up to 9 characters (AES-256 with the tag and SHA-1 hash: 72
+// bytes, 144 characters of hex text), with three plain rows.
+class UniQueryEncryptionTest : public UniQueryTest {
+protected:
+  void SetUp() override {
+    UniQueryTest::SetUp();
+    try {
+      Exec(u"DROP TABLE \"RENOVO ENC\"");
+    } catch (const Exception&) {
+      // not there yet
+    }
+    Exec(u"CREATE TABLE \"RENOVO ENC\" (id " + ProviderFixture().KeyColumnType +
+         u" NOT NULL PRIMARY KEY, s VARCHAR(144))");
+    for (const char16_t* Row : {u"1, 'one'", u"2, 'nine char'", u"3, NULL"})
+      Exec(u"INSERT INTO \"RENOVO ENC\" (id, s) VALUES (" + String(Row) + u")");
+    Encryptor = MakeObject<TUniEncryptor>(nullptr);
+    Encryptor->SetEncryptionAlgorithm(eaAES256);
+    Encryptor->SetPassword(u"secret");
+  }
+  // The size of field s as the column describes it, read plain.
+  int PlainSize() {
+    auto Q = MakeObject<TUniQuery>(nullptr);
+    Q->SetConnection(Conn.get());
+    Q->SetSQLText(u"SELECT s FROM \"RENOVO ENC\"");
+    Q->Open();
+    return Q->Fields()->Fields(0)->Size();
+  }
+  // The rows through a query that decrypts s.
+  std::vector<std::string> Decrypted() {
+    auto Q = MakeObject<TUniQuery>(nullptr);
+    Q->SetConnection(Conn.get());
+    Q->SetSQLText(u"SELECT id, s FROM \"RENOVO ENC\" ORDER BY id");
+    Q->Encryption()->SetEncryptor(Encryptor.get());
+    Q->Encryption()->SetFields(u"s");
+    Q->Open();
+    EXPECT_EQ(Q->FieldByName(u"s")->Size(), PlainSize()); // the column's, as declared
+    std::vector<std::string> Result;
+    for (; !Q->Eof(); Q->Next())
+      Result.push_back(StringToUtf8(Q->FieldByName(u"id")->AsString() + u"|" +
+                                    Q->FieldByName(u"s")->AsString()) +
+                       (Q->Encryption()->IsFieldEncrypted(u"s") ? " (encrypted)" : ""));
+    return Result;
+  }
+
+  TObjectPtr<TUniEncryptor> Encryptor;
+};
+
+// The universal query's settings take a TUniEncryptor (their own class)
+// and refuse any other encryptor; EncryptTable puts the table's name into
+// SQL quoted; the rows are stored encrypted and read back plain, written
+// through the query encrypted again.
+TEST_F(UniQueryEncryptionTest, EncryptTableAndTheQuerysEncryption) {
+  TUniEncryption* Encryption = Query->Encryption();
+  EXPECT_EQ(Encryption->ClassType(), TUniEncryption::StaticClass());
+  EXPECT_EQ(Encryption->EncryptorClass(), TUniEncryptor::StaticClass());
+  auto Plain = MakeObject<TCREncryptor>(nullptr);
+  ExpectThrowsWithMessage<EDatabaseError>(
+      [&] { Encryption->TDAEncryption::SetEncryptor(Plain.get()); },
+      u"Only TUniEncryptor objects are allowed as encryptor");
+  EXPECT_EQ(Encryption->Encryptor(), nullptr);
+
+  Conn->EncryptTable(u"RENOVO ENC", Encryptor.get(), u"s");
+  // Stored as hex text of the encrypted bytes; nulls stay null.
+  EXPECT_EQ(Rows(u"SELECT id FROM \"RENOVO ENC\" WHERE s IN ('one', 'nine char')"),
+            std::vector<std::string>{});
+  EXPECT_EQ(Rows(u"SELECT id FROM \"RENOVO ENC\" WHERE s IS NULL"), std::vector<std::string>{"3"});
+  EXPECT_EQ(Rows(u"SELECT LENGTH(s) FROM \"RENOVO ENC\" WHERE id = 2"),
+            std::vector<std::string>{"144"});
+  EXPECT_EQ(Decrypted(),
+            (std::vector<std::string>{"1|one (encrypted)", "2|nine char (encrypted)", "3|"}));
+
+  // Written through an encrypting query: encrypted on its way.
+  Query->SetSQLText(u"SELECT id, s FROM \"RENOVO ENC\" ORDER BY id");
+  Query->SetKeyFields(u"id");
+  Encryption->SetEncryptor(Encryptor.get());
+  Encryption->SetFields(u"s");
+  Query->Open();
+  Query->Last();
+  Query->Edit();
+  Query->FieldByName(u"s")->SetAsString(u"three");
+  Query->Post();
+  Query->Close();
+  EXPECT_EQ(Rows(u"SELECT id FROM \"RENOVO ENC\" WHERE s = 'three'"), std::vector<std::string>{});
+  EXPECT_EQ(Decrypted(), (std::vector<std::string>{"1|one (encrypted)", "2|nine char (encrypted)",
+                                                   "3|three (encrypted)"}));
+  // A copy of the settings keeps the encryptor; freed, it is forgotten.
+  auto Other = MakeObject<TUniQuery>(nullptr);
+  Other->SetEncryption(Encryption);
+  EXPECT_EQ(Other->Encryption()->Encryptor(), Encryptor.get());
+  Encryptor.reset();
+  EXPECT_EQ(Encryption->Encryptor(), nullptr);
+  EXPECT_EQ(Other->Encryption()->Encryptor(), nullptr);
 }
 
 } // namespace

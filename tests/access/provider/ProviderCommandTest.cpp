@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -66,10 +66,7 @@ protected:
   // Serves the main thread's queue until Cmd's execution has ended (or the
   // bounded wait is over).
   static void WaitForEnd(TCRCommand* Cmd) {
-    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(EventWaitMs);
-    while (Cmd->Executing() && std::chrono::steady_clock::now() < Deadline)
-      CheckSynchronize(100);
-    EXPECT_FALSE(Cmd->Executing());
+    EXPECT_TRUE(PumpUntil([&] { return !Cmd->Executing(); }));
   }
 
   // What AfterExecute heard, and on which thread.
@@ -95,6 +92,29 @@ protected:
     return Cmd;
   }
 };
+
+// A command's destructor only lets go of what it holds: a command with a
+// prepared statement, destroyed without its owner's teardown, asks nothing
+// of the server (closing the statement there is that teardown's work), and
+// the session goes on. The destructor used to close the statement.
+TEST_F(ProviderCommandTest, DestructorAsksNothingOfTheServer) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.OpenCuttableLink)
+    GTEST_SKIP() << "the provider reaches its database over no link";
+  const std::unique_ptr<TCuttableLink> Link = Fixture.OpenCuttableLink();
+  TProviderFixture Through = Fixture;
+  Through.Server = Link->Server();
+  TObjectPtr<TCRConnection> Conn = ConnectToFixture(Through);
+  TCRCommand* Command = NewCommand(Conn.get()).release();
+  Command->SetSQL(u"SELECT id, name FROM renovo_access_t");
+  Command->Prepare();
+  ASSERT_NE(Command->GetCursorState(), csInactive);
+  const int Before = Link->Replies();
+  delete Command;
+  EXPECT_EQ(Link->Replies(), Before);
+  EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_t"), 0);
+  EXPECT_GT(Link->Replies(), Before);
+}
 
 TEST_F(ProviderCommandTest, ParametersBoundAndReadBack) {
   TObjectPtr<TCRConnection> Conn = Connect();
@@ -125,7 +145,9 @@ TEST_F(ProviderCommandTest, ParametersBoundAndReadBack) {
   Insert->SetReadParams([&] { ++Reads; });
   Insert->Execute();
   EXPECT_EQ(PropOf(Insert.get(), prRowsAffected), 1);
-  EXPECT_EQ(Reads, 1); // output values are read back after each execution
+  // Output values are read back after each execution (by the command, or
+  // by the components after it).
+  EXPECT_EQ(Reads, ProviderFixture().CommandReadsParams ? 1 : 0);
 
   // What was bound compares equal, as literals and as parameters.
   EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_v WHERE i = 5000000000 AND "
@@ -143,9 +165,18 @@ TEST_F(ProviderCommandTest, ParametersBoundAndReadBack) {
       QueryRows(Conn.get(), Select, [&](TParamDescs* P) { Fill(P, 5000000000LL, 2.5, u"hello"); }),
       0);
 
-  // One marker name twice: both take their own descriptor's value.
+  // One marker name twice: both take their own descriptor's value, or the
+  // one descriptor of the name where the server binds by name.
   TObjectPtr<TCRCommand> Update = NewCommand(Conn.get());
   Update->SetSQL(u"UPDATE renovo_access_v SET i = :v WHERE id = :v");
+  if (ProviderFixture().RepeatedNameIsOneParam) {
+    ASSERT_EQ(Update->Params()->Count(), 1);
+    Update->Params()->GetItems(0)->SetValue(Variant(1));
+    Update->Execute();
+    EXPECT_EQ(PropOf(Update.get(), prRowsAffected), 1);
+    EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_v WHERE i = 1"), 1);
+    return;
+  }
   ASSERT_EQ(Update->Params()->Count(), 2);
   Update->Params()->GetItems(0)->SetValue(Variant(7));
   Update->Params()->GetItems(1)->SetValue(Variant(1));
@@ -212,7 +243,9 @@ TEST_F(ProviderCommandTest, FailedBatchInTheCallersTransaction) {
   Cmd->SetAfterExecute([&](bool Value) { After.push_back(Value); });
   ExpectTheRowsError(Cmd.get());
   EXPECT_EQ(After, std::vector<bool>{false});
-  EXPECT_EQ(PropOf(Cmd.get(), prParamsProcessed), 6);
+  if (ProviderFixture().CountsRowsOfAFailedBatch) {
+    EXPECT_EQ(PropOf(Cmd.get(), prParamsProcessed), 6);
+  }
   // Back to the batch's savepoint only: the caller's rows stay, in the
   // caller's transaction.
   EXPECT_TRUE(Tr->GetInTransaction());
@@ -226,7 +259,10 @@ TEST_F(ProviderCommandTest, FailedBatchInTheCallersTransaction) {
 TEST_F(ProviderCommandTest, FailedBatchInItsOwnTransaction) {
   TObjectPtr<TCRConnection> Conn = Connect();
   Conn->ExecuteSQL(u"INSERT INTO renovo_access_t (id, name) VALUES (100, 'before')");
+  CommitPending(Conn.get());
   TObjectPtr<TCRCommand> Cmd = NewInsert(Conn.get(), FailingAtRow7());
+  if (!Cmd->NeedBatchTransaction())
+    GTEST_SKIP() << "the provider's batches take no transaction of their own";
   ExpectTheRowsError(Cmd.get());
   EXPECT_FALSE(Conn->GetInternalTransaction()->GetInTransaction());
   TObjectPtr<TCRConnection> Other = Connect();
@@ -327,6 +363,8 @@ TEST_F(ProviderCommandTest, ExecutionHeldUntilReleased) {
 }
 
 TEST_F(ProviderCommandTest, LastInsertIdIsTheInsertedRow) {
+  if (!ProviderFixture().GivesLastInsertId)
+    GTEST_SKIP() << "the server gives no last insert id";
   TObjectPtr<TCRConnection> Conn = Connect();
   TObjectPtr<TCRCommand> Cmd = NewCommand(Conn.get());
   for (int Id : {42, 7}) {
@@ -350,11 +388,12 @@ TEST_F(ProviderCommandTest, ProcedureCallWithOutputs) {
   ASSERT_EQ(Params->Count(), 4);
   EXPECT_EQ(Params->GetItems(2)->GetParamType(), pdOutput);
   Params->ParamByName(u"A")->SetValue(Variant(21));
+  Params->ParamByName(u"D")->SetSize(30); // the most the procedure gives
   Params->ParamByName(u"B")->SetValue(Variant(u"x"));
   bool ReadBack = false;
   Cmd->SetReadParams([&] { ReadBack = true; });
   Cmd->Execute();
-  EXPECT_TRUE(ReadBack);
+  EXPECT_EQ(ReadBack, Fixture.CommandReadsParams);
   Variant Has;
   ASSERT_TRUE(Cmd->GetProp(prHasOutParamValues, Has));
   EXPECT_TRUE(Has.AsBoolean());
@@ -363,7 +402,7 @@ TEST_F(ProviderCommandTest, ProcedureCallWithOutputs) {
   EXPECT_EQ(Params->ParamByName(u"A")->GetValue().AsInteger(), 21);
   ExpectThrowsWithMessage<EDAError>(
       [&] { Cmd->CreateProcCall(u"renovo_access_none", true, false); },
-      u"no such procedure: renovo_access_none");
+      Fixture.NoSuchProcedureMessage);
 }
 
 } // namespace

@@ -31,6 +31,7 @@ TEST_F(ProviderConnectionTest, ConnectExecuteDisconnect) {
   EXPECT_THROW(Conn->OpenRecordSet(u"SELECT nothing FROM renovo_access_missing"), EDatabaseError);
   EXPECT_EQ(CountRows(Conn.get(), u"SELECT id FROM renovo_access_t"), 1);
 
+  CommitPending(Conn.get());
   Conn->Disconnect();
   EXPECT_FALSE(Conn->GetConnected());
   Conn->SetConnected(true);
@@ -44,7 +45,8 @@ TEST_F(ProviderConnectionTest, CommandCacheKeepsOne) {
   TCRCommand* Second = Conn->GetCommand();
   ASSERT_NE(First, Second);
   EXPECT_EQ(First->GetConnection(), Conn.get());
-  EXPECT_EQ(First->Component(), Conn.get());
+  // Made now (the first may be the one a connect step cached before).
+  EXPECT_EQ(Second->Component(), Conn.get());
 
   // The first released fills the slot; the second is freed.
   TCRCommand* const Kept = First;

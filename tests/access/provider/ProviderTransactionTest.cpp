@@ -57,7 +57,8 @@ TEST_F(ProviderTransactionTest, StepsSeenByAnotherConnection) {
   EXPECT_EQ(Seen(), u"1");
   Tr->Savepoint(u"sp");
   Insert(Conn.get(), 5);
-  Tr->ReleaseSavepoint(u"sp");
+  if (ProviderFixture().ReleasesSavepoints)
+    Tr->ReleaseSavepoint(u"sp");
   Tr->Commit();
   EXPECT_EQ(Seen(), u"1,3,5");
 }
@@ -67,6 +68,8 @@ TEST_F(ProviderTransactionTest, StateChecksAndConnections) {
   TCRTransaction* Tr = Conn->GetInternalTransaction();
   EXPECT_FALSE(Tr->AddConnection(Conn.get()));
   EXPECT_EQ(Tr->Connections()->Count(), 1);
+  if (!ProviderFixture().TransactionChecksItsState)
+    GTEST_SKIP() << "the server's session decides the transaction's state";
 
   ExpectThrowsWithMessage<EDatabaseError>([&] { Tr->Commit(); },
                                           u"Can't perform operation on inactive transaction");

@@ -52,6 +52,15 @@ const TProviderFixture& ProviderFixture() {
       true,
       // The test provider's cursor statement.
       u"OPEN :c FOR SELECT id, name FROM renovo_access_t ORDER BY id",
+      nullptr,
+      true,
+      false,
+      true,
+      true,
+      u"no such procedure: renovo_access_none",
+      true,
+      true,
+      u"INTEGER",
   };
   return Fixture;
 }

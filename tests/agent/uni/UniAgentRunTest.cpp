@@ -18,7 +18,7 @@
 namespace renovo {
 namespace {
 
-const std::string OldExe = "old executable, complete";
+const std::string OldProgram = "old executable, complete";
 
 // 5 MB that no run could make up by chance.
 TBytes Program() {
@@ -34,7 +34,7 @@ TBytes Program() {
 class UniAgentRunTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Site.Install(OldExe, "1.0");
+    Site.Install(OldProgram, "1.0");
     Publish(u"2.0");
   }
   // The appinfo row of the fixture's database, through the components.
@@ -82,7 +82,7 @@ TEST_F(UniAgentRunTest, ReplacesThenFindsItCurrent) {
   const std::string Expected(Bytes.begin(), Bytes.end());
   ASSERT_EQ(Run(), ecReplaced);
   EXPECT_TRUE(Site.Read(Site.Exe()) == Expected);
-  EXPECT_EQ(Site.Read(Site.Backup()), OldExe);
+  EXPECT_EQ(Site.Read(Site.Backup()), OldProgram);
   EXPECT_FALSE(Site.Exists(Site.Temp()));
   EXPECT_EQ(IniVersion(), "2.0");
   EXPECT_TRUE(Site.Started());

@@ -116,12 +116,14 @@ TEST_F(UniAgentTest, ReplacesThenFindsItCurrent) {
   EXPECT_FALSE(Site.Exists(Site.Temp()));
   EXPECT_EQ(IniVersion(Site), "2.0");
   EXPECT_TRUE(Site.Started());
-  // The agent's five option lines reached the lower connection.
+  // The agent's six option lines reached the lower connection, its time-out
+  // of the calls the lower record set.
   std::vector<String> Delivered = TSQLiteAsOracleUniProvider::DeliveredOptions;
   std::sort(Delivered.begin(), Delivered.end());
   Delivered.erase(std::unique(Delivered.begin(), Delivered.end()), Delivered.end());
   EXPECT_EQ(Delivered,
-            (std::vector<String>{u"CharLength=2", u"Charset=KO16KSC5601", u"DateFormat=YYYY-MM-DD",
+            (std::vector<String>{u"CharLength=2", u"Charset=KO16KSC5601", u"CommandTimeout=120",
+                                 u"ConnectionTimeout=30", u"DateFormat=YYYY-MM-DD",
                                  u"DateLanguage=KOREAN", u"Direct=True"}));
 
   EXPECT_EQ(Run(), ecCurrent);

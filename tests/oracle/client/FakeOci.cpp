@@ -4,7 +4,8 @@
 // environments and to log on (OCI 8 and OCI 7.3 style, from a session pool,
 // from a logon data area), to run statements without results, to ping and
 // break, to start, prepare, commit, roll back and detach transactions with
-// scripted statuses, to give statements back to a
+// scripted statuses, to make LOB locators empty LOBs and switch their
+// buffering, to give statements back to a
 // statement cache, and to serve the distributed-transaction entries that the
 // fake distributed-transaction library (FakeMts.cpp) forwards here. Its logon
 // calls are written to a log, and a failure can be injected at any call of
@@ -247,8 +248,23 @@ FAKE_EXPORT int32_t FAKE_CALL OCIAttrGet(const void* trgthndlp, uint32_t htype, 
   return 0;
 }
 
+// A LOB locator (descriptor type 50): its handle with whether it was made an
+// empty LOB (attribute 45, OCI_ATTR_LOBEMPTY).
+struct TLobLocator {
+  uint32_t Type;
+  uint32_t Empty;
+};
+
 FAKE_EXPORT int32_t FAKE_CALL OCIAttrSet(void* trgthndlp, uint32_t htype, void* attributep,
                                          uint32_t size, uint32_t attr, void*) {
+  if (htype == 50 && attr == 45) {
+    uint32_t V = 0;
+    std::memcpy(&V, attributep, 4);
+    if (!Logged("OCIAttrSet(50,45,&" + Num(V) + "," + Num(size) + ")"))
+      return -1;
+    static_cast<TLobLocator*>(trgthndlp)->Empty = 1;
+    return 0;
+  }
   if (htype == 13)
     return SubscrAttrSet(trgthndlp, attributep, size, attr);
   if (htype == 5)
@@ -482,10 +498,21 @@ FAKE_EXPORT int32_t FAKE_CALL OCIBindArrayOfStruct(void*, void*, uint32_t pvskip
              : -1;
 }
 
+// A text with "FROM FROM" fails at its execution as a server's parse
+// would: ORA-00903, and the statement's parse error offset (attribute 129)
+// is the second FROM's place in the text prepared.
+static uint16_t ParseErrorOffset = 0;
+
 FAKE_EXPORT int32_t FAKE_CALL OCIStmtExecute(void*, void* stmtp, void*, uint32_t iters,
                                              uint32_t rowoff, void*, void*, uint32_t mode) {
   if (!LoggedStatement("OCIStmtExecute(" + Num(iters) + "," + Num(rowoff) + "," + Num(mode) + ")"))
     return -1;
+  if (const size_t At = LastText.find("FROM FROM"); At != std::string::npos) {
+    ParseErrorOffset = static_cast<uint16_t>(At + 5);
+    ErrorCode = 903;
+    ErrorText = "ORA-00903: invalid table name";
+    return -1;
+  }
   if (const int32_t Longs = ExchangeLongs8(stmtp, iters, rowoff))
     return Longs;
   const int32_t Status = ExecuteQuery8(iters, mode);
@@ -850,6 +877,34 @@ FAKE_EXPORT int32_t FAKE_CALL onbclr(void*) {
   return Logged("onbclr()") ? 0 : -1;
 }
 
+// LOB locators: an empty LOB made through attribute 45 is initialised and
+// of length 0, and none is temporary; the buffering switches are logged.
+FAKE_EXPORT int32_t FAKE_CALL OCILobLocatorIsInit(void*, void*, const void* locp,
+                                                  uint8_t* is_initialized) {
+  if (!Logged("OCILobLocatorIsInit()"))
+    return -1;
+  *is_initialized = static_cast<const TLobLocator*>(locp)->Empty ? 1 : 0;
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL OCILobIsTemporary(void*, void*, void*, uint8_t* is_temporary) {
+  *is_temporary = 0;
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL OCILobGetLength(void*, void*, void*, uint32_t* lenp) {
+  if (!Logged("OCILobGetLength()"))
+    return -1;
+  *lenp = 0;
+  return 0;
+}
+FAKE_EXPORT int32_t FAKE_CALL OCILobEnableBuffering(void*, void*, void* locp) {
+  return Logged("OCILobEnableBuffering(" + Num(static_cast<TLobLocator*>(locp)->Empty) + ")") ? 0
+                                                                                              : -1;
+}
+FAKE_EXPORT int32_t FAKE_CALL OCILobDisableBuffering(void*, void*, void* locp) {
+  return Logged("OCILobDisableBuffering(" + Num(static_cast<TLobLocator*>(locp)->Empty) + ")") ? 0
+                                                                                               : -1;
+}
+
 FAKE_EXPORT int32_t FAKE_CALL OCIPing(void*, void*, uint32_t mode) {
   return Logged("OCIPing(" + Num(mode) + ")") ? 0 : -1;
 }
@@ -1203,6 +1258,9 @@ bool StmtAttrGet8(uint32_t attr, void* attributep) {
   case 197: // rows fetched
     V = RowsFetched;
     break;
+  case 129: // parse error offset, 16 bits
+    std::memcpy(attributep, &ParseErrorOffset, 2);
+    return true;
   default:
     return false;
   }

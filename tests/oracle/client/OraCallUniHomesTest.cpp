@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Settings.h"
+#include "testing/TestPaths.h"
 #include "testing/TestUtils.h"
 
 #include <filesystem>
@@ -70,7 +71,7 @@ public:
     const String LibDir = Flat ? Home : PathJoin(Home, ClientSubDir);
     std::filesystem::create_directories(StringToUtf8(LibDir));
     const String Lib = PathJoin(LibDir, ClientLibrary);
-    EXPECT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_OCI), Lib, false), 0);
+    EXPECT_EQ(FileSystem().CopyFile(Utf8ToString(TestPath("FakeOci")), Lib, false), 0);
     // Loaded here first, so the version is set in the very instance the
     // home loads.
     String Error;
@@ -243,7 +244,7 @@ TEST_F(OraHomeUniTest, TableGroupsByVersionAndRelease) {
   int Linked = 0;
   for (int I = 0; I < TOCI8API::EntryCount(); ++I)
     Linked += API->EntryLinked(I);
-  EXPECT_EQ(Linked, 54); // the fake's 52 exports, two of them in two views
+  EXPECT_EQ(Linked, 59); // the fake's 57 exports, two of them in two views
   H->Release();
   EXPECT_FALSE(API->Inited());
   EXPECT_TRUE(IsOCIStub(API->OCIEnvCreate));

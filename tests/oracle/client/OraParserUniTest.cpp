@@ -1,6 +1,8 @@
 // Tests of the Oracle SQL lexer and the connect-descriptor lexer.
 #include "oracle/client/OraParserUni.h"
 
+#include "core/CLRClasses.h"
+#include "rtl/Streams.h"
 #include "testing/TestUtils.h"
 
 #include <vector>
@@ -42,6 +44,34 @@ TEST(OraParserUniTest, WrappedBodyIsOneLexemeUpToALoneSlashLine) {
   // Without a lone "/" the body runs to the end.
   const std::vector<TTok> ToEnd = {{lxWRAPPED, "WRAPPED"}, {TokenString, " x\ny /"}};
   EXPECT_EQ(Lex<TOraParser>(u"wrapped x\ny /"), ToEnd);
+}
+
+// Over a stream the lexer reads blocks and drops those behind it: a body
+// longer than a block, starting in one and ending blocks later, comes whole.
+TEST(OraParserUniTest, WrappedBodyFromAStreamSpansBlocks) {
+  std::string Body = "\n";
+  while (Body.size() < 200000)
+    Body += "a000000 1f2e3d4c5b6a+/=\n";
+  Body += "/\n";
+  const std::string Script = "create package body pkg wrapped" + Body + "select 1";
+  for (Encoding* E : {Encoding::UTF8(), Encoding::Unicode()}) {
+    const String Text = Utf8ToString(Script);
+    TMemoryStream S;
+    if (E == Encoding::UTF8())
+      S.WriteBuffer(Script.data(), static_cast<int32_t>(Script.size()));
+    else
+      S.WriteBuffer(Text.data(), static_cast<int32_t>(Text.size() * 2));
+    S.SetPosition(0);
+    TOraParser P;
+    P.SetStream(&S, E);
+    std::vector<TTok> Out;
+    String L;
+    for (int Code; (Code = P.GetNext(L)) != TokenEnd;)
+      Out.push_back({Code, StringToUtf8(L)});
+    ASSERT_EQ(Out.size(), 8u);
+    EXPECT_EQ(Out[5], (TTok{TokenString, Body}));
+    EXPECT_EQ(Out[6], (TTok{lxSelect, "SELECT"}));
+  }
 }
 
 TEST(OraParserUniTest, MacrosAreNotSeenInAWrappedBody) {

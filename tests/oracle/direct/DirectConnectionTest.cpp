@@ -620,6 +620,21 @@ TEST_F(DirectConnectionTest, BlobIsReadInPiecesAndLobsAreWrittenAndTrimmed) {
   std::string Whole;
   EXPECT_EQ(Conn.LobRead(Lob, 1, 0, Whole), Expected.size());
   EXPECT_TRUE(Whole == Expected);
+  // The bytes stream into the room made for them and a string never holds
+  // more than the LOB: read whole, or in pieces into an empty string (the
+  // second piece makes room for the rest at once instead of doubling), or
+  // in pieces into a string the caller sized, which never moves (the last
+  // packet of a piece lands in the piece's room, not past it).
+  EXPECT_EQ(Whole.capacity(), Expected.size());
+  EXPECT_EQ(Data.capacity(), Expected.size());
+  std::string Sized;
+  Sized.reserve(Expected.size());
+  const char* const Room = Sized.data();
+  for (uint64_t At = 1; uint64_t N = Conn.LobRead(Lob, At, 100000, Sized);)
+    At += N;
+  EXPECT_TRUE(Sized == Expected);
+  EXPECT_EQ(static_cast<const void*>(Sized.data()), static_cast<const void*>(Room));
+  EXPECT_EQ(Sized.capacity(), Expected.size());
   // Into the caller's buffer: pieces smaller and larger than a packet, the
   // last one asking for more than is left.
   for (const uint64_t Piece : {uint64_t(1000), uint64_t(100000)}) {
@@ -643,6 +658,40 @@ TEST_F(DirectConnectionTest, BlobIsReadInPiecesAndLobsAreWrittenAndTrimmed) {
   Back.clear();
   EXPECT_EQ(Conn.LobRead(Temp, 2, 0, Back), 4u); // amount 0: to the end
   EXPECT_EQ(Back, "ello");
+  Conn.LobFreeTemporary(Temp);
+  Conn.Ping();
+}
+
+TEST_F(DirectConnectionTest, ALongReadOfAKnownLengthGoesInRequestsAndStillEndsWhereTheLobDoes) {
+  // A read past a request's size goes in several requests when the length
+  // is known; a length that is out of date (shorter or longer than the LOB)
+  // still reads exactly to the LOB's end or the amount asked for.
+  TDirectConnection Conn;
+  Conn.Connect(Address(), "scott", "tiger");
+  TDirectLob Temp = Conn.LobCreateTemporary(owBlob);
+  std::string Bytes((5u << 20) / 2 + 7, '\0');
+  for (size_t I = 0; I < Bytes.size(); ++I)
+    Bytes[I] = static_cast<char>(I * 7 + I / 4096);
+  EXPECT_EQ(Conn.LobWrite(Temp, 1, Bytes), Bytes.size());
+  struct TCase {
+    uint64_t Known, Offset, Amount;
+  };
+  const uint64_t Size = Bytes.size();
+  for (const TCase& C : {TCase{Size, 1, 0}, TCase{Size / 2, 1, 0}, TCase{Size * 2, 1, 0},
+                         TCase{Size, 3, Size - 5}, TCase{Size * 2, 5, Size}}) {
+    SCOPED_TRACE(testing::Message() << C.Known << " " << C.Offset << " " << C.Amount);
+    TDirectLob Lob = Temp;
+    Lob.Length = C.Known;
+    const std::string Expected =
+        Bytes.substr(C.Offset - 1, C.Amount ? C.Amount : std::string::npos);
+    std::string Text;
+    EXPECT_EQ(Conn.LobRead(Lob, C.Offset, C.Amount, Text), Expected.size());
+    EXPECT_TRUE(Text == Expected);
+    std::string Buffer(Size + 1, '#');
+    EXPECT_EQ(Conn.LobRead(Lob, C.Offset, C.Amount ? C.Amount : Size, Buffer.data()),
+              Expected.size());
+    EXPECT_TRUE(Buffer.compare(0, Expected.size(), Expected) == 0);
+  }
   Conn.LobFreeTemporary(Temp);
   Conn.Ping();
 }

@@ -17,10 +17,6 @@
 namespace renovo {
 namespace {
 
-const OraText* T(const std::string& S) {
-  return reinterpret_cast<const OraText*>(S.c_str());
-}
-
 // 100 000 bytes in which neighbours differ, as the file a BFILE names.
 std::string FileBytes() {
   std::string B(100000, '\0');

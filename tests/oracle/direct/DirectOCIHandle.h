@@ -8,9 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace renovo {
+
+// Text as the OCI calls take it.
+inline const OraText* T(const char* S) {
+  return reinterpret_cast<const OraText*>(S);
+}
+inline const OraText* T(const std::string& S) {
+  return reinterpret_cast<const OraText*>(S.c_str());
+}
 
 class TOCIHandle {
 public:

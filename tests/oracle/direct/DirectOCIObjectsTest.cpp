@@ -244,6 +244,61 @@ TEST_F(DirectOCIObjectsTest, DescribeAnyAnswersForObjectTypes) {
 
 // A column of a subtype is fetched into an instance with every attribute,
 // the inherited ones included.
+// Freeing an environment frees what OCIObjectNew made under it (an object, a
+// collection, a REF, a string) and the parameters taken from a described
+// table's column list, as the client library does: none of them is left to
+// leak, and each is refused afterwards.
+TEST_F(DirectOCIObjectsTest, FreeingTheEnvironmentFreesNewInstancesAndDescribedParameters) {
+  TOCIHandle Env2(API, OCI_HTYPE_ENV), Err2(API, OCI_HTYPE_ERROR), Svc2(API, OCI_HTYPE_SVCCTX),
+      Srv2(API, OCI_HTYPE_SERVER), Ses2(API, OCI_HTYPE_SESSION), Dsc(API, OCI_HTYPE_DESCRIBE);
+  ASSERT_EQ(
+      API.OCIEnvCreate(Env2.Slot(), OCI_OBJECT, nullptr, nullptr, nullptr, nullptr, 0, nullptr), 0);
+  ASSERT_EQ(AllocEach(Env2, Err2, Dsc), OCI_SUCCESS);
+  LogOnAsScott(API, Env2, Err2, Server->Port(), Svc2, Srv2, Ses2);
+  auto* En2 = static_cast<OCIEnv*>(Env2.Get());
+  auto* E2 = static_cast<OCIError*>(Err2.Get());
+  auto* Sv2 = static_cast<OCISvcCtx*>(Svc2.Get());
+  auto TypeOf = [&](const char* Name) {
+    OCIType* Tdo = nullptr;
+    EXPECT_EQ(API.OCITypeByName(En2, E2, Sv2, nullptr, 0, T(Name),
+                                static_cast<ub4>(std::strlen(Name)), nullptr, 0,
+                                OCI_DURATION_SESSION, OCI_TYPEGET_HEADER, &Tdo),
+              0);
+    return Tdo;
+  };
+  const std::pair<ub2, OCIType*> Kinds[] = {{OCI_TYPECODE_OBJECT, TypeOf("POINT")},
+                                            {OCI_TYPECODE_NAMEDCOLLECTION, TypeOf("NUMS")},
+                                            {OCI_TYPECODE_REF, nullptr},
+                                            {OCI_TYPECODE_VARCHAR2, nullptr}};
+  std::vector<void*> Instances;
+  for (const auto& [TypeCode, Tdo] : Kinds) {
+    void* Instance = nullptr;
+    ASSERT_EQ(
+        API.OCIObjectNew(En2, E2, Sv2, TypeCode, Tdo, nullptr, OCI_DURATION_SESSION, 1, &Instance),
+        0);
+    Instances.push_back(Instance);
+  }
+  ASSERT_EQ(API.OCIDescribeAny(Sv2, E2, const_cast<char*>("KIDS"), 4, OCI_OTYPE_NAME, OCI_DEFAULT,
+                               OCI_PTYPE_TABLE, static_cast<OCIDescribe*>(Dsc.Get())),
+            0);
+  void *Table = nullptr, *Columns = nullptr, *Column = nullptr;
+  ASSERT_EQ(API.OCIAttrGet1(Dsc, OCI_HTYPE_DESCRIBE, &Table, nullptr, OCI_ATTR_PARAM, E2), 0);
+  ASSERT_EQ(API.OCIAttrGet1(Table, OCI_DTYPE_PARAM, &Columns, nullptr, OCI_ATTR_LIST_COLUMNS, E2),
+            0);
+  ASSERT_EQ(API.OCIParamGet(Columns, OCI_DTYPE_PARAM, E2, &Column, 1), 0);
+
+  ASSERT_EQ(API.OCIHandleFree(Env2.Release(), OCI_HTYPE_ENV), 0);
+  // Freed with the environment.
+  Err2.Release();
+  Svc2.Release();
+  Srv2.Release();
+  Ses2.Release();
+  Dsc.Release();
+  EXPECT_EQ(API.OCIDescriptorFree(Column, OCI_DTYPE_PARAM), OCI_INVALID_HANDLE);
+  for (void* Instance : Instances)
+    EXPECT_EQ(Code(API.OCIObjectFree(En(), E(), Instance, OCI_OBJECTFREE_FORCE)), 21560) << Text;
+}
+
 TEST_F(DirectOCIObjectsTest, SubtypeColumnsFetchWithInheritedAttributes) {
   TOCIHandle Stmt(API, OCI_HTYPE_STMT);
   ASSERT_EQ(Stmt.Alloc(Env), OCI_SUCCESS);

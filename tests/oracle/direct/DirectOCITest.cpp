@@ -26,23 +26,19 @@
 namespace renovo {
 namespace {
 
-static const char* const Script = R"(
+static const char* const OCITestScript = R"(
 sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)
 sql INSERT INTO appinfo VALUES ('2', '1.2.0.15', readfile('quillon.bin'))
 answer exact BEGIN DBMS_SESSION.SLEEP(30); END;
 sleep 30
 )";
 
-static const OraText* T(const char* S) {
-  return reinterpret_cast<const OraText*>(S);
-}
-
 class DirectOCITest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     Dir = new TTempDir();
     WriteFileBytes(Dir->File(u"quillon.bin"), Quillon());
-    Server = StartScottServer(*Dir, Script);
+    Server = StartScottServer(*Dir, OCITestScript);
   }
   static void TearDownTestSuite() {
     Server->Stop();
@@ -852,7 +848,8 @@ TEST_F(DirectOCITest, StatementTypesAndFunctionCodesComeFromTheText) {
       {"COMMIT", OCI_STMT_UNKNOWN, 54},
       {"merge into t using u on (1=1) when matched then update set a=1", OCI_STMT_MERGE, 189},
       {"declare x number; begin null; end;", OCI_STMT_DECLARE, 34},
-      {"EXPLAIN PLAN FOR SELECT 1 FROM dual", OCI_STMT_UNKNOWN, 27},
+      // Typed at prepare, so that the provider binds nothing for it.
+      {"EXPLAIN PLAN FOR SELECT 1 FROM dual", OCI_STMT_EXPLAIN1, 27},
       {"VACUUM", OCI_STMT_UNKNOWN, 0}};
   ASSERT_EQ(Err.Alloc(Env), OCI_SUCCESS);
   TOCIHandle Stmt(API, OCI_HTYPE_STMT);
@@ -1368,7 +1365,8 @@ TEST_F(DirectOCITest, NumbersAndDatesRoundTripInEveryBufferForm) {
   ASSERT_EQ(Raised(RunInternal("CREATE TABLE reals (x BINARY_DOUBLE, y BINARY_FLOAT)")), 0)
       << LastText;
   ASSERT_EQ(Raised(RunInternal("INSERT INTO reals VALUES (-2.5, 0.75)")), 0) << LastText;
-  ASSERT_EQ(Raised(RunInternal("INSERT INTO reals VALUES (1e300, -3)")), 0) << LastText;
+  // 1e300 as a BINARY_DOUBLE literal: as a NUMBER literal it is ORA-01426.
+  ASSERT_EQ(Raised(RunInternal("INSERT INTO reals VALUES (1e300d, -3)")), 0) << LastText;
   TOCIHandle Reals(API, OCI_HTYPE_STMT);
   ASSERT_EQ(Raised(Prepare(Reals, "SELECT x, y, x FROM reals")), 0) << LastText;
   ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Reals, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
@@ -1796,6 +1794,66 @@ TEST_F(DirectOCITest, TextOfAnAnsiCodePageIsConverted) {
       << LastText;
   EXPECT_STREQ(Value, "caf\xE9");
   EXPECT_EQ(Stmt.Free(), 0);
+  Disconnect();
+}
+
+// Text that is not well-formed (bytes that are no UTF-8 in UTF-8 text, a lone
+// surrogate in UTF-16 text) reaches the server with U+FFFD in its place, as
+// every conversion of text gives it, in a statement's text and in a bind
+// value: never as bytes outside the session's character set.
+TEST_F(DirectOCITest, IllFormedTextReachesTheServerAsReplacementCharacters) {
+  const uint32_t Old = AnsiCodePage();
+  ASSERT_TRUE(SetAnsiCodePage(CP_UTF8));
+  auto Restore = ScopeExit([&] { SetAnsiCodePage(Old); });
+  ASSERT_EQ(Raised(Connect(Address(), "scott", "tiger")), 0) << LastText;
+  const char16_t LoneSurrogate[] = u"w\xD800z";
+  struct Case {
+    const char* Name;
+    std::string Sql, Bind;
+    ub2 BindCsid;
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {"statement text",
+       "SELECT 'a\xFF"
+       "b' FROM dual",
+       "", 0,
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"UTF-8 bind cut inside a character", "SELECT :1 FROM dual", "x\xC3", 873, "x\xEF\xBF\xBD"},
+      {"UTF-16 bind with a lone surrogate", "SELECT :1 FROM dual",
+       std::string(reinterpret_cast<const char*>(LoneSurrogate), 6), OCI_UTF16ID, "w\xEF\xBF\xBDz"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TOCIHandle Stmt(API, OCI_HTYPE_STMT);
+    ASSERT_EQ(Raised(Prepare(Stmt, C.Sql)), 0) << LastText;
+    if (!C.Bind.empty()) {
+      OCIBind* B = nullptr;
+      ASSERT_EQ(API.OCIBindByPos(static_cast<OCIStmt*>(Stmt), &B, static_cast<OCIError*>(Err), 1,
+                                 const_cast<char*>(C.Bind.data()), static_cast<sb4>(C.Bind.size()),
+                                 SQLT_CHR, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+                0);
+      ub2 Csid = C.BindCsid;
+      ASSERT_EQ(API.OCIAttrSet1(B, OCI_HTYPE_BIND, &Csid, 0, OCI_ATTR_CHARSET_ID, Err), 0);
+    }
+    ASSERT_EQ(Raised(API.OCIStmtExecute(Svc, Stmt, Err, 0, 0, nullptr, nullptr, OCI_DEFAULT)), 0)
+        << LastText;
+    char Value[16] = {};
+    OCIDefine* D = nullptr;
+    ASSERT_EQ(API.OCIDefineByPos(static_cast<OCIStmt*>(Stmt), &D, static_cast<OCIError*>(Err), 1,
+                                 Value, sizeof Value, SQLT_STR, nullptr, nullptr, nullptr,
+                                 OCI_DEFAULT),
+              0);
+    ub2 Utf8 = 873;
+    ASSERT_EQ(API.OCIAttrSet1(D, OCI_HTYPE_DEFINE, &Utf8, 0, OCI_ATTR_CHARSET_ID, Err), 0);
+    ASSERT_EQ(Raised(API.OCIStmtFetch(static_cast<OCIStmt*>(Stmt), static_cast<OCIError*>(Err), 1,
+                                      OCI_FETCH_NEXT, OCI_DEFAULT)),
+              0)
+        << LastText;
+    EXPECT_STREQ(Value, C.Expected);
+    EXPECT_EQ(Stmt.Free(), 0);
+  }
   Disconnect();
 }
 

@@ -35,10 +35,6 @@ static TBytes Bytes(const OCINumber& N) {
   return TBytes(N.OCINumberPart + 1, N.OCINumberPart + 1 + N.OCINumberPart[0]);
 }
 
-static const OraText* T(const std::string& S) {
-  return reinterpret_cast<const OraText*>(S.c_str());
-}
-
 class DirectOCIValuesTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -19,10 +19,6 @@
 
 namespace renovo {
 
-inline const OraText* T(const char* S) {
-  return reinterpret_cast<const OraText*>(S);
-}
-
 // Logs on as scott through the table: a service context, server and session
 // allocated in Env, attached to the test server on Port and begun. A failed
 // step is fatal.

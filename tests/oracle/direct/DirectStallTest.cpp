@@ -19,7 +19,7 @@
 namespace renovo {
 namespace {
 
-static const char* const Script = R"(
+static const char* const StallScript = R"(
 sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)
 sql INSERT INTO appinfo VALUES ('2', '1.2.0.15', readfile('quillon.bin'))
 answer exact BEGIN DBMS_SESSION.SLEEP(30); END;
@@ -37,7 +37,7 @@ protected:
   static void SetUpTestSuite() {
     Dir = new TTempDir();
     WriteFileBytes(Dir->File(u"quillon.bin"), Quillon());
-    Server = StartScottServer(*Dir, Script);
+    Server = StartScottServer(*Dir, StallScript);
   }
   static void TearDownTestSuite() {
     Server->Stop();

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace renovo {
 namespace {
 
@@ -198,10 +200,44 @@ TEST(DirectAddressTest, ReadsEZConnectAndDescriptors) {
     EXPECT_EQ(DescriptorValue(T.Descriptor, *C.Service ? "SERVICE_NAME" : "SID"),
               *C.Service ? C.Service : C.Sid);
   }
-  for (const char* Bad : {"db1:99999/x", "db1:port/x", "db1:1521:XX=y", "(DESCRIPTION=(ADDRESS=",
-                          "(DESCRIPTION=(CONNECT_DATA=(SID=x)))", "[::1/x"}) {
+  // A value that holds "(" or "=" lost a parenthesis; an empty host names no
+  // machine.
+  for (const char* Bad : {"db1:99999/x", "db1:port/x", "db1:1521:XX=y",
+                          "(DESCRIPTION=(ADDRESS=", "(DESCRIPTION=(CONNECT_DATA=(SID=x)))",
+                          "[::1/x", "(ADDRESS=(HOST=a(PORT=1))", "(ADDRESS=(HOST=a=b)(PORT=1))",
+                          "(ADDRESS=(PROTOCOL=TCP)(HOST=)(PORT=1))"}) {
     SCOPED_TRACE(Bad);
     EXPECT_EQ(ErrorOf([&] { ParseDirectServer(Bad, {}); }), 12154);
+  }
+}
+
+// The 12c key derivation runs the rounds the challenge asks for in one piece
+// that no time-out can cut: counts beyond what real servers send (4096 and 3)
+// are refused before any round runs, naming the count.
+TEST(DirectLogonTest, RoundCountsBeyondWhatServersSendAreRefused) {
+  struct Case {
+    uint32_t Vgen, Sder;
+    const char* Detail;
+  };
+  const Case Cases[] = {
+      {0, 3, "AUTH_PBKDF2_VGEN_COUNT 0 is outside 1 to 100000"},
+      {100001, 3, "AUTH_PBKDF2_VGEN_COUNT 100001 is outside 1 to 100000"},
+      {100000000, 3, "AUTH_PBKDF2_VGEN_COUNT 100000000 is outside 1 to 100000"},
+      {4096, 0, "AUTH_PBKDF2_SDER_COUNT 0 is outside 1 to 100000"},
+      {4096, 4000000000u, "AUTH_PBKDF2_SDER_COUNT 4000000000 is outside 1 to 100000"},
+  };
+  TO5LogonChallenge Ch;
+  Ch.VerifierType = VerifierType12c;
+  Ch.Salt = std::string(32, 'A');
+  Ch.SessionKey = std::string(64, 'B');
+  Ch.CskSalt = std::string(64, 'C');
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Detail);
+    Ch.VgenCount = C.Vgen;
+    Ch.SderCount = C.Sder;
+    ExpectThrowsWithMessage<EDirectError>(
+        [&] { O5LogonAnswer(Ch, "tiger", [](uint8_t* B, size_t N) { std::memset(B, 1, N); }); },
+        u"ORA-03106: fatal two-task communication protocol error\n" + Utf8ToString(C.Detail));
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/DynLib.h"
 #include "platform/Files.h"
+#include "testing/TestPaths.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +33,8 @@ public:
 
 class TFakeClientLibrary {
 public:
-  // Source: the fake library to copy (RENOVO_FAKE_OCI81: an 8.1 client).
-  explicit TFakeClientLibrary(const char* Source = RENOVO_FAKE_OCI) {
+  // Source: the fake library to copy (TestPath("FakeOci81"): an 8.1 client).
+  explicit TFakeClientLibrary(const char* Source = TestPath("FakeOci")) {
 #if defined(_WIN32)
     const char16_t* Library = u"oci.dll";
     const char16_t* SubDir = u"bin";
@@ -72,7 +73,7 @@ public:
     const char16_t* Library = u"liboramts.so";
 #endif
     const String Mts = PathJoin(FLibDir, Library);
-    EXPECT_EQ(FileSystem().CopyFile(Utf8ToString(RENOVO_FAKE_ORAMTS), Mts, false), 0);
+    EXPECT_EQ(FileSystem().CopyFile(Utf8ToString(TestPath("FakeOraMts")), Mts, false), 0);
     String Error;
     FMtsLibrary = DynamicLibraries().Load(Mts, Error);
     EXPECT_NE(FMtsLibrary, nullptr) << StringToUtf8(Error);

@@ -1,13 +1,18 @@
-// The agent's whole run through the universal connection and query over the
-// Oracle provider in Direct mode, recorded at the call table and compared
-// call by call with the recorded run: settings without a call, the first
-// logon with the environment, session set-up, the version query, logoff, the
-// second logon, the BLOB query read through the blob stream, logoff, and the
-// environment released at the end.
+// The agent's whole run through its own database object (the seam bound to
+// the universal connection and query) over the Oracle provider in Direct
+// mode, recorded at the call table and compared call by call with the
+// recorded run: settings without a call, the version check (the first logon
+// with the environment, session set-up, the version query, logoff), the
+// download (the second logon, the BLOB query read through the blob stream
+// into the installed program, logoff), and the environment released at the
+// end.
 #include "access/Uni.h"
+#include "agent/uRenovoCore.h"
+#include "agent/uUniDatabase.h"
 #include "core/Blobs.h"
 #include "oracle/client/OraCallUni.h"
 #include "oracle/direct/DirectInit.h"
+#include "platform/Files.h"
 #include "platform/Startup.h"
 #include "rtl/Fields.h"
 #include "rtl/Streams.h"
@@ -18,6 +23,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -39,9 +45,11 @@ std::vector<std::string> LogoffAfterQuery() {
   return Calls;
 }
 
-// The universal query keeps flat buffers off (its option's default), so the
-// version text longer than 31 bytes comes through a fetch-buffer slot: the
-// define targets the slot, the indicator stays in the record.
+// The agent's own database object (the seam bound to the universal
+// components) set up and driven by the agent's own steps. The universal
+// query keeps flat buffers off (its option's default), so the version text
+// longer than 31 bytes comes through a fetch-buffer slot: the define targets
+// the slot, the indicator stays in the record.
 TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
   TStartup DirectLayer({&OracleDirectLibrary});
   TTempDir Dir;
@@ -69,89 +77,66 @@ TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
   TOCICallTrace Trace(*Home->OCI8());
   using TCalls = std::vector<std::string>;
 
-  // The agent's settings reach no call.
-  auto Connection = MakeObject<TUniConnection>(nullptr);
-  Connection->SetProviderName(u"Oracle");
-  Connection->SetServer(Utf8ToString(Address));
-  Connection->SetUsername(u"scott");
-  Connection->SetPassword(u"tiger");
-  Connection->SetLoginPrompt(false);
-  Connection->SetAutoCommit(false);
-  for (const auto& [Name, Value] :
-       std::vector<std::pair<String, String>>{{u"Oracle.Direct", u"True"},
-                                              {u"Oracle.CharLength", u"2"},
-                                              {u"Oracle.Charset", u"KO16KSC5601"},
-                                              {u"Oracle.DateFormat", u"YYYY-MM-DD"},
-                                              {u"Oracle.DateLanguage", u"KOREAN"}})
-    Connection->SpecificOptions()->SetValues(Name, Value);
-  auto Query = MakeObject<TUniQuery>(nullptr);
-  Query->SetConnection(Connection.get());
-  Query->SetFetchRows(1);
-  Query->SpecificOptions()->SetValues(u"Oracle.FetchAll", u"True");
+  // A: the agent's settings reach no call. Its connect time-out reaches the
+  // logon as the value of the connect time-out attribute; its time-out of
+  // the calls arms the watchdog around each call and adds no call of its own.
+  TUniAgentDatabase Database;
+  std::unique_ptr<TAgentConnection> Connection = Database.CreateConnection();
+  std::unique_ptr<TAgentQuery> Query = Database.CreateQuery();
+  const TAgentTimeouts Timeouts;
+  ConfigureConnection(*Connection, Utf8ToString(Address), u"scott", u"tiger", Timeouts.Connect);
+  ConfigureQuery(*Query, *Connection, Timeouts.Call);
   EXPECT_EQ(Trace.Take(), TCalls{});
+  // The item size (header and record) of each open's blocks, which the
+  // defines' arrays step by, kept by an after-open handler of the component
+  // behind the agent's query (it makes no call).
+  std::vector<std::string> ItemSizes;
+  TUniQuery* Uni = dynamic_cast<TUniAgentQuery&>(*Query).Query();
+  Uni->SetAfterOpen([&](TDataSet*) {
+    ItemSizes.push_back(std::to_string(SizeOfItemHeader + Uni->GetIRecordSet()->RecordSize()));
+  });
 
-  // The environment with its error handle, then the logon.
-  Connection->Connect();
-  EXPECT_EQ(Trace.Take(), FirstAgentLogon(Address));
-
-  // The version query; reading the text makes no call.
+  // The version check makes the environment with its error handle, logs on,
+  // runs the version query (reading the text makes no call) and logs off.
+  EXPECT_EQ(GetRemoteVersion(*Connection, *Query), u"2.0.0.0");
   const char* VersionSQL = "SELECT verinfo FROM appinfo WHERE gu = '2'";
-  Query->SQL()->Clear();
-  Query->SQL()->Add(Utf8ToString(VersionSQL));
-  Query->Open();
-  EXPECT_EQ(Query->FieldByName(u"verinfo")->AsString(), u"2.0.0.0");
-  Query->Close();
-  {
-    const std::string Item =
-        std::to_string(SizeOfItemHeader + Query->GetIRecordSet()->RecordSize());
-    const std::string Slot = std::to_string((82 + SizeOfIntPtr - 1) / SizeOfIntPtr * SizeOfIntPtr);
-    TCalls Expected = RecordedOpening(VersionSQL, {"OCI_ATTR_CHARSET_FORM", "OCI_ATTR_CHAR_SIZE"});
-    for (int Rows : {1, 2}) // a block of 1, then one of 2 that finds no more
-      AppendCalls(Expected, TextBlockFetch(Slot, Item, Rows));
-    EXPECT_EQ(Trace.Take(), Expected);
-  }
-  EXPECT_EQ(Query->FetchRows(), 1);
+  TCalls Expected = FirstAgentLogon(Address, Timeouts.Connect);
+  AppendCalls(Expected,
+              RecordedOpening(VersionSQL, {"OCI_ATTR_CHARSET_FORM", "OCI_ATTR_CHAR_SIZE"}));
+  const std::string Slot = std::to_string((82 + SizeOfIntPtr - 1) / SizeOfIntPtr * SizeOfIntPtr);
+  for (int Rows : {1, 2}) // a block of 1, then one of 2 that finds no more
+    AppendCalls(Expected, TextBlockFetch(Slot, ItemSizes.at(0), Rows));
+  AppendCalls(Expected, LogoffAfterQuery());
+  EXPECT_EQ(Trace.Take(), Expected);
 
-  // Logoff and the second logon on the same environment.
-  Connection->Disconnect();
-  EXPECT_EQ(Trace.Take(), LogoffAfterQuery());
-  Connection->Connect();
-  EXPECT_EQ(Trace.Take(), AgentLogon(Address));
-
-  // The BLOB query; the program comes from memory through the blob stream.
+  // The download logs on again on the same environment and runs the BLOB
+  // query: the row's locator, the fetch, the LOB read at once in polling
+  // pieces (the first into the block's scratch piece, each further one twice
+  // as large with its header), two locators for a block that brings nothing,
+  // freed with it; the program comes from memory through the blob stream;
+  // the record's LOB goes with the query, then the logoff.
+  const String AgentDir = PathWithDelimiter(Utf8ToString(Dir.NativePath()));
+  EXPECT_TRUE(DownloadAndReplace(*Connection, *Query, AgentDir));
   const char* BlobSQL = "SELECT bfile FROM appinfo WHERE gu = '2'";
-  Query->SQL()->Clear();
-  Query->SQL()->Add(Utf8ToString(BlobSQL));
-  Query->Open();
-  const std::string Item = std::to_string(SizeOfItemHeader + Query->GetIRecordSet()->RecordSize());
-  TCalls Expected = RecordedOpening(BlobSQL, {"OCI_ATTR_DATA_SIZE"});
-  // The row's locator, the fetch, the LOB read at once in polling pieces:
-  // the first into the block's scratch piece, each further one twice as
-  // large with its header.
-  AppendCalls(Expected, BlobBlockFetch(Item, 1));
+  Expected = AgentLogon(Address, Timeouts.Connect);
+  AppendCalls(Expected, RecordedOpening(BlobSQL, {"OCI_ATTR_DATA_SIZE"}));
+  AppendCalls(Expected, BlobBlockFetch(ItemSizes.at(1), 1));
   std::vector<size_t> Pieces;
   for (size_t Read = 0, Size = size_t(DefaultPieceSize); Read < Program.size();
        Read += Size, Size = 2 * (Size + SizeOfPieceHeader) - SizeOfPieceHeader)
     Pieces.push_back(Size);
   AppendCalls(Expected, BlobRead(Pieces));
-  // Two locators for a block that brings nothing; freed with it.
-  AppendCalls(Expected, BlobBlockFetch(Item, 2));
-  AppendCalls(Expected, LocatorFree());
-  AppendCalls(Expected, LocatorFree());
+  AppendCalls(Expected, BlobBlockFetch(ItemSizes.at(1), 2));
+  for (int Locator = 0; Locator < 3; ++Locator)
+    AppendCalls(Expected, LocatorFree());
+  AppendCalls(Expected, LogoffAfterQuery());
   EXPECT_EQ(Trace.Take(), Expected);
   {
-    std::unique_ptr<TStream> Blob = Query->CreateBlobStream(Query->FieldByName(u"bfile"), bmRead);
-    std::string Bytes(static_cast<size_t>(Blob->Size()), '\0');
-    Blob->ReadBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size()));
+    std::ifstream Installed(StringToUtf8(AgentDir) + "Quillon.exe", std::ios::binary);
+    const std::string Bytes((std::istreambuf_iterator<char>(Installed)),
+                            std::istreambuf_iterator<char>());
     EXPECT_TRUE(Bytes == Program);
   }
-  EXPECT_EQ(Trace.Take(), TCalls{}); // read from memory
-  // The record's LOB goes with the query; the logoff as after the version
-  // query.
-  Query->Close();
-  EXPECT_EQ(Trace.Take(), LocatorFree());
-  Connection->Disconnect();
-  EXPECT_EQ(Trace.Take(), LogoffAfterQuery());
   Query.reset();
   Connection.reset();
   EXPECT_EQ(Trace.Take(), TCalls{});

@@ -370,9 +370,9 @@ inline std::vector<std::string> SessionSetUp() {
 // The agent's logon to Server as scott/tiger with its character set on an
 // environment that exists: the service context's error handle, the server,
 // session and service context, the attach, the attributes (connect time-out
-// and IP version of Direct mode among them), the plain logon, and the
-// session set-up.
-inline std::vector<std::string> AgentLogon(const std::string& Server) {
+// and IP version of Direct mode among them; the connect time-out ConnectTimeout
+// in seconds), the plain logon, and the session set-up.
+inline std::vector<std::string> AgentLogon(const std::string& Server, unsigned ConnectTimeout = 0) {
   std::vector<std::string> S = {
       "OCIHandleAlloc(env, *, OCI_HTYPE_ERROR, 0, nil)",
       "OCIHandleAlloc(env, *, OCI_HTYPE_SVCCTX, 0, nil)",
@@ -382,7 +382,8 @@ inline std::vector<std::string> AgentLogon(const std::string& Server) {
       "OCIAttrSet(svc, OCI_HTYPE_SVCCTX, srv, 0, OCI_ATTR_SERVER, err)",
       "OCIAttrSet(ses, OCI_HTYPE_SESSION, \"scott\", 5, OCI_ATTR_USERNAME, err)",
       "OCIAttrSet(ses, OCI_HTYPE_SESSION, \"tiger\", 5, OCI_ATTR_PASSWORD, err)",
-      "OCIAttrSet(svc, OCI_HTYPE_SVCCTX, &0, 0, DIRECT_ATTR_CONNECT_TIMEOUT, err)",
+      "OCIAttrSet(svc, OCI_HTYPE_SVCCTX, &" + std::to_string(ConnectTimeout) +
+          ", 0, DIRECT_ATTR_CONNECT_TIMEOUT, err)",
       "OCIAttrSet(svc, OCI_HTYPE_SVCCTX, \"KO16KSC5601\", 11, OCI_ATTR_CHARSET, err)",
       "OCIAttrSet(svc, OCI_HTYPE_SVCCTX, &0, 0, DIRECT_ATTR_IP_VERSION, err)",
       "OCISessionBegin(svc, err, ses, 1, 0)",
@@ -393,10 +394,11 @@ inline std::vector<std::string> AgentLogon(const std::string& Server) {
 
 // The first logon of the process: the environment and its own error handle
 // first.
-inline std::vector<std::string> FirstAgentLogon(const std::string& Server) {
+inline std::vector<std::string> FirstAgentLogon(const std::string& Server,
+                                                unsigned ConnectTimeout = 0) {
   std::vector<std::string> S = {"OCIEnvCreate(*, 7, nil, nil, nil, nil, 0, nil)",
                                 "OCIHandleAlloc(env, *, OCI_HTYPE_ERROR, 0, nil)"};
-  AppendCalls(S, AgentLogon(Server));
+  AppendCalls(S, AgentLogon(Server, ConnectTimeout));
   return S;
 }
 

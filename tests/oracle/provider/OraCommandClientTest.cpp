@@ -64,6 +64,25 @@ protected:
   static inline TOracleHome* Home = nullptr;
 };
 
+// A syntax error the server reports in the text sent (CR LF sent as LF)
+// is read back through the command at its place in the caller's text.
+TEST_F(OraCommandClientTest, SyntaxErrorPositionInTheCallersText) {
+  auto C = Connect(/*OCI7=*/false);
+  auto Close = ScopeExit([&] { C->Disconnect(); });
+  auto Bad = NewCommand(C.get(), u"SELECT *\r\nFROM FROM items");
+  try {
+    Bad->Execute();
+    ADD_FAILURE() << "no error";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 903);
+  }
+  EXPECT_EQ(Bad->GetCursorState(), csInactive);
+  Variant Offset;
+  ASSERT_TRUE(Bad->GetProp(prErrorOffset, Offset));
+  EXPECT_EQ(Offset.AsInteger(), 15); // the second FROM: 14 in the text sent
+  Fake->Reset(0);
+}
+
 // The LONG value of a parameter as a blob of the given pieces; NULL without
 // any.
 void FillPieces(TOraParamDesc* P, std::initializer_list<std::string> Parts) {

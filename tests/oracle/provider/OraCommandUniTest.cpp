@@ -101,6 +101,11 @@ TEST_F(OraCommandUniTest, PreparesWithTheStatementType) {
       {u"BEGIN NULL; END;", 34},
       {u"DECLARE x NUMBER; BEGIN NULL; END;", 34},
       {u"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'", 0},
+      // A MERGE has no code of its own before it runs; an EXPLAIN PLAN has.
+      {u"MERGE INTO items t USING (SELECT 1 id FROM dual) s ON (t.id = s.id) "
+       u"WHEN NOT MATCHED THEN INSERT VALUES (s.id, 'm')",
+       0},
+      {u"EXPLAIN PLAN FOR SELECT * FROM items", 27},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(StringToUtf8(Case.SQL));
@@ -189,7 +194,7 @@ TEST_F(OraCommandUniTest, ExecuteErrorsLeaveTheCommandReusable) {
 }
 
 TEST_F(OraCommandUniTest, PrepareFailuresKeepNothing) {
-  // A syntax error after a CR LF reports its place in the caller's text.
+  // A syntax error after a CR LF (its place read back: OraCommandClientTest).
   auto Bad = NewCommand(u"SELECT *\r\nFROM FROM items");
   EXPECT_THROW(Bad->Execute(), EOraError);
   EXPECT_EQ(Bad->GetCursorState(), csInactive);
@@ -935,9 +940,8 @@ TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
       {"timestamp", odtTimeStamp, 0,
        [](auto* P) { StampOf(P)->Construct(2024, 2, 29, 13, 14, 15, 123456000, u""); }},
       {"timestamp tz", odtTimeStampWithTZ, 0,
-       [](auto* P) { StampOf(P)->Construct(1999, 12, 31, 23, 59, 58, 500000000, u"+05:30"); },
-       // The same instant: the test server keeps time stamps in UTC.
-       "12/31/1999 6:29:58.500000 PM +00:00"},
+       // Back with its own zone, as Oracle keeps a TIMESTAMP WITH TIME ZONE.
+       [](auto* P) { StampOf(P)->Construct(1999, 12, 31, 23, 59, 58, 500000000, u"+05:30"); }},
       {"timestamp ltz", odtTimeStampWithLTZ, 0,
        [](auto* P) { StampOf(P)->Construct(2001, 7, 4, 6, 7, 8, 0, u""); }},
       {"interval ym", odtIntervalYM, 0, [](auto* P) { IntervalOf(P)->SetYearMonth(-3, -7); }},
@@ -990,6 +994,35 @@ TEST_F(OraCommandUniTest, EveryScalarKindRoundTrips) {
   EXPECT_EQ(Open->GetNextCursor(), Cursor);
   Open->SetCursor(Cursor);
   EXPECT_EQ(FetchTexts(Open.get()), std::vector<std::string>{"x"});
+}
+
+// An OUT RAW is bound with no more room than its element holds: a value
+// that fits arrives whole; a longer one is the server's error, never bytes
+// written past the element (the sanitizers watch the element's end).
+TEST_F(OraCommandUniTest, OutRawLongerThanItsSizeIsRefused) {
+  auto Blk = NewCommand(u"BEGIN :r := HEXTORAW(:h); END;");
+  struct TCase {
+    int Bytes;
+    bool Fits;
+  } Cases[] = {{4, true}, {5, false}, {2000, false}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Bytes);
+    Blk->Params()->Clear();
+    TOraParamDesc* H = Param(Blk.get(), u"h", pdInput, dtAStr, 2 * Case.Bytes);
+    TOraParamDesc* R = Param(Blk.get(), u"r", pdOutput, dtVarBytes, 4);
+    std::string Hex;
+    for (int I = 0; I < Case.Bytes; ++I)
+      Hex += "A5";
+    H->SetItemAsAnsiString(0, AnsiString(Hex));
+    try {
+      Blk->Execute();
+      EXPECT_TRUE(Case.Fits);
+      EXPECT_EQ(Shown(R), "165.165.165.165.");
+    } catch (const EOraError& E) {
+      EXPECT_FALSE(Case.Fits);
+      EXPECT_EQ(E.ErrorCode(), 6502);
+    }
+  }
 }
 
 // DML RETURNING INTO: the targets send nothing and take the row changed,

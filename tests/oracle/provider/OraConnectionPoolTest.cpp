@@ -1,9 +1,11 @@
 // Tests of the Oracle pools: the pool key (which fields name one pool, what
 // a copy carries, the order the options reach a connection); local pools of
 // Direct connections to the test server, taken from four threads, with a
-// lost server link found by validation; the OCI session pool, the
+// lost server link found by validation, and from sixteen threads across a
+// restart of the server; the OCI session pool, the
 // distributed-transaction pool and proxy users over the fake client
 // library; the refusals of Direct mode.
+#include "access/Uni.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +28,9 @@
 
 #include "tests/oracle/provider/FakeClientLibrary.h"
 #include "tests/oracle/provider/OraDirectSession.h"
+#if !defined(_WIN32)
+#include "testing/oraserver/OraServer.h"
+#endif
 
 namespace renovo {
 namespace {
@@ -315,6 +322,108 @@ TEST_F(OraLocalPoolTest, ALostLinkIsFoundAndReplaced) {
   C->ReturnToPool();
 }
 
+#if !defined(_WIN32)
+// Sixteen components share a pool of four sessions, a thousand rounds each
+// (connect, a statement, disconnect), while the server is stopped and
+// started again on its port: no thread hangs, the server never has more
+// than four sessions logged on, every thread gets through again after the
+// restart, and every session the server still has is one idle in the pool.
+TEST(OraPoolRestartTest, SixteenThreadsOverFourSessionsSurviveAServerRestart) {
+  constexpr int Threads = 16;
+  constexpr int Rounds = 1000;
+  constexpr int MaxSessions = 4;
+  TWatchdog Bound(900000, "16 threads over a pool of 4 across a server restart");
+  TStartup DirectLayer({&OracleDirectLibrary});
+  oraserver::TOraServerConfig Cfg;
+  Cfg.Users = {{"scott", "tiger", oraserver::ov12c}};
+  Cfg.PbkdfIterations = 64;
+  auto Server = std::make_unique<oraserver::TOraServer>(Cfg);
+  Server->Start();
+  Cfg.Port = Server->Port();
+  std::vector<TObjectPtr<TUniConnection>> Conns;
+  for (int T = 0; T < Threads; ++T) {
+    auto Uni = MakeObject<TUniConnection>(nullptr);
+    Uni->SetProviderName(u"Oracle");
+    Uni->SetServer(u"127.0.0.1:" + IntToStr(Cfg.Port) + u"/ORCLPDB1");
+    Uni->SetUsername(u"scott");
+    Uni->SetPassword(u"tiger");
+    Uni->SetLoginPrompt(false);
+    Uni->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
+    Uni->SetPooling(true);
+    Uni->PoolingOptions()->SetMaxPoolSize(MaxSessions);
+    Conns.push_back(std::move(Uni));
+  }
+  // Rounds done by all threads; the phase: 0 before the stop, 1 stopped,
+  // 2 started again.
+  std::mutex Lock;
+  std::condition_variable Changed;
+  int Done = 0;
+  std::atomic<int> Phase{0};
+  std::atomic<int> Succeeded{0};
+  std::atomic<int> Failed{0};
+  std::vector<std::thread> Workers;
+  for (int T = 0; T < Threads; ++T)
+    Workers.emplace_back([&, T] {
+      TUniConnection* Conn = Conns[static_cast<size_t>(T)].get();
+      bool SucceededAfterRestart = false;
+      for (int Round = 0; Round < Rounds || !SucceededAfterRestart; ++Round) {
+        const bool Restarted = Phase.load() == 2;
+        try {
+          Conn->Connect();
+          Conn->ExecSQL(u"begin null; end;");
+          Conn->Disconnect();
+          ++Succeeded;
+          SucceededAfterRestart = SucceededAfterRestart || Restarted;
+        } catch (const Exception&) {
+          ++Failed;
+          try {
+            Conn->Disconnect();
+          } catch (const Exception&) {
+          }
+        }
+        {
+          std::lock_guard<std::mutex> Guard(Lock);
+          ++Done;
+        }
+        Changed.notify_all();
+      }
+    });
+  auto WaitDone = [&](int Count) {
+    std::unique_lock<std::mutex> Guard(Lock);
+    Changed.wait(Guard, [&] { return Done >= Count; });
+  };
+  WaitDone(Threads * Rounds / 4);
+  const int PeakBefore = Server->PeakLoggedOn();
+  Server->Stop();
+  Phase = 1;
+  WaitDone(Threads * Rounds / 2);
+  Server = std::make_unique<oraserver::TOraServer>(Cfg);
+  Server->Start();
+  Phase = 2;
+  for (std::thread& W : Workers)
+    W.join();
+  std::printf("pool over a server restart: %d rounds succeeded, %d failed; at most %d and %d "
+              "sessions logged on at once before and after the restart\n",
+              Succeeded.load(), Failed.load(), PeakBefore, Server->PeakLoggedOn());
+  EXPECT_GT(Failed.load(), 0);
+  EXPECT_LE(PeakBefore, MaxSessions);
+  EXPECT_LE(Server->PeakLoggedOn(), MaxSessions);
+  // Every connection came back: the server's sessions are the pool's idle
+  // ones, and clearing the pool ends them all.
+  TCRConnectionPoolManager* M = TCRConnectionPoolManager::FindManager(Manager);
+  ASSERT_EQ(M->PoolCount(), 1);
+  auto* Pool = static_cast<TCRLocalConnectionPool*>(M->Pools(0));
+  const int Idle = Pool->IdleCount();
+  EXPECT_EQ(Pool->CountConnections(), Idle);
+  EXPECT_TRUE(Server->WaitOpenSessions(Idle, EventWaitMs));
+  EXPECT_EQ(Server->OpenSessions(), Idle);
+  TCRConnectionPoolManager::Clear(Manager);
+  EXPECT_TRUE(Server->WaitOpenSessions(0, EventWaitMs));
+  Conns.clear();
+  Server->Stop();
+}
+#endif
+
 // The Direct layer has no proxy logon: the wrapper's logon is refused and
 // the pooled connection goes back to its pool.
 TEST_F(OraLocalPoolTest, ProxyUsersAreRefusedInDirectMode) {
@@ -474,7 +583,7 @@ TEST_F(OraClientPoolTest, OCIPoolFailureAtEachCall) {
 
 // A client below 9.2 has no session pools.
 TEST_F(OraClientPoolTest, OCIPoolNeedsClient92) {
-  TFakeClientLibrary Old(RENOVO_FAKE_OCI81);
+  TFakeClientLibrary Old(TestPath("FakeOci81"));
   TOracleHome* Home = OracleHomes->AddHome(u"fake81", Old.HomeDir());
   auto Release = ScopeExit([&] { Home->Release(); });
   const auto P = Key(optOCI, u"scott", u"tiger");
@@ -586,6 +695,30 @@ TEST_F(OraClientPoolTest, ProxyWrapperOverAnOCIPooledSession) {
   EXPECT_TRUE(LoggedInOrder({"OCISessionEnd(0)", "OCISessionRelease(0)"}));
   EXPECT_FALSE(Fake->Logged("OCIServerDetach(0)"));
   EXPECT_EQ(Pool->CountConnections(), 0);
+}
+
+// Destroying an OCI pool releases its handles only: the sessions of its
+// session pool are not logged off (no OCISessionPoolDestroy). Freeing it,
+// as its manager does, destroys the session pool first.
+TEST_F(OraClientPoolTest, DestroyingAnOCIPoolLogsNothingOffFreeingDoes) {
+  const auto P = Key(optOCI, u"scott", u"tiger");
+  Take(P)->ReturnToPool(); // the manager and the shared environment exist
+  TCRConnectionPoolManager* M = TCRConnectionPoolManager::FindManager(Manager);
+  for (const bool Freed : {false, true}) {
+    SCOPED_TRACE(Freed ? "freed" : "deleted");
+    auto* Pool = new TOraOCIConnectionPool(M, P.get());
+    Pool->GetConnectionFor(P.get())->ReturnToPool();
+    ASSERT_FALSE(Pool->PoolName().empty());
+    Reset(0);
+    if (Freed)
+      Pool->Free();
+    else
+      delete Pool;
+    std::vector<std::string> Expected{"OCIHandleFree(27)", "OCIHandleFree(2)"};
+    if (Freed)
+      Expected.insert(Expected.begin(), "OCISessionPoolDestroy(0)");
+    EXPECT_EQ(Log(), Expected);
+  }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -429,8 +430,7 @@ TEST_F(OraConnectionTest, WarningsReachTheInfoHook) {
   C->Connect(u"");
   auto Close = ScopeExit([&] { C->Disconnect(); });
   std::vector<int> Infos;
-  C->SetOnInfoMessage(
-      [&](const Exception& E) { Infos.push_back(dynamic_cast<const EOraError&>(E).ErrorCode()); });
+  C->SetOnInfoMessage([&](const EOraError& E) { Infos.push_back(E.ErrorCode()); });
   auto ForceGuard = ScopeExit([&] { Faults.ForceErrorCode(0); });
   Faults.ForceErrorCode(28002);
   C->Check(OCI_SUCCESS_WITH_INFO);
@@ -751,6 +751,39 @@ TEST_F(OraConnectionTest, FailedSessionQueryKeepsTheConnection) {
   C->Disconnect();
 }
 
+// The session's set-up statements belong to the connect: with a connect
+// time-out, one the server keeps running is broken after it, the connect
+// fails with the break's error and leaves the connection closed. Without one
+// the statements are not watched.
+TEST_F(OraConnectionTest, TheConnectTimeOutBoundsTheSessionSetUp) {
+  using namespace std::chrono;
+  TScriptedServer S("answer exact ALTER SESSION SET NLS_DATE_LANGUAGE='KOREAN'\nsleep 30\n");
+  auto C = AgentConnection();
+  C->SetServer(S.Address());
+  C->SetProp(prConnectionTimeout, Variant(1));
+  const auto Begin = steady_clock::now();
+  {
+    TWatchdog Hung(EventWaitMs, "a connect whose set-up the server keeps running");
+    try {
+      C->Connect(u"");
+      ADD_FAILURE() << "connected";
+    } catch (const EOraError& E) {
+      EXPECT_EQ(E.ErrorCode(), 1013) << StringToUtf8(E.Message());
+    }
+  }
+  const auto Took = steady_clock::now() - Begin;
+  EXPECT_GE(Took, milliseconds(900));
+  EXPECT_LT(Took, seconds(1 + 5)); // the time-out and 5 s for a loaded machine
+  EXPECT_FALSE(C->GetConnected());
+  ASSERT_NE(C->TimeoutThread(), nullptr);
+  EXPECT_EQ(C->TimeoutThread()->Breaks(), 1);
+
+  auto Plain = AgentConnection();
+  Plain->Connect(u"");
+  EXPECT_EQ(Plain->TimeoutThread(), nullptr);
+  Plain->Disconnect();
+}
+
 // A schema name is one identifier: a name with a blank and ";" is refused
 // by the server as a schema and runs nothing of its text.
 TEST_F(OraConnectionTest, SchemaNameCannotChangeTheStatement) {
@@ -1000,6 +1033,27 @@ TEST_F(OraConnectionTest, DisconnectAllGoesOnAfterAFailure) {
   EXPECT_EQ(Rec.Live(), Before - 8);
   EXPECT_FALSE(A->GetConnected());
   EXPECT_FALSE(B->GetConnected());
+}
+
+// A connect whose session set-up fails logs the session off again and
+// raises the set-up's error, also when that logoff fails as well. The
+// logoff's error used to replace the connect's.
+TEST_F(OraConnectionTest, FailedSetupRaisesItsErrorOverAFailingLogoff) {
+  auto C = AgentConnection();
+  C->SetProp(prSchema, Variant(String(u"renovo_no_such_user")));
+  TOCIFaults Faults(DirectAPI());
+  Faults.FailSessionEnds(1);
+  try {
+    C->Connect(u"");
+    ADD_FAILURE() << "connected";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 1435) << StringToUtf8(E.Message());
+  }
+  EXPECT_FALSE(C->GetConnected());
+  // The failed logoff was the one asked for; the connection connects again.
+  C->SetProp(prSchema, Variant(String()));
+  C->Connect(u"");
+  EXPECT_TRUE(C->GetConnected());
 }
 
 TEST_F(OraConnectionTest, ConnectionListStaysConsistentAcrossThreads) {

@@ -19,7 +19,7 @@
 namespace renovo {
 namespace {
 
-const char16_t* const Schema[] = {
+const char16_t* const FieldsSchema[] = {
     u"CREATE TABLE dept (deptno NUMBER(2) PRIMARY KEY, dname VARCHAR2(14), "
     u"loc VARCHAR2(13) DEFAULT 'NY')",
     u"CREATE TABLE emp (empno NUMBER(4) PRIMARY KEY, ename VARCHAR2(10), sal NUMBER(7, 2) "
@@ -39,7 +39,7 @@ class OraFieldsInfoUniTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Conn = Session.Connect();
-    for (const char16_t* SQL : Schema) {
+    for (const char16_t* SQL : FieldsSchema) {
       TObjectPtr<TOCICommand> Cmd(new TOCICommand());
       Cmd->SetConnection(Conn.get());
       Cmd->SetSQL(SQL);

@@ -243,7 +243,8 @@ TEST_F(OraLoaderDirectPathTest, RejectedRowsGoToTheHandler) {
         EXPECT_EQ(Action, _dpFail);
         EXPECT_EQ(E.ErrorCode(), 12899);
       }
-      EXPECT_EQ(Seen, std::vector<std::string>{"13 B ORA-12899"});
+      // The thirteenth row put (row 13 of PutColumnData) is the row of index 12.
+      EXPECT_EQ(Seen, std::vector<std::string>{"12 B ORA-12899"});
       if (Action == _dpIgnore) {
         L->Finish();
         std::vector<int> Loaded;

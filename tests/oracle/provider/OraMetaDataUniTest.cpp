@@ -23,7 +23,7 @@ namespace renovo {
 namespace {
 
 // The fixture schema of scott.
-const char16_t* const Schema[] = {
+const char16_t* const MetaDataSchema[] = {
     u"CREATE TABLE dept (deptno NUMBER(2) PRIMARY KEY, dname VARCHAR2(14) NOT NULL UNIQUE, "
     u"loc VARCHAR2(13) DEFAULT 'NY')",
     u"CREATE TABLE emp (empno NUMBER(4) PRIMARY KEY, ename VARCHAR2(10) NOT NULL, "
@@ -47,7 +47,7 @@ class OraMetaDataUniTest : public OraDirectFixture {
 protected:
   void SetUp() override {
     OraDirectFixture::SetUp();
-    for (const char16_t* SQL : Schema)
+    for (const char16_t* SQL : MetaDataSchema)
       Run(SQL);
   }
   // The kind's rows, restricted by "NAME=value" lines, each row its

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "oracle/provider/OraObjectsUni.h"
+#include "testing/TestPaths.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +81,7 @@ protected:
   // this layer writes: whether node and the module are installed.
   static bool OracledbAvailable() {
     return std::system("node --version > /dev/null 2>&1") == 0 &&
-           std::filesystem::exists(OracledbModule);
+           std::filesystem::exists(OracledbModule());
   }
   // Runs Script (written to FileName in the suite's folder) with the
   // module's path, the server's port and Args as its arguments; returns what
@@ -89,7 +90,7 @@ protected:
                           const std::string& Args = {}) {
     const String File = this->Dir->File(FileName);
     WriteFileBytes(File, Script);
-    const std::string Command = "node '" + StringToUtf8(File) + "' '" + OracledbModule + "' " +
+    const std::string Command = "node '" + StringToUtf8(File) + "' '" + OracledbModule() + "' " +
                                 std::to_string(this->Server->Port()) + " " + Args + " 2>&1";
     FILE* Pipe = popen(Command.c_str(), "r");
     EXPECT_NE(Pipe, nullptr);
@@ -102,7 +103,9 @@ protected:
     EXPECT_EQ(pclose(Pipe), 0);
     return Output;
   }
-  static constexpr const char* OracledbModule = RENOVO_ORACLEDB_DIR "/node_modules/oracledb";
+  static std::string OracledbModule() {
+    return std::string(TestPath("OracledbDir")) + "/node_modules/oracledb";
+  }
 #endif
 
   TObjectPtr<TOCIConnection> Conn;

@@ -31,17 +31,17 @@ struct TScriptType {
 };
 
 // The scripted descriptions and the parameters handed out for them.
-struct TParam {
+struct TLayoutParam {
   const TScriptType* Type = nullptr;
   const TScriptAttr* Attr = nullptr;
   bool List = false;
 };
 std::map<std::string, TScriptType> Types;
-std::deque<TParam> Params;
+std::deque<TLayoutParam> Params;
 int DescribeHandle;
 const TScriptType* Described = nullptr;
 
-TParam* NewParam(TParam Param) {
+TLayoutParam* NewParam(TLayoutParam Param) {
   Params.push_back(Param);
   return &Params.back();
 }
@@ -75,7 +75,7 @@ sword RENOVO_OCI_CALL DescribeAny(OCISvcCtx*, OCIError*, void* Name, ub4 Size, u
   return OCI_SUCCESS;
 }
 sword RENOVO_OCI_CALL ParamGet(const void* List, ub4, OCIError*, void** Param, ub4 Pos) {
-  const TScriptType* T = static_cast<const TParam*>(List)->Type;
+  const TScriptType* T = static_cast<const TLayoutParam*>(List)->Type;
   *Param = NewParam({T, &T->Attrs[Pos - 1], false});
   return OCI_SUCCESS;
 }
@@ -85,7 +85,7 @@ sword RENOVO_OCI_CALL AttrGet(const void* Handle, ub4 Kind, void* Value, ub4* Si
     *static_cast<void**>(Value) = NewParam({Described, nullptr, false});
     return OCI_SUCCESS;
   }
-  const auto& Param = *static_cast<const TParam*>(Handle);
+  const auto& Param = *static_cast<const TLayoutParam*>(Handle);
   static const std::string Schema = "S";
   if (!Param.Attr) {
     const TScriptType& T = *Param.Type;

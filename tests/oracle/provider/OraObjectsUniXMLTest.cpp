@@ -143,7 +143,7 @@ protected:
   static inline int NextId = 1;
 };
 
-std::string Hex(const std::string& Bytes) {
+std::string LowerHex(const std::string& Bytes) {
   static const char* Digits = "0123456789abcdef";
   std::string Out;
   for (unsigned char C : Bytes) {
@@ -228,7 +228,7 @@ TEST_F(OraObjectsUniXMLTest, DocumentsRoundTripInBothEnvironments) {
     EXPECT_EQ(Back->AsString(), C.Text);
     EXPECT_EQ(Back->AsWideString(), C.Text);
     Ids.push_back(Id);
-    Expected += Hex(StringToUtf8(C.Text)) + "\n";
+    Expected += LowerHex(StringToUtf8(C.Text)) + "\n";
   }
   const std::string Read = ReadThroughOracledb(Ids);
   // Compared as a whole: the long documents are not printed.

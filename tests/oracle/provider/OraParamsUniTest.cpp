@@ -25,17 +25,17 @@
 namespace renovo {
 namespace {
 
-using TParam = TObjectPtr<TOraParamDesc>;
+using TParamDescPtr = TObjectPtr<TOraParamDesc>;
 
-TParam NewParam(uint16_t DataType = 0, int Size = 0, int ArraySize = 1) {
-  TParam P(new TOraParamDesc());
+TParamDescPtr NewParam(uint16_t DataType = 0, int Size = 0, int ArraySize = 1) {
+  TParamDescPtr P(new TOraParamDesc());
   P->SetArraySize(ArraySize);
   P->SetDataType(DataType);
   P->SetSize(Size);
   return P;
 }
 
-Variant Bytes(std::initializer_list<uint8_t> Values) {
+Variant ParamBytes(std::initializer_list<uint8_t> Values) {
   Variant V = VarArrayCreate(0, static_cast<int>(Values.size()) - 1, varByte);
   if (Values.size() > 0) {
     std::memcpy(VarArrayLock(V), Values.begin(), Values.size());
@@ -169,7 +169,7 @@ TEST(OraParamsUniTest, NullStateWritesAndClearsTheElement) {
   ExpectThrowsWithMessage<ERangeError>([&] { P->SetItemAsAnsiString(-1, "x"); },
                                        u"Array index out of range");
   auto R = NewParam(dtVarBytes, 4);
-  R->SetItemValue(0, Bytes({1, 2, 3}));
+  R->SetItemValue(0, ParamBytes({1, 2, 3}));
   R->SetItemNull(0, true);
   uint16_t Length = 9;
   std::memcpy(&Length, R->ValuePtr(), 2);
@@ -225,7 +225,7 @@ TEST(OraParamsUniTest, AnUntypedParameterTakesItsTypeFromTheVariant) {
   ExpectThrowsWithMessage<EDatabaseError>([&] { P->SetItemValue(0, Variant(true)); },
                                           u"Unknown data type");
   auto I = NewParam(dtInt32);
-  ExpectThrowsWithMessage<EConvertError>([&] { I->SetItemValue(0, Bytes({1})); },
+  ExpectThrowsWithMessage<EConvertError>([&] { I->SetItemValue(0, ParamBytes({1})); },
                                          u"Cannot convert type");
   // Null and Empty make the element null.
   auto N = NewParam(dtInt32);
@@ -236,15 +236,15 @@ TEST(OraParamsUniTest, AnUntypedParameterTakesItsTypeFromTheVariant) {
 
 TEST(OraParamsUniTest, BytesAreCutToTheSizeAndAnEmptyArrayIsNull) {
   auto P = NewParam(dtBytes, 4);
-  P->SetItemValue(0, Bytes({1, 2, 3, 4, 5, 6}));
+  P->SetItemValue(0, ParamBytes({1, 2, 3, 4, 5, 6}));
   const Variant V = P->GetValue();
   ASSERT_EQ(VarArrayHighBound(V, 1), 3);
   EXPECT_EQ(VarArrayGet(V, 3).AsInteger(), 4);
-  P->SetItemValue(0, Bytes({}));
+  P->SetItemValue(0, ParamBytes({}));
   EXPECT_TRUE(P->GetNull());
   // Without a size the buffer takes the value.
   auto Q = NewParam(dtVarBytes);
-  Q->SetValue(Bytes({9, 8, 7}));
+  Q->SetValue(ParamBytes({9, 8, 7}));
   EXPECT_EQ(Q->GetSize(), 3);
   EXPECT_EQ(VarArrayHighBound(Q->GetValue(), 1), 2);
   // Text goes in as its bytes.
@@ -421,7 +421,7 @@ TEST(OraParamsUniTest, AnEncryptorSealsEachValue) {
 
   auto B = NewParam(dtVarBytes);
   B->SetEncryptor(TCREncryptorUtils::Encryptor(&Encryptor));
-  B->SetValue(Bytes({1, 2, 3}));
+  B->SetValue(ParamBytes({1, 2, 3}));
   EXPECT_GT(VarArrayHighBound(B->GetValue(), 1), 2);
   auto I = NewParam(dtInt32);
   I->SetEncryptor(TCREncryptorUtils::Encryptor(&Encryptor));
@@ -506,7 +506,7 @@ TEST_F(OraParamsUniDirectTest, AUtf16EnvironmentTakesUtf16TextKinds) {
     Cmd->Params()->Add(L);
     L->SetOwner(Cmd.get());
     L->SetDataType(odtBlob);
-    L->SetItemValue(0, Bytes({1, 2}));
+    L->SetItemValue(0, ParamBytes({1, 2}));
     ASSERT_NE(L->GetAsOraBlob(), nullptr);
     EXPECT_EQ(L->GetAsOraBlob()->OCISvcCtx(), Conn->GetOCISvcCtx());
     EXPECT_EQ(L->GetAsOraBlob()->Size(), 2u);
@@ -542,7 +542,7 @@ TEST_F(OraParamsUniDirectTest, SyncIndicatorFillsTheSlotsOfObjectArrays) {
   EXPECT_EQ(Kept->AsLargeInt(), -12345678901LL);
 
   auto Lobs = NewParam(odtBlob, 0, 2);
-  Lobs->SetItemValue(0, Bytes({1, 2, 3}));
+  Lobs->SetItemValue(0, ParamBytes({1, 2, 3}));
   Lobs->SyncIndicator(Conn.get());
   for (int I = 0; I < 2; ++I) {
     auto* L = dynamic_cast<TOraLob*>(Lobs->GetItemObject(I));

@@ -17,14 +17,14 @@
 namespace renovo {
 namespace {
 
-TBytes Pattern(size_t Size, uint8_t Seed) {
+TBytes RawPattern(size_t Size, uint8_t Seed) {
   TBytes B(Size);
   for (size_t I = 0; I < Size; ++I)
     B[I] = static_cast<uint8_t>(I % 3 == 0 ? 0x00 : I % 3 == 1 ? 0xFF : Seed + I);
   return B;
 }
 
-std::string Hex(const TBytes& B) {
+std::string RawHex(const TBytes& B) {
   static const char Digits[] = "0123456789ABCDEF";
   std::string S;
   for (uint8_t C : B) {
@@ -42,17 +42,17 @@ TEST(OraRawUniTest, RawColumnsReadBackTheStoredBytes) {
   Query->SetSQLText(u"CREATE TABLE raws (id NUMBER(5), r4 RAW(4), r2k RAW(2000))");
   Query->ExecSQL();
 
-  TBytes Number = Pattern(40, 0x31);
+  TBytes Number = RawPattern(40, 0x31);
   Number[0] = 0x00;
   Number[1] = 0x4E; // the marker of the server's decimal form
   const struct {
     TBytes R4, R2k;
   } Rows[] = {
-      {{0xA5, 0x01, 0x00, 0x00}, Pattern(2000, 0x10)},
+      {{0xA5, 0x01, 0x00, 0x00}, RawPattern(2000, 0x10)},
       {{0x00, 0x4E, 0x31, 0x32}, Number},
       {{0xFF}, {0x00}},
       {{0x00, 0xFF, 0x00, 0xFF}, {0x00, 0x44, 0x41}}, // the marker of a dumped bind
-      {{0x00, 0x52}, Pattern(1999, 0x80)},
+      {{0x00, 0x52}, RawPattern(1999, 0x80)},
   };
   Query->SetSQLText(u"INSERT INTO raws VALUES (:id, :r4, :r2k)");
   for (size_t I = 0; I < std::size(Rows); ++I) {
@@ -63,7 +63,7 @@ TEST(OraRawUniTest, RawColumnsReadBackTheStoredBytes) {
   }
   // The same bytes as a literal, which the server converts itself.
   Query->SetSQLText(u"INSERT INTO raws VALUES (99, HEXTORAW('004E3132'), HEXTORAW('" +
-                    Utf8ToString(Hex(Number)) + u"'))");
+                    Utf8ToString(RawHex(Number)) + u"'))");
   Query->ExecSQL();
 
   Query->SetSQLText(u"SELECT id, r4, r2k FROM raws ORDER BY id");
@@ -75,8 +75,8 @@ TEST(OraRawUniTest, RawColumnsReadBackTheStoredBytes) {
     const bool Literal = I == std::size(Rows);
     const TBytes R4 = Literal ? TBytes{0x00, 0x4E, 0x31, 0x32} : Rows[I].R4;
     const TBytes R2k = Literal ? Number : Rows[I].R2k;
-    EXPECT_EQ(Hex(Query->FieldByName(u"R4")->AsBytes()), Hex(R4));
-    EXPECT_EQ(Hex(Query->FieldByName(u"R2K")->AsBytes()), Hex(R2k));
+    EXPECT_EQ(RawHex(Query->FieldByName(u"R4")->AsBytes()), RawHex(R4));
+    EXPECT_EQ(RawHex(Query->FieldByName(u"R2K")->AsBytes()), RawHex(R2k));
     Query->Next();
   }
   EXPECT_TRUE(Query->Eof());

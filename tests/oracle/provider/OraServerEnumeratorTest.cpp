@@ -133,7 +133,10 @@ TEST_F(OraServerEnumeratorTest, IncludesRelativeToTheFirstFile) {
   FileSystem().GetCurrentDir(After);
   FileSystem().SetCurrentDir(Old);
   EXPECT_EQ(Aliases, (std::vector<std::string>{"REL", "ABS"}));
-  EXPECT_EQ(After, FDir.File(u"cwd"));
+  // The same folder, whichever delimiters the system writes it with.
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(After),
+                                          std::filesystem::path(FDir.File(u"cwd"))))
+      << StringToUtf8(After);
 }
 
 // The file of the home's TNS path first, then under network/admin, then

@@ -34,7 +34,7 @@
 namespace renovo {
 namespace {
 
-const char16_t* const Schema[] = {
+const char16_t* const ServicesSchema[] = {
     u"CREATE TABLE svc_t (id NUMBER(10) PRIMARY KEY, c VARCHAR2(20), b BLOB, l CLOB)",
     u"CREATE SEQUENCE svc_s START WITH 100",
 };
@@ -55,7 +55,7 @@ class OraServicesUniTest : public ::testing::Test {
 protected:
   void SetUp() override {
     Conn = NewConnection(Session);
-    for (const char16_t* SQL : Schema)
+    for (const char16_t* SQL : ServicesSchema)
       Conn->ExecSQL(SQL);
   }
 
@@ -577,7 +577,7 @@ TEST_F(OraServicesUniTest, DumpSplitsLongBinaryValues) {
 
   TOraDirectSession Empty;
   auto Other = NewConnection(Empty);
-  Other->ExecSQL(Schema[0]);
+  Other->ExecSQL(ServicesSchema[0]);
   auto Restore = MakeObject<TOraTestDump>(nullptr);
   Restore->SetConnection(Other.get());
   Restore->SQL()->Assign(Dump->SQL());

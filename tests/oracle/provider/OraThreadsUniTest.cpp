@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/oracle/provider/OraDirectSession.h"
@@ -85,6 +87,51 @@ TEST(OraTimeoutThreadTest, AStopBetweenTheTimeOutAndTheLockWins) {
     EXPECT_EQ(Broken.load(), 0);
   }
   TTimeoutThread::BeforeBreakLock = nullptr;
+}
+
+// The watched call ends, and the next one begins (the calls of a fetch, its
+// LOB reads, follow each other at once) or the watchdog is released, just
+// before the watchdog waits for the call: it takes up what they left rather
+// than waiting out the ended call's time-out of 60 s. The next call is broken
+// after its own time-out; a released watchdog ends at once.
+TEST(OraTimeoutThreadTest, WhatComesRightBeforeTheWatchIsTakenUp) {
+  using namespace std::chrono;
+  struct TCase {
+    const char* Name;
+    bool Release; // else the next call, of 1 s, begins
+    int Breaks;
+  } Cases[] = {{"released", true, 0}, {"the next call", false, 1}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TEvent Broken, Came;
+    TTimeoutThread* Watchdog = nullptr;
+    std::atomic<bool> Once{false};
+    TTimeoutThread::BeforeWatch = [&] {
+      if (Once.exchange(true))
+        return;
+      Watchdog->Stop();
+      if (C.Release)
+        Watchdog->Terminate(); // Release without its wait: this is the watchdog's thread
+      else
+        Watchdog->Run(1);
+      Came.SetEvent();
+    };
+    const auto Begin = steady_clock::now();
+    {
+      TWatchdog Hang(EventWaitMs, std::string("a watchdog when ") + C.Name);
+      TObjectPtr<TTimeoutThread> Owner(Watchdog = new TTimeoutThread([&] { Broken.SetEvent(); }));
+      Watchdog->Run(60);
+      ASSERT_EQ(Came.WaitFor(EventWaitMs), wrSignaled);
+      if (C.Breaks > 0) {
+        EXPECT_EQ(Broken.WaitFor(EventWaitMs), wrSignaled);
+        Watchdog->Stop();
+      }
+      Watchdog->Release();
+      EXPECT_EQ(Watchdog->Breaks(), C.Breaks);
+    }
+    EXPECT_LT(steady_clock::now() - Begin, seconds(1 + 5)); // the next call's 1 s, and 5 s slack
+    TTimeoutThread::BeforeWatch = nullptr;
+  }
 }
 
 TEST(OraUtilWindowTest, AMessageForAFreedObjectIsDropped) {

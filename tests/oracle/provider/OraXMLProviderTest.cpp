@@ -26,7 +26,7 @@ namespace {
 
 // Korean text and characters outside the BMP; a document past the text
 // road's 4000 bytes.
-const String Korean = u"<t>\uD55C\uAD6D\uC5B4 \U0001F600</t>";
+const String KoreanXml = u"<t>\uD55C\uAD6D\uC5B4 \U0001F600</t>";
 String LongDoc() {
   String D = u"<d>";
   while (D.size() < 6000)
@@ -81,7 +81,7 @@ protected:
 // the value, its variant and the field's null state; a null value stays
 // NULL.
 TEST_P(OraXMLProviderTest, DocumentsRoundTripThroughColumns) {
-  const std::vector<String> Docs = {u"<a>1</a>", Korean, LongDoc(), u""};
+  const std::vector<String> Docs = {u"<a>1</a>", KoreanXml, LongDoc(), u""};
   for (size_t I = 0; I < Docs.size(); ++I) {
     TObjectPtr<TOCICommand> Cmd = NewCommand(u"INSERT INTO xt VALUES (:id, :d)");
     TParamDesc* Id = Cmd->Params()->FindParam(u"id");
@@ -126,7 +126,7 @@ TEST_P(OraXMLProviderTest, DocumentsRoundTripThroughColumns) {
 // IN, OUT and IN OUT XMLTYPE parameters of a block: the documents read
 // back identical, a null one null.
 TEST_P(OraXMLProviderTest, OutputParametersReadTheirDocuments) {
-  for (const String& Text : {Korean, LongDoc(), String()}) {
+  for (const String& Text : {KoreanXml, LongDoc(), String()}) {
     SCOPED_TRACE(StringToUtf8(Text.substr(0, 20)));
     TObjectPtr<TOCICommand> Cmd = NewCommand(u"begin :o := :i; :io := :io; end;");
     TSharedRef<TOraXML> In = Doc(Text), Out = Doc(u"<old/>"), InOut = Doc(Text);
@@ -163,10 +163,10 @@ TEST_P(OraXMLProviderTest, ProcedureArgumentsGetXmlValues) {
   TOraXML* O = Xml(u"O");
   TOraXML* IO = Xml(u"IO");
   ASSERT_TRUE(I && O && IO);
-  I->SetAsString(Korean);
+  I->SetAsString(KoreanXml);
   IO->SetAsString(u"<io/>");
   Cmd->Execute();
-  EXPECT_EQ(O->AsString(), Korean);
+  EXPECT_EQ(O->AsString(), KoreanXml);
   EXPECT_EQ(IO->AsString(), u"<io/>");
 }
 
@@ -199,7 +199,7 @@ TEST_P(OraXMLProviderTest, AnyDataBindRefusedAndCommandReusable) {
 // A 9.0 client home (the fake client library) has no XMLTYPE or ANYDATA:
 // their parameters are refused before any object call.
 TEST(OraXMLClientTest, Client90RefusesXmlTypeAndAnyData) {
-  TFakeClientLibrary Fake(RENOVO_FAKE_OCI90);
+  TFakeClientLibrary Fake(TestPath("FakeOci90"));
   TOracleHome* Home = OracleHomes->AddHome(u"fakexml90", Fake.HomeDir());
   auto ReleaseHome = ScopeExit([&] { Home->Release(); });
   auto C = MakeObject<TOCIConnection>();

@@ -34,6 +34,20 @@ TServerRun& StartedServer() {
   return *ServerRun;
 }
 
+// The stall proxy in front of the server, cutting where it is told.
+class TProxyLink : public TCuttableLink {
+public:
+  TProxyLink() : FProxy(StartedServer().Server->Port()) {}
+  String Server() const override {
+    return Utf8ToString("127.0.0.1:" + std::to_string(FProxy.Port()) + "/ORCLPDB1");
+  }
+  int Replies() const override { return FProxy.Replies(); }
+  void CutAtReply(int Reply) override { FProxy.Arm(TStallProxy::paCut, Reply, 0); }
+
+private:
+  TStallProxy FProxy;
+};
+
 void StopServer() {
   if (!ServerRun)
     return;
@@ -73,6 +87,20 @@ const TProviderFixture& ProviderFixture() {
       u" FROM dual",
       true,
       u"BEGIN OPEN :c FOR SELECT id, name FROM renovo_access_t ORDER BY id; END;",
+      // The internal command does not commit: the session's implicit
+      // transaction holds its work.
+      [](TCRConnection* Conn) { Conn->ExecuteSQL(u"COMMIT"); },
+      false,
+      true,
+      // The test server reports no row count with a failed array
+      // execution.
+      false,
+      false,
+      u"ORA-04043: object renovo_access_none does not exist",
+      false,
+      false,
+      u"NUMBER(10)",
+      []() -> std::unique_ptr<TCuttableLink> { return std::make_unique<TProxyLink>(); },
   };
   return Fixture;
 }

@@ -2,7 +2,10 @@
 // query in Direct mode: a field holds the column's characters at the
 // connection's widest form (a byte column's byte size counts as its
 // characters, which can only over-size it), and text filling each column
-// reads back whole.
+// reads back whole; an encrypted column keeps its declared size.
+#include "rtl/Fields.h"
+#include "rtl/ScopeExit.h"
+
 #include "tests/access/components/UniComponentTest.h"
 
 namespace renovo {
@@ -46,6 +49,38 @@ TEST_F(OraLengthSemanticsTest, FieldSizeFollowsTheSemanticsAndValuesReadBackWhol
       Exec(u"DROP TABLE renovo_semantics");
     }
   }
+}
+
+// An encrypted column keeps its declared size: a column sized for the plain
+// value cannot take the encrypted form, which the server refuses when it is
+// written (ORA-12899); the encrypting pass then leaves the rows as they
+// were.
+TEST_F(OraLengthSemanticsTest, ANarrowColumnRefusesTheEncryptedForm) {
+  Exec(u"CREATE TABLE renovo_narrow (id NUMBER(5) PRIMARY KEY, s VARCHAR2(5))");
+  auto Drop = ScopeExit([&] { Exec(u"DROP TABLE renovo_narrow"); });
+  Exec(u"INSERT INTO renovo_narrow VALUES (1, 'three')");
+  auto Encryptor = MakeObject<TUniEncryptor>(nullptr);
+  Encryptor->SetPassword(u"secret");
+  Encryptor->SetInvalidHashAction(ihSkipData); // the row is plain before the pass
+  auto Query = MakeObject<TUniQuery>(nullptr);
+  Query->SetConnection(Conn.get());
+  Query->SetSQLText(u"SELECT id, s FROM renovo_narrow");
+  Query->SetKeyFields(u"id");
+  Query->Encryption()->SetEncryptor(Encryptor.get());
+  Query->Encryption()->SetFields(u"s");
+  Query->Open();
+  const int Declared = Query->FieldByName(u"s")->Size();
+  try {
+    Query->Encryption()->EncryptDataSet();
+    ADD_FAILURE() << "the encrypted form was stored";
+  } catch (const EUniError& E) {
+    EXPECT_EQ(E.ErrorCode(), 12899);
+  }
+  Query->Close();
+  Query->Open();
+  EXPECT_EQ(Query->FieldByName(u"s")->Size(), Declared);
+  EXPECT_EQ(Query->FieldByName(u"s")->AsString(), u"three");
+  EXPECT_FALSE(Query->Encryption()->IsFieldEncrypted(u"s"));
 }
 
 } // namespace
