@@ -1,0 +1,87 @@
+# Combined (unity) sources written by the project itself instead of CMake's.
+# CMake names each file it combines by its absolute path, so the combined
+# file's text, and __FILE__ in every source it holds, carry the folder the
+# tree was cloned into: a clone in another folder misses the compiler cache
+# for every combined file even with ccache's base folder set. Here each
+# combined file includes its sources relative to the tree's root (on every
+# target's include path), which ccache's base folder makes equal across
+# clones. The batches are CMake's: the target's UNITY_BUILD_BATCH_SIZE
+# sources in the order given, leaving out those marked
+# SKIP_UNITY_BUILD_INCLUSION, generated ones and those outside the tree.
+
+# renovo_unity_tree(<dir>): every target of <dir> and the folders below it
+# that asked for a unity build. Called once, after all folders are added.
+function(renovo_unity_tree dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    renovo_unity_target(${target})
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    renovo_unity_tree(${subdir})
+  endforeach()
+endfunction()
+
+function(renovo_unity_target target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+    return()
+  endif()
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(NOT unity)
+    return()
+  endif()
+  get_target_property(batch ${target} UNITY_BUILD_BATCH_SIZE)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(members "")
+  set(combined "")
+  set(text "")
+  set(count 0)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${path} NORMALIZE inside)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${path} NORMALIZE generated)
+    if(NOT inside OR generated)
+      continue()
+    endif()
+    get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(header ${path} TARGET_DIRECTORY ${target} HEADER_FILE_ONLY)
+    if(skip OR header)
+      continue()
+    endif()
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+    string(APPEND text "#include \"${relative}\"\n")
+    list(APPEND members ${path})
+    math(EXPR count "${count} + 1")
+    if(batch AND count EQUAL batch)
+      _renovo_unity_write(${target} ${binary_dir} combined "${text}")
+      set(text "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    _renovo_unity_write(${target} ${binary_dir} combined "${text}")
+  endif()
+  if(members)
+    set_source_files_properties(${members} TARGET_DIRECTORY ${target}
+                                PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${combined})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
+# Writes the next combined file of <target> (rewritten only when its text
+# changes, so that a new configure does not rebuild it) and appends it to the
+# list named <list>.
+function(_renovo_unity_write target binary_dir list text)
+  list(LENGTH ${list} index)
+  set(file ${binary_dir}/${target}_unity/unity_${index}.cxx)
+  file(CONFIGURE OUTPUT ${file} CONTENT "// Written by renovo_unity_tree.\n${text}" @ONLY)
+  list(APPEND ${list} ${file})
+  set(${list} ${${list}} PARENT_SCOPE)
+endfunction()
