@@ -9,9 +9,10 @@
 // here, process.cpuUsage in node); the rows per second and the server's CPU
 // per row printed beside.
 // Also a PL/SQL block of 500 INSERT statements in one call against the same
-// statements sent one by one, by the wall clock, with the server's CPU per
-// statement beside (the block ran 0.7 s in the issue that asked for it to go
-// ten times faster).
+// statements sent one by one, by the wall clock, with the milliseconds per
+// block and the server's CPU per statement beside (the block ran 0.7 s in
+// the issue that asked for it to go ten times faster: at most 70 ms), run
+// again and again, and with texts never sent before, INSERTs and UPDATEs.
 // Usage: bench_OraCommand [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
@@ -46,7 +47,8 @@ public:
     std::ofstream(FProcesses.Dir() + "/bench.script")
         << "sql CREATE TABLE ins (id NUMBER(10), name VARCHAR2(40), amount NUMBER(12,2), "
            "born DATE, note VARCHAR2(100))\n"
-        << "sql CREATE TABLE plsql_rows (id NUMBER(9), name VARCHAR2(20), twice NUMBER)\n";
+        << "sql CREATE TABLE plsql_rows (id NUMBER(9), name VARCHAR2(20), twice NUMBER)\n"
+        << "sql CREATE INDEX plsql_rows_id ON plsql_rows (id)\n";
     FProcesses.Start(RENOVO_ORASERVER_PROGRAM,
                      std::string(RENOVO_SOURCE_DIR) + "/bench/OraCommandInsertNode.js",
                      {std::to_string(Rows), std::to_string(Batch)}, {});
@@ -189,25 +191,32 @@ void InsertNode(TBenchState& State) {
   State.SetItemsProcessed(State.Iterations() * Rows);
 }
 
-// A PL/SQL block of 500 INSERT statements executed in one call, against
-// the same 500 statements sent one by one (500 calls), each run committed;
-// the oraserver CPU per statement printed beside.
+// A PL/SQL block of 500 statements executed in one call, against the same
+// 500 statements sent one by one (500 calls), each run committed; the
+// oraserver CPU per statement printed beside. Run twice: 500 INSERTs of the
+// same texts every time (served from the server's caches after the first
+// run), and INSERTs and UPDATEs in turn never sent before in each iteration
+// (their values moved on), as a block run once meets them.
 constexpr int BlockStatements = 500;
 
-std::vector<String> BlockStatementTexts() {
+std::vector<String> BlockStatementTexts(int First, bool Updates) {
   std::vector<String> Texts;
-  for (int I = 1; I <= BlockStatements; ++I)
-    Texts.push_back(Utf8ToString("INSERT INTO plsql_rows VALUES (" + std::to_string(I) + ", 'row " +
-                                 std::to_string(I) + "', " + std::to_string(I) + " * 2)"));
+  for (int I = First; I < First + BlockStatements; ++I) {
+    const std::string N = std::to_string(I);
+    Texts.push_back(Utf8ToString(
+        Updates && I % 2
+            ? "UPDATE plsql_rows SET twice = twice + " + N + " WHERE id = " + std::to_string(I - 1)
+            : "INSERT INTO plsql_rows VALUES (" + N + ", 'row " + N + "', " + N + " * 2)"));
+  }
   return Texts;
 }
 
 struct TBlockSide {
-  TObjectPtr<TOCICommand> Block, Commit;
+  TObjectPtr<TOCICommand> Block;
   std::vector<TObjectPtr<TOCICommand>> OneByOne;
-  TBlockSide(TOurSide& Our) : Commit(Our.NewCommand(u"COMMIT")) {
+  TBlockSide(TOurSide& Our, int First, bool Updates) {
     String Text = u"BEGIN\n";
-    for (const String& S : BlockStatementTexts()) {
+    for (const String& S : BlockStatementTexts(First, Updates)) {
       Text += u"  " + S + u";\n";
       OneByOne.push_back(Our.NewCommand(S));
     }
@@ -215,25 +224,36 @@ struct TBlockSide {
   }
 };
 
-TBlockSide& BlockSide() {
-  static TBlockSide& Side = *new TBlockSide(Ours());
-  return Side;
+// The first value of the next texts never sent before.
+int FreshFirst = 1;
+
+TOCICommand& CommitCommand() {
+  static TOCICommand& Commit = *Ours().NewCommand(u"COMMIT").release();
+  return Commit;
 }
 
-void RunStatements(TBenchState& State, bool AsBlock) {
+void RunStatements(TBenchState& State, bool AsBlock, bool Fresh) {
   TFixture& F = Fixture();
-  TBlockSide& Side = BlockSide();
+  static TBlockSide& Repeated = *new TBlockSide(Ours(), 1, false);
+  TOCICommand& Commit = CommitCommand();
   const double Server0 = OtherProcessCpu(F.Server());
   for (auto _ : State) {
+    std::unique_ptr<TBlockSide> New;
+    if (Fresh) {
+      FreshFirst += BlockStatements;
+      New = std::make_unique<TBlockSide>(Ours(), FreshFirst, true);
+    }
+    TBlockSide& Side = Fresh ? *New : Repeated;
     if (AsBlock) {
       Side.Block->Execute();
     } else {
       for (auto& Cmd : Side.OneByOne)
         Cmd->Execute();
     }
-    Side.Commit->Execute();
+    Commit.Execute();
   }
   const double Done = double(State.Iterations()) * BlockStatements;
+  State.SetFigure("ms per 500 statements", State.WallSeconds() * 1e3 / double(State.Iterations()));
   State.SetFigure("oraserver CPU us/statement",
                   (OtherProcessCpu(F.Server()) - Server0) * 1e6 / Done);
   State.SetItemsProcessed(State.Iterations() * BlockStatements);
@@ -244,8 +264,13 @@ const bool Registered = [] {
   Block.Wall = true;
   RegisterPair(
       "PL/SQL block of 500 INSERTs, one call", 0, "the 500 INSERTs sent one by one",
-      [](TBenchState& S) { RunStatements(S, true); },
-      [](TBenchState& S) { RunStatements(S, false); }, Block);
+      [](TBenchState& S) { RunStatements(S, true, false); },
+      [](TBenchState& S) { RunStatements(S, false, false); }, Block);
+  RegisterPair(
+      "PL/SQL block of 500 INSERTs and UPDATEs never sent before, one call", 0,
+      "the 500 statements never sent before sent one by one",
+      [](TBenchState& S) { RunStatements(S, true, true); },
+      [](TBenchState& S) { RunStatements(S, false, true); }, Block);
   TPairOptions Insert;
   Insert.Wall = true;
   Insert.CostGoals = {{"client CPU us/row", 2.0}};

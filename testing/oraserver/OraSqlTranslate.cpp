@@ -21,35 +21,78 @@ namespace renovo::oraserver {
 
 using TToken = TSqlToken;
 
+// The character classes of the tokenizer, ASCII as the "C" locale the
+// server runs in has them, tested without a library call: each statement is
+// cut into tokens several times on its way to SQLite.
+static bool IsBlankChar(char C) {
+  return C == ' ' || (C >= '\t' && C <= '\r');
+}
+
+static bool IsDigitChar(char C) {
+  return C >= '0' && C <= '9';
+}
+
+static bool IsAlnumChar(char C) {
+  return IsDigitChar(C) || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+}
+
 static bool IsWordChar(char C) {
-  return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' || C == '#' ||
+  return IsAlnumChar(C) || C == '_' || C == '$' || C == '#' ||
          static_cast<unsigned char>(C) >= 0x80;
+}
+
+static char UpperChar(char C) {
+  return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
 }
 
 static std::string ToUpper(std::string S) {
   for (char& C : S)
-    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    C = UpperChar(C);
   return S;
+}
+
+// Whether Sql holds Word (upper case) in any case, anywhere (also inside a
+// longer word or a literal). The rewrites that need a word or a character
+// look for it first: most statements hold nothing a rewrite takes, and
+// finding that out in the text spares cutting it into tokens once more.
+static bool HoldsNoCase(std::string_view Sql, std::string_view Word) {
+  for (size_t P = 0; P + Word.size() <= Sql.size(); ++P) {
+    size_t K = 0;
+    while (K < Word.size() && UpperChar(Sql[P + K]) == Word[K])
+      ++K;
+    if (K == Word.size())
+      return true;
+  }
+  return false;
 }
 
 static std::vector<TToken> Tokenize(std::string_view Sql) {
   std::vector<TToken> Tokens;
+  // About one token in four characters, blanks included: few regrowths.
+  Tokens.reserve(Sql.size() / 4 + 4);
+  // A token made in its place at the end of the list.
+  auto Add = [&Tokens](TSqlTokenKind Kind, std::string_view Text) -> TToken& {
+    TToken& T = Tokens.emplace_back();
+    T.Kind = Kind;
+    T.Text.assign(Text.data(), Text.size());
+    return T;
+  };
   size_t P = 0;
   while (P < Sql.size()) {
     const char C = Sql[P];
     const size_t Start = P;
-    if (std::isspace(static_cast<unsigned char>(C))) {
-      while (P < Sql.size() && std::isspace(static_cast<unsigned char>(Sql[P])))
+    if (IsBlankChar(C)) {
+      while (P < Sql.size() && IsBlankChar(Sql[P]))
         ++P;
-      Tokens.push_back({tkBlank, " ", {}});
+      Add(tkBlank, " ");
     } else if (C == '-' && P + 1 < Sql.size() && Sql[P + 1] == '-') {
       while (P < Sql.size() && Sql[P] != '\n')
         ++P;
-      Tokens.push_back({tkBlank, " ", {}});
+      Add(tkBlank, " ");
     } else if (C == '/' && P + 1 < Sql.size() && Sql[P + 1] == '*') {
       const size_t End = Sql.find("*/", P + 2);
       P = End == std::string_view::npos ? Sql.size() : End + 2;
-      Tokens.push_back({tkBlank, " ", {}});
+      Add(tkBlank, " ");
     } else if ((C == 'q' || C == 'Q' || C == 'n' || C == 'N') && P + 1 < Sql.size() &&
                (Sql[P + 1] == '\'' ||
                 ((C == 'n' || C == 'N') && P + 2 < Sql.size() &&
@@ -85,7 +128,7 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
           ThrowOra(1756, "quoted string not properly terminated");
         P = End + 2;
       }
-      Tokens.push_back({tkString, std::string(Sql.substr(Start, P - Start)), {}});
+      Add(tkString, Sql.substr(Start, P - Start));
     } else if (C == '\'' || C == '"') {
       ++P;
       for (;;) {
@@ -102,8 +145,7 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
         }
         ++P;
       }
-      Tokens.push_back(
-          {C == '\'' ? tkString : tkName, std::string(Sql.substr(Start, P - Start)), {}});
+      Add(C == '\'' ? tkString : tkName, Sql.substr(Start, P - Start));
     } else if (C == ':' && P + 1 < Sql.size() && Sql[P + 1] == '"') {
       // A quoted bind name keeps its case: :"name".
       const size_t End = Sql.find('"', P + 2);
@@ -113,10 +155,10 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
       std::string T(Sql.substr(Start, P - Start));
       Tokens.push_back({tkBind, T, T});
     } else if (C == ':' && P + 1 < Sql.size() &&
-               (IsWordChar(Sql[P + 1]) || std::isspace(static_cast<unsigned char>(Sql[P + 1])))) {
+               (IsWordChar(Sql[P + 1]) || IsBlankChar(Sql[P + 1]))) {
       // A bind; Oracle also takes blanks between the colon and the name.
       size_t Name = P + 1;
-      while (Name < Sql.size() && std::isspace(static_cast<unsigned char>(Sql[Name])))
+      while (Name < Sql.size() && IsBlankChar(Sql[Name]))
         ++Name;
       if (Name >= Sql.size() || (!IsWordChar(Sql[Name]) && Sql[Name] != '"')) {
         ++P;
@@ -137,9 +179,7 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
       std::string T(Sql.substr(Start, P - Start));
       const std::string N(Sql.substr(Name, P - Name));
       Tokens.push_back({tkBind, T, N[0] == '"' ? ":" + N : ":" + ToUpper(N)});
-    } else if (std::isdigit(static_cast<unsigned char>(C)) ||
-               (C == '.' && P + 1 < Sql.size() &&
-                std::isdigit(static_cast<unsigned char>(Sql[P + 1])))) {
+    } else if (IsDigitChar(C) || (C == '.' && P + 1 < Sql.size() && IsDigitChar(Sql[P + 1]))) {
       // Digits, one decimal point (not the first of PL/SQL's range "..": in
       // 1..n the 1 ends there), an exponent with its sign (1E+30), letters
       // (a BINARY_DOUBLE's 1.5d; other letters make an invalid number).
@@ -149,27 +189,28 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
         if (D == '.' && !Point && !(P + 1 < Sql.size() && Sql[P + 1] == '.')) {
           Point = true;
         } else if ((D == 'E' || D == 'e') && P + 2 < Sql.size() &&
-                   (Sql[P + 1] == '+' || Sql[P + 1] == '-') &&
-                   std::isdigit(static_cast<unsigned char>(Sql[P + 2]))) {
+                   (Sql[P + 1] == '+' || Sql[P + 1] == '-') && IsDigitChar(Sql[P + 2])) {
           ++P;
-        } else if (!std::isalnum(static_cast<unsigned char>(D))) {
+        } else if (!IsAlnumChar(D)) {
           break;
         }
         ++P;
       }
-      Tokens.push_back({tkNumber, std::string(Sql.substr(Start, P - Start)), {}});
+      Add(tkNumber, Sql.substr(Start, P - Start));
     } else if (IsWordChar(C)) {
       while (P < Sql.size() && IsWordChar(Sql[P]))
         ++P;
-      std::string T(Sql.substr(Start, P - Start));
-      Tokens.push_back({tkWord, T, ToUpper(T)});
+      TToken& T = Add(tkWord, Sql.substr(Start, P - Start));
+      T.Upper = T.Text;
+      for (char& X : T.Upper)
+        X = UpperChar(X);
     } else {
       ++P;
       if (C == ':' && P < Sql.size() && Sql[P] == '=')
         ++P;
       else if (C == '|' && P < Sql.size() && Sql[P] == '|')
         ++P;
-      Tokens.push_back({tkPunct, std::string(Sql.substr(Start, P - Start)), {}});
+      Add(tkPunct, Sql.substr(Start, P - Start));
     }
     Tokens.back().Offset = Start;
   }
@@ -210,12 +251,15 @@ static size_t PrevSolid(const std::vector<TToken>& Tokens, size_t I) {
   return Tokens.size();
 }
 
-static bool IsWord(const std::vector<TToken>& Tokens, size_t I, const char* Upper) {
-  return I < Tokens.size() && Tokens[I].Kind == tkWord && Tokens[I].Upper == Upper;
+// The word or punctuation as a view: a literal's length is known where it
+// is written, and the lengths tell most tokens apart.
+static bool IsWord(const std::vector<TToken>& Tokens, size_t I, std::string_view Upper) {
+  return I < Tokens.size() && Tokens[I].Kind == tkWord &&
+         std::string_view(Tokens[I].Upper) == Upper;
 }
 
-static bool IsPunct(const std::vector<TToken>& Tokens, size_t I, const char* Text) {
-  return I < Tokens.size() && Tokens[I].Kind == tkPunct && Tokens[I].Text == Text;
+static bool IsPunct(const std::vector<TToken>& Tokens, size_t I, std::string_view Text) {
+  return I < Tokens.size() && Tokens[I].Kind == tkPunct && std::string_view(Tokens[I].Text) == Text;
 }
 
 // The solid tokens around [From, To): the first and one past the last.
@@ -373,14 +417,14 @@ static const TPseudoColumn PseudoColumns[] = {
     {"ROWID", "ora_rowid(_rowid_)"},
 };
 
-static const TPseudoColumn* FindPseudoColumn(const std::string& Upper) {
+static const TPseudoColumn* FindPseudoColumn(std::string_view Upper) {
   for (const TPseudoColumn& P : PseudoColumns)
     if (Upper == P.Name)
       return &P;
   return nullptr;
 }
 
-static const TClockColumn* FindClockColumn(const std::string& Upper) {
+static const TClockColumn* FindClockColumn(std::string_view Upper) {
   for (const TClockColumn& C : ClockColumns)
     if (Upper == C.Name)
       return &C;
@@ -474,7 +518,7 @@ static size_t PrevReal(const std::vector<TToken>& Tokens, size_t I) {
   return Tokens.size();
 }
 
-static bool IsKeyword(const std::string& Upper) {
+static bool IsKeyword(std::string_view Upper) {
   static const char* const Words[] = {
       "SELECT", "FROM",   "WHERE",     "AND",       "OR",     "NOT",   "END",      "THEN",
       "ELSE",   "WHEN",   "CASE",      "AS",        "ON",     "BY",    "IN",       "IS",
@@ -487,8 +531,8 @@ static bool IsKeyword(const std::string& Upper) {
   return false;
 }
 
-static bool IsPunctAt(const std::vector<TToken>& Tokens, size_t I, const char* Text) {
-  return I < Tokens.size() && Tokens[I].Kind == tkPunct && Tokens[I].Text == Text;
+static bool IsPunctAt(const std::vector<TToken>& Tokens, size_t I, std::string_view Text) {
+  return I < Tokens.size() && Tokens[I].Kind == tkPunct && std::string_view(Tokens[I].Text) == Text;
 }
 
 // The token after the primary that starts at I (a solid token), or npos.
@@ -675,6 +719,8 @@ static bool RewriteOneOperator(std::string& Sql) {
 }
 
 static void RewriteOperators(std::string& Sql) {
+  if (Sql.find_first_of("|*/+-") == std::string::npos)
+    return; // no operator
   // Bounded: each rewrite removes one operator.
   for (int N = 0; N < 4096 && RewriteOneOperator(Sql); ++N) {
   }
@@ -846,6 +892,8 @@ static bool RewriteOneComparison(std::string& Sql) {
 }
 
 static void RewriteComparisons(std::string& Sql) {
+  if (Sql.find_first_of("=<>") == std::string::npos && !HoldsNoCase(Sql, "BETWEEN"))
+    return; // no comparison
   // Bounded: each rewrite removes one comparison operator.
   for (int N = 0; N < 4096 && RewriteOneComparison(Sql); ++N) {
   }
@@ -854,6 +902,8 @@ static void RewriteComparisons(std::string& Sql) {
 // NULLs sort last ascending and first descending in Oracle, the other way
 // round in SQLite: each ORDER BY item without NULLS FIRST/LAST gets Oracle's.
 static std::string OracleNullOrdering(const std::string& Sql) {
+  if (!HoldsNoCase(Sql, "ORDER"))
+    return Sql;
   const std::vector<TToken> Tokens = Tokenize(Sql);
   std::string Out;
   // Per open ORDER BY: its paren depth.
@@ -2898,10 +2948,26 @@ static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, 
   return true;
 }
 
+// Whether Sql may hold the outer join mark "(+)": a "(" with a "+" after it.
+static bool MayHoldOuterJoinMark(std::string_view Sql) {
+  if (Sql.find("/*") != std::string_view::npos || Sql.find("--") != std::string_view::npos)
+    return true; // a comment may stand between "(" and "+"
+  for (size_t P = Sql.find('('); P != std::string_view::npos; P = Sql.find('(', P + 1)) {
+    size_t K = P + 1;
+    while (K < Sql.size() && IsBlankChar(Sql[K]))
+      ++K;
+    if (K < Sql.size() && Sql[K] == '+')
+      return true;
+  }
+  return false;
+}
+
 // Oracle's old outer join: "FROM a, b WHERE a.x = b.y(+)" becomes "FROM a
 // LEFT JOIN b ON a.x = b.y". Each query, subqueries first, is rewritten when
 // its conditions are joined by AND; other text comes back unchanged.
 static std::string OuterJoins(std::string_view Sql) {
+  if (!MayHoldOuterJoinMark(Sql))
+    return std::string(Sql);
   std::vector<TToken> Tokens = Tokenize(Sql);
   auto Plus = [&](size_t I) {
     return IsPunct(Tokens, I, "(") && IsPunct(Tokens, NextSolid(Tokens, I + 1), "+") &&
@@ -3074,7 +3140,7 @@ static std::string OuterJoins(std::string_view Sql) {
 // Oracle's functions the server has under another name, as SQLite's own of
 // that name serves the server's own SQL: they give NUMBERs (see ValueMark)
 // and Oracle's NULL for empty text.
-static const char* OwnFunction(const std::string& Upper) {
+static const char* OwnFunction(std::string_view Upper) {
   static const std::pair<const char*, const char*> Own[] = {
       {"LENGTH", "oralength"}, {"INSTR", "orainstr"}, {"COUNT", "oracount"}};
   for (const auto& [Name, Function] : Own)
@@ -3084,7 +3150,7 @@ static const char* OwnFunction(const std::string& Upper) {
 }
 
 // The analytic functions that number rows, whose numbers SQLite gives.
-static bool IsRankingFunction(const std::string& Upper) {
+static bool IsRankingFunction(std::string_view Upper) {
   return Upper == "ROW_NUMBER" || Upper == "RANK" || Upper == "DENSE_RANK" || Upper == "NTILE" ||
          Upper == "PERCENT_RANK" || Upper == "CUME_DIST";
 }
@@ -3330,12 +3396,14 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
   size_t ReturningAt = Tokens.size(); // the RETURNING keyword of DML
   for (size_t I = 0; I < Tokens.size(); ++I) {
     TToken& T = Tokens[I];
-    if (Dml && Depth == 0 && T.Kind == tkWord && (T.Upper == "RETURNING" || T.Upper == "RETURN")) {
+    // Compared with many words below: as a view, the lengths decide most.
+    const std::string_view U = T.Upper;
+    if (Dml && Depth == 0 && T.Kind == tkWord && (U == "RETURNING" || U == "RETURN")) {
       T.Text = "RETURNING";
       ReturningAt = I;
       continue;
     }
-    if (ReturningAt < I && Depth == 0 && T.Kind == tkWord && T.Upper == "INTO") {
+    if (ReturningAt < I && Depth == 0 && T.Kind == tkWord && U == "INTO") {
       // RETURNING a, b INTO :x, :y: SQLite returns the rows; the server sends
       // them to the INTO binds. The rowid comes last, for LOB write-back.
       std::string Item;
@@ -3472,7 +3540,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
     if (T.Kind != tkWord || T.Text.empty())
       continue;
     const size_t N = NextSolid(Tokens, I + 1);
-    if (Definition && T.Upper == "TIMESTAMP" && IsPunct(Tokens, N, "(")) {
+    if (Definition && U == "TIMESTAMP" && IsPunct(Tokens, N, "(")) {
       // TIMESTAMP(3) WITH [LOCAL] TIME ZONE: SQLite takes the precision only
       // at the end of a type name.
       size_t Close = N;
@@ -3493,8 +3561,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       }
       continue;
     }
-    if (Definition && T.Upper == "INTERVAL" &&
-        (IsWord(Tokens, N, "YEAR") || IsWord(Tokens, N, "DAY"))) {
+    if (Definition && U == "INTERVAL" && (IsWord(Tokens, N, "YEAR") || IsWord(Tokens, N, "DAY"))) {
       // INTERVAL YEAR [(p)] TO MONTH and INTERVAL DAY [(p)] TO SECOND [(s)]:
       // SQLite takes no TO in a type name; YEARTOMONTH(p), DAYTOSECOND(p, s).
       const bool Year = IsWord(Tokens, N, "YEAR");
@@ -3524,7 +3591,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       I = K;
       continue;
     }
-    if (T.Upper == "ROWID" && !Definition && IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
+    if (U == "ROWID" && !Definition && IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
       // t.ROWID
       const size_t Qualifier = PrevSolid(Tokens, PrevSolid(Tokens, I));
       if (Qualifier < Tokens.size()) {
@@ -3533,8 +3600,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       }
       continue;
     }
-    if (T.Upper == "SYS" && IsPunct(Tokens, N, ".") &&
-        !IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
+    if (U == "SYS" && IsPunct(Tokens, N, ".") && !IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
       // SYS.ALL_TABLES: the dictionary views are the server's own.
       const size_t View = NextSolid(Tokens, N + 1);
       if (View < Tokens.size() && Tokens[View].Kind == tkWord &&
@@ -3546,7 +3612,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       }
       continue;
     }
-    if (T.Upper == "FROM" && IsWord(Tokens, N, "DUAL") && !ReadsDual) {
+    if (U == "FROM" && IsWord(Tokens, N, "DUAL") && !ReadsDual) {
       T.Text.clear();
       Tokens[N].Text.clear();
     } else if (const TPseudoColumn* Pseudo = FindPseudoColumn(T.Upper);
@@ -3568,7 +3634,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
                (Tokens[Which].Upper == "NEXTVAL" ? "1" : "0") + ")";
       Tokens[N].Text.clear();
       Tokens[Which].Text.clear();
-    } else if (T.Upper == "EXTRACT" && IsPunct(Tokens, N, "(")) {
+    } else if (U == "EXTRACT" && IsPunct(Tokens, N, "(")) {
       // EXTRACT(YEAR FROM d) -> oraextract('YEAR', d)
       const size_t Field = NextSolid(Tokens, N + 1);
       const size_t From = NextSolid(Tokens, Field + 1);
@@ -3586,7 +3652,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
         T.Text += "()";
       Tokens[Dot].Text.clear();
       Tokens[Name].Text.clear();
-    } else if (T.Upper == "INTERVAL" && N < Tokens.size() && Tokens[N].Kind == tkString) {
+    } else if (U == "INTERVAL" && N < Tokens.size() && Tokens[N].Kind == tkString) {
       // An interval of days to seconds as the number of days it is.
       const std::string Days = IntervalDays(Tokens, N);
       if (!Days.empty()) {
@@ -3610,25 +3676,25 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
           K = NextSolid(Tokens, K + 1);
         }
       }
-    } else if ((T.Upper == "DATE" || T.Upper == "TIMESTAMP") && N < Tokens.size() &&
+    } else if ((U == "DATE" || U == "TIMESTAMP") && N < Tokens.size() &&
                Tokens[N].Kind == tkString) {
       // Outside DDL (where a DEFAULT takes no call) the literal names its
       // type, for a select item of it to be described so.
       std::string Inner = Tokens[N].Text.substr(1, Tokens[N].Text.size() - 2);
       int Offset = 0;
       const bool Zone = SplitZone(Inner, Offset) && Inner.size() > 10;
-      T.Text = Definition          ? ""
-               : T.Upper == "DATE" ? "oradate("
-               : Zone              ? "oratimestamptz("
-                                   : "oratimestamp(";
+      T.Text = Definition    ? ""
+               : U == "DATE" ? "oradate("
+               : Zone        ? "oratimestamptz("
+                             : "oratimestamp(";
       for (size_t K = I + 1; K < N; ++K)
         Tokens[K].Text.clear();
-      Tokens[N].Text = DateLiteral(Tokens[N].Text, T.Upper == "DATE") + (Definition ? "" : ")");
+      Tokens[N].Text = DateLiteral(Tokens[N].Text, U == "DATE") + (Definition ? "" : ")");
     } else if (const TClockColumn* Clock = FindClockColumn(T.Upper);
                Clock && !IsPunct(Tokens, PrevSolid(Tokens, I), ".") && !IsPunct(Tokens, N, "(")) {
       // A table or view keeps no reference to the session's temporary clock.
       T.Text = Definition ? "(" + std::string(Clock->Now) + ")" : ClockRead(*Clock);
-    } else if ((T.Upper == "REF" || T.Upper == "VALUE") && !Definition && IsPunct(Tokens, N, "(")) {
+    } else if ((U == "REF" || U == "VALUE") && !Definition && IsPunct(Tokens, N, "(")) {
       // REF(alias), VALUE(alias) of a row of an object table: the REF made
       // from the table's name and the rowid, and the object DEREF finds
       // (in a query's select list one that names its type).
@@ -3641,13 +3707,13 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       if (!Table.empty()) {
         const std::string Ref =
             "oraref(" + SqlQuote(Table) + ", " + Tokens[Alias].Text + "._rowid_)";
-        T.Text = T.Upper == "REF"      ? Ref
+        T.Text = U == "REF"            ? Ref
                  : Query && Depth == 0 ? "oraobject(" + Ref + ")"
                                        : "oraderef(" + Ref + ")";
         for (size_t K = I + 1; K <= Close; ++K)
           Tokens[K].Text.clear();
       }
-    } else if (T.Upper == "DEREF" && IsPunct(Tokens, N, "(")) {
+    } else if (U == "DEREF" && IsPunct(Tokens, N, "(")) {
       T.Text = Query && Depth == 0 ? "oraobject" : "oraderef";
     } else if (const char* Own = OwnFunction(T.Upper);
                Own && IsPunct(Tokens, N, "(") && !IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
@@ -3664,17 +3730,17 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
           Tokens[End].Text += ")";
         }
       }
-    } else if (T.Upper == "NVL" && IsPunct(Tokens, N, "(")) {
+    } else if (U == "NVL" && IsPunct(Tokens, N, "(")) {
       T.Text = "IFNULL";
-    } else if ((T.Upper == "EMPTY_BLOB" || T.Upper == "EMPTY_CLOB") && IsPunct(Tokens, N, "(") &&
+    } else if ((U == "EMPTY_BLOB" || U == "EMPTY_CLOB") && IsPunct(Tokens, N, "(") &&
                IsPunct(Tokens, NextSolid(Tokens, N + 1), ")")) {
       const size_t Close = NextSolid(Tokens, N + 1);
       for (size_t K = I + 1; K <= Close; ++K)
         Tokens[K].Text.clear();
-      T.Text = T.Upper == "EMPTY_BLOB" ? "X''" : "''";
-    } else if (T.Upper == "MINUS") {
+      T.Text = U == "EMPTY_BLOB" ? "X''" : "''";
+    } else if (U == "MINUS") {
       T.Text = "EXCEPT";
-    } else if (T.Upper == "FOR" && Depth == 0 && IsWord(Tokens, N, "UPDATE")) {
+    } else if (U == "FOR" && Depth == 0 && IsWord(Tokens, N, "UPDATE")) {
       // The server locks the rows after the query (see TOraDatabase).
       R.ForUpdate = true;
       for (size_t K = I; K < Tokens.size(); ++K) {
@@ -3683,9 +3749,9 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
           Tokens[K].Text.clear();
       }
       break;
-    } else if (T.Upper == "PURGE" && (N >= Tokens.size() || IsPunct(Tokens, N, ";"))) {
+    } else if (U == "PURGE" && (N >= Tokens.size() || IsPunct(Tokens, N, ";"))) {
       T.Text.clear();
-    } else if (T.Upper == "TRUNCATE" && IsWord(Tokens, N, "TABLE")) {
+    } else if (U == "TRUNCATE" && IsWord(Tokens, N, "TABLE")) {
       T.Text = "DELETE";
       Tokens[N].Text = "FROM";
     }

@@ -73,6 +73,11 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
        "SELECT " + M("1") + " FROM t WHERE oracmp(" + M("10") + ", '9') > 0 AND a = " + M("10") +
            " AND (oracmp(?, " + M("1") + ") >= 0 AND oracmp(?, oralength(c)) <= 0)",
        1},
+      // Keywords in lower case, with no comparison sign in the text.
+      {"select 1 from t where :b between 1 and 2 order by 1",
+       "select " + M("1") + " from t where (oracmp(?, " + M("1") + ") >= 0 AND oracmp(?, " +
+           M("2") + ") <= 0) order by 1 NULLS LAST",
+       1},
       // Every column kind gets its storage, collation and check.
       {"CREATE TABLE n (a NUMBER(5,2) DEFAULT -1, b INTEGER, c BINARY_DOUBLE, d DATE) "
        "TABLESPACE users STORAGE (INITIAL 1M) NOLOGGING",
@@ -111,9 +116,15 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
       "COLLATE oravarchar, b CHAR(1 ) CHECK (oracheck(\"b\", 'B', 1, 0, 'T', 'B')) COLLATE "
       "orachar, c nchar COLLATE orachar, d CHAR (3) CHECK (oracheck(\"d\", 'B', 3, 0, 'T', "
       "'D')) COLLATE orachar)");
-  // The (+) outer join, and MERGE in two statements with their binds.
-  EXPECT_EQ(TranslateSql("SELECT a.x, b.y FROM a, b WHERE a.id = b.aid(+) AND a.z = :z").Text,
-            "SELECT a.x, b.y FROM a LEFT JOIN b ON a.id = b.aid WHERE a.z = ?");
+  // The (+) outer join, also with blanks or a comment inside the mark, and
+  // MERGE in two statements with their binds.
+  for (const char* Mark : {"(+)", "( + )", "(\n+)", "(/* outer */+)", "(-- outer\n+)"}) {
+    SCOPED_TRACE(Mark);
+    EXPECT_EQ(TranslateSql(std::string("SELECT a.x, b.y FROM a, b WHERE a.id = b.aid") + Mark +
+                           " AND a.z = :z")
+                  .Text,
+              "SELECT a.x, b.y FROM a LEFT JOIN b ON a.id = b.aid WHERE a.z = ?");
+  }
   // ... in each subquery on its own; one with OR is left as written.
   EXPECT_EQ(TranslateSql("SELECT s.x FROM (SELECT a.x FROM a, b WHERE a.id = b.aid(+)) s, c "
                          "WHERE s.x = c.x(+) AND EXISTS (SELECT 1 FROM d, e WHERE d.k(+) = e.k)")
