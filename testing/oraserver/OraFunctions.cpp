@@ -935,7 +935,7 @@ static void ShiftMonths(TOraDateTimeParts& P, int64_t Months) {
 
 // ---------------------------------------------------------------------------
 // Intervals: a DAY TO SECOND as its marked seconds (see MarkedDayInterval), a
-// YEAR TO MONTH as MonthsMarker text. Arithmetic as Oracle's datetime and
+// YEAR TO MONTH as its marked months. Arithmetic as Oracle's datetime and
 // interval arithmetic: interval +/- interval of its kind, interval * or /
 // number, datetime +/- interval (a DATE stays a DATE, a TIMESTAMP keeps
 // its fraction and zone), a TIMESTAMP minus a datetime is a DAY TO SECOND;
@@ -955,12 +955,8 @@ static bool MonthIntervalArg(sqlite3_value* V, int64_t& Months) {
   if (sqlite3_value_type(V) != SQLITE_TEXT)
     return false;
   const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
-  const std::string_view T(P, static_cast<size_t>(sqlite3_value_bytes(V)));
-  const size_t N = std::strlen(MonthsMarker);
-  if (T.substr(0, N) != MonthsMarker)
-    return false;
-  Months = std::strtoll(std::string(T.substr(N)).c_str(), nullptr, 10);
-  return true;
+  return ParseMonthInterval(
+      TextOfStored(std::string_view(P, static_cast<size_t>(sqlite3_value_bytes(V)))), Months);
 }
 
 // A day interval's seconds keep at most 9 digits of fraction.
@@ -970,7 +966,8 @@ static void ResultDayInterval(sqlite3_context* Ctx, const TDecimal& Seconds) {
 }
 
 static void ResultMonthInterval(sqlite3_context* Ctx, int64_t Months) {
-  ResultText(Ctx, MonthsMarker + std::to_string(Months));
+  const std::string Text = MarkedMonthInterval(Months);
+  sqlite3_result_text(Ctx, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
 }
 
 [[noreturn]] static void BadIntervalArithmetic() {
@@ -1229,14 +1226,13 @@ static bool ExtractInterval(sqlite3_context* Ctx, const std::string& Field, sqli
   return true;
 }
 
-// date +/- INTERVAL 'n' MONTH (see MonthsMarker): the months added with the
+// date +/- INTERVAL 'n' MONTH (see MonthIntervalArg): the months added with the
 // day kept, ORA-01839 when the month is too short for it (as Oracle).
 // False when the second operand is no such interval.
 static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract) {
-  const std::string Second = sqlite3_value_type(Args[1]) == SQLITE_TEXT ? ArgText(Args[1]) : "";
-  if (Second.rfind(MonthsMarker, 0) != 0)
+  int64_t Months = 0;
+  if (!MonthIntervalArg(Args[1], Months))
     return false;
-  const long Months = std::strtol(Second.c_str() + std::strlen(MonthsMarker), nullptr, 10);
   Guarded(Ctx, [&] {
     TOraDateTimeParts P = DateTimeParts(ArgText(Args[0]));
     ShiftMonths(P, Subtract ? -Months : Months);

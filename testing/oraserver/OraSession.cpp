@@ -488,7 +488,7 @@ static std::string EncodeBinaryDouble(double V, bool Float);
 
 // An interval value's bytes: a DAY TO SECOND's marked seconds (see
 // MarkedDayInterval) or a number of days (FractionDigits of its seconds
-// kept), MonthsMarker text of a YEAR TO MONTH.
+// kept), the marked months of a YEAR TO MONTH (see MarkedMonthInterval).
 static std::string EncodeInterval(const TSqlValue& V, uint8_t Type, int FractionDigits) {
   TDecimal Seconds;
   if (Type == otIntervalDS && V.Kind == TSqlValue::vkText && ParseDayInterval(V.Bytes, Seconds))
@@ -499,10 +499,11 @@ static std::string EncodeInterval(const TSqlValue& V, uint8_t Type, int Fraction
                                 : std::strtod(V.AsText().c_str(), nullptr),
                             FractionDigits);
   const std::string T = V.AsText();
-  if (T.rfind(MonthsMarker, 0) != 0)
+  int64_t Months = 0;
+  if (!ParseMonthInterval(T, Months))
     ThrowOra(932, "inconsistent datatypes: expected INTERVAL YEAR TO MONTH got " +
                       std::string(V.Kind == TSqlValue::vkText ? "CHAR" : "NUMBER"));
-  return EncodeIntervalYM(std::strtoll(T.c_str() + std::strlen(MonthsMarker), nullptr, 10));
+  return EncodeIntervalYM(Months);
 }
 
 // The double of a stored value as BINARY_DOUBLE bytes carry it.
@@ -1295,13 +1296,14 @@ static bool DescribeIntervals(const TResultSet& R, size_t Col, TDescribeColumn& 
   for (const auto& Row : R.Rows) {
     const TSqlValue& V = Row[Col];
     TDecimal Seconds;
+    int64_t Count = 0;
     if (V.IsNull())
       continue;
     if (V.Kind != TSqlValue::vkText)
       return false;
     if (ParseDayInterval(V.Bytes, Seconds))
       Days = true;
-    else if (V.Bytes.rfind(MonthsMarker, 0) == 0)
+    else if (ParseMonthInterval(V.Bytes, Count))
       Months = true;
     else
       return false;
@@ -1481,7 +1483,8 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
       Values.back().IsRaw = true; // marked as SQLite keeps it
       break;
     case otIntervalYM:
-      Values.push_back(TSqlValue::Text(MonthsMarker + std::to_string(DecodeIntervalYM(B.Bytes))));
+      Values.push_back(TSqlValue::Text(MarkedMonthInterval(DecodeIntervalYM(B.Bytes))));
+      Values.back().IsRaw = true; // marked as SQLite keeps it
       break;
     case otBinaryDouble:
     case otBinaryFloat:

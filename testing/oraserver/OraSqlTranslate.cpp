@@ -1364,7 +1364,7 @@ static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) 
 
 // INTERVAL '...' unit [(p[, s])] [TO unit [(s)]] at Tokens[Literal]: the
 // value as SQL computes with it, a marked day interval (see
-// MarkedDayInterval) or MonthsMarker text, quoted; empty for a form the
+// MarkedDayInterval and MarkedMonthInterval), quoted; empty for a form the
 // server does not take. Throws EOraReply for text the units refuse.
 static std::string IntervalLiteral(const std::vector<TToken>& Tokens, size_t Literal) {
   static const std::pair<const char*, TIntervalField> Units[] = {
@@ -1407,8 +1407,8 @@ static std::string IntervalLiteral(const std::vector<TToken>& Tokens, size_t Lit
   // fraction; a leading SECOND takes both as SECOND(p, s).
   const int LeadingDigits = LeadingNumbers.empty() ? 2 : static_cast<int>(LeadingNumbers[0]);
   if (Leading <= ifMonth)
-    return "'" + std::string(MonthsMarker) +
-           std::to_string(MonthIntervalLiteral(Text, Leading, Trailing, LeadingDigits)) + "'";
+    return "'" + MarkedMonthInterval(MonthIntervalLiteral(Text, Leading, Trailing, LeadingDigits)) +
+           "'";
   int Fraction = 6;
   if (Trailing != Leading && !TrailingNumbers.empty())
     Fraction = static_cast<int>(TrailingNumbers[0]);
@@ -4049,10 +4049,12 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
     if (Kind == mkNumber || Kind == mkDouble)
       return Kind == mkNumber ? "NUMBER" : "BINARY_DOUBLE";
     const std::string& Text = Tokens[First].Text;
-    TDecimal Unused;
-    if (ParseDayInterval(std::string_view(Text).substr(1, Text.size() - 2), Unused))
+    const std::string_view Inner = std::string_view(Text).substr(1, Text.size() - 2);
+    TDecimal Seconds;
+    int64_t Months = 0;
+    if (ParseDayInterval(Inner, Seconds))
       return "DAYTOSECOND(9, 9)";
-    if (Text.compare(1, std::strlen(MonthsMarker), MonthsMarker) == 0)
+    if (ParseMonthInterval(Inner, Months))
       return "YEARTOMONTH(9)";
   }
   // CAST(x AS CHAR(n)) (see ConvertCasts): oracolumn(x, 'c', n, 1 when n

@@ -741,12 +741,33 @@ std::string MarkedDayInterval(const TDecimal& Seconds) {
   return Out;
 }
 
-bool ParseDayInterval(std::string_view Text, TDecimal& Seconds) {
-  if (Text.size() < 3 || Text[0] != ValueMark || Text[1] != DayIntervalTag)
-    return false;
+// The marked number of an interval of Tag, else empty.
+static std::string TaggedNumber(std::string_view Text, char Tag) {
+  if (Text.size() < 3 || Text[0] != ValueMark || Text[1] != Tag)
+    return {};
   std::string Number(1, ValueMark);
   Number.append(Text.substr(2));
-  return ParseMarkedNumber(Number, Seconds);
+  return Number;
+}
+
+bool ParseDayInterval(std::string_view Text, TDecimal& Seconds) {
+  const std::string Number = TaggedNumber(Text, DayIntervalTag);
+  return !Number.empty() && ParseMarkedNumber(Number, Seconds);
+}
+
+std::string MarkedMonthInterval(int64_t Months) {
+  std::string Out = MarkedInteger(Months);
+  Out.insert(Out.begin() + 1, MonthIntervalTag);
+  return Out;
+}
+
+bool ParseMonthInterval(std::string_view Text, int64_t& Months) {
+  const std::string Number = TaggedNumber(Text, MonthIntervalTag);
+  if (Number.empty())
+    return false;
+  const TSqlValue V = MarkedNumberValue(Number);
+  Months = V.Int;
+  return V.Kind == TSqlValue::vkInteger;
 }
 
 // A whole non-negative decimal of up to 18 digits as an integer.

@@ -97,9 +97,8 @@ std::string EncodeTimestampTZ(std::string_view Text);
 // ETnsProtocolError for bytes that are no valid date.
 std::string DecodeDateTime(std::string_view Bytes, TStampForm Form);
 
-// Intervals: INTERVAL DAY TO SECOND is kept as a count of days, INTERVAL
-// YEAR TO MONTH as text of MonthsMarker and a count of months (the forms
-// date arithmetic takes). Their bytes: days, hours, minutes, seconds and
+// Intervals' bytes (a DAY TO SECOND of a count of days, a YEAR TO MONTH of
+// months): days, hours, minutes, seconds and
 // nanoseconds (11), years and months (5), each field biased and signed as
 // the whole. Decoding throws ETnsProtocolError for bytes of another size.
 std::string EncodeIntervalDS(double Days, int FractionDigits = 9);
@@ -120,6 +119,11 @@ constexpr char DayIntervalTag = 'S';
 std::string MarkedDayInterval(const TDecimal& Seconds);
 // True, with the seconds, for text of that form.
 bool ParseDayInterval(std::string_view Text, TDecimal& Seconds);
+// An INTERVAL YEAR TO MONTH likewise: ValueMark, MonthIntervalTag and the
+// marked number of its months.
+constexpr char MonthIntervalTag = 'Y';
+std::string MarkedMonthInterval(int64_t Months);
+bool ParseMonthInterval(std::string_view Text, int64_t& Months);
 // INTERVAL DAY TO SECOND bytes of Seconds, FractionDigits of the seconds'
 // fraction kept (rounded). Throws EOraReply ORA-01873 for more than
 // 999999999 days.

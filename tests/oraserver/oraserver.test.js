@@ -2007,6 +2007,9 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
       [[ds(6, 2, 3, 4, 500000000), ds(1, 12, 0, 0), ds(0, 3, 0, 0), ds(0, 8, 0, 0), ds(-1, 0, 0, 0)]]],
     ["SELECT INTERVAL '1-6' YEAR TO MONTH - INTERVAL '8' MONTH, INTERVAL '1' YEAR * 1.5 FROM dual",
       [YM, YM], [[ym(0, 10), ym(1, 6)]]],
+    ["SELECT CASE WHEN INTERVAL '9' MONTH < INTERVAL '10' MONTH AND INTERVAL '-1' DAY > INTERVAL '-2' DAY " +
+      "AND INTERVAL '1-2' YEAR TO MONTH = NUMTOYMINTERVAL(14, 'MONTH') THEN 'ordered' END FROM dual",
+    ['VARCHAR2'], [['ordered']]],
     ["SELECT INTERVAL '1' DAY + 1 FROM dual", 30081],
     ["SELECT INTERVAL '1' DAY + INTERVAL '1' MONTH FROM dual", 30081],
     // NUMTODSINTERVAL and NUMTOYMINTERVAL: any case of the unit.
