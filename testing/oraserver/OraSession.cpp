@@ -1140,6 +1140,11 @@ void TOraSession::HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W) {
     ThrowOra(1017, "invalid username/password; logon denied");
   }
   FLogon.reset();
+  // A preliminary connection is open to SYSDBA and SYSOPER logons only, and
+  // the server's users hold neither privilege: Oracle refuses it after the
+  // password is checked.
+  if (A.Mode & AuthModePrelim)
+    ThrowOra(1031, "insufficient privileges");
   FLoggedOn = true;
   FServer.NoteLogon();
   const std::string Service =
