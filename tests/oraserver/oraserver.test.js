@@ -2536,6 +2536,34 @@ test('runs the PL/SQL of set-up scripts and stored code: EXCEPTION_INIT, names, 
     // A type of the package's body; a packaged function called without ().
     assert.deepStrictEqual((await conn.execute('BEGIN :n := item_lists.distinct_names; END;',
       { n: out(oracledb.NUMBER) })).outBinds, { n: 3 });
+    // A function returning an associative array type of its package's spec,
+    // taken whole by an assignment and an initializer; in a scalar's place
+    // it is PLS-00382, as Oracle's.
+    await conn.execute(`CREATE OR REPLACE PACKAGE name_maps AS
+        TYPE t_by_id IS TABLE OF VARCHAR2(20) INDEX BY PLS_INTEGER;
+        FUNCTION by_id RETURN t_by_id;
+      END name_maps;`);
+    await conn.execute(`CREATE OR REPLACE PACKAGE BODY name_maps AS
+        FUNCTION by_id RETURN t_by_id IS
+          m t_by_id;
+        BEGIN
+          FOR r IN (SELECT id, name FROM setup_items) LOOP m(r.id) := r.name; END LOOP;
+          RETURN m;
+        END;
+      END name_maps;`);
+    const maps = [
+      ['DECLARE m name_maps.t_by_id; BEGIN m := name_maps.by_id; :r := m.COUNT || m(m.FIRST) || m.LAST; END;',
+        '3a!!30'],
+      ['DECLARE m name_maps.t_by_id := name_maps.by_id(); i PLS_INTEGER; BEGIN i := m.NEXT(10); :r := m(i); END;',
+        'b!'],
+      ['DECLARE n NUMBER; BEGIN n := name_maps.by_id; :r := n; END;', 6550],
+    ];
+    for (const [block, expected] of maps) {
+      if (typeof expected === 'number')
+        await assert.rejects(conn.execute(block, { r: out() }), { errorNum: expected, message: /PLS-00382/ }, block);
+      else
+        assert.deepStrictEqual((await conn.execute(block, { r: out() })).outBinds, { r: expected }, block);
+    }
     // The DBMS_LOB calls applications make on LOB variables, UTL_RAW's
     // number bytes.
     const lob = await conn.execute(`DECLARE a CLOB; b CLOB := 'abcdef'; r RAW(10);
@@ -2554,7 +2582,7 @@ test('runs the PL/SQL of set-up scripts and stored code: EXCEPTION_INIT, names, 
     assert.deepStrictEqual(lob.outBinds, { same: 0, other: -1, len: 2, num: 42 });
     assert.deepStrictEqual((await conn.execute('SELECT UTL_RAW.CAST_FROM_NUMBER(-1.5) FROM dual')).rows,
       [[Buffer.from([0x3e, 0x64, 0x33, 0x66])]]);
-    for (const object of ['PACKAGE item_lists', 'FUNCTION ten', 'FUNCTION sum_to', 'PROCEDURE put_item',
+    for (const object of ['PACKAGE item_lists', 'PACKAGE name_maps', 'FUNCTION ten', 'FUNCTION sum_to', 'PROCEDURE put_item',
       'TABLE setup_items'])
       await conn.execute(`DROP ${object}`);
   });
