@@ -1055,6 +1055,16 @@ static bool IntervalSum(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtrac
   return true;
 }
 
+// A whole number of months as a YEAR TO MONTH holds it: ORA-01873 from
+// 1000000000 years on.
+static int64_t WholeMonths(const TDecimal& Months) {
+  TDecimal Magnitude = Months;
+  Magnitude.Negative = false;
+  if (CompareDecimals(Magnitude, DecimalOfInteger(int64_t(1000000000) * 12)) >= 0)
+    ThrowOra(1873, "the leading precision of the interval is too small");
+  return std::strtoll(DecimalText(Months).c_str(), nullptr, 10);
+}
+
 static bool IntervalProduct(sqlite3_context* Ctx, sqlite3_value** Args, bool Divide) {
   TDecimal S0, S1;
   int64_t M0 = 0, M1 = 0;
@@ -1080,9 +1090,9 @@ static bool IntervalProduct(sqlite3_context* Ctx, sqlite3_value** Args, bool Div
     }
     // Months: the fraction of a month is cut off.
     const TDecimal M = DecimalOfInteger(Ym0 ? M0 : M1);
-    const TDecimal R = RoundDecimal(Divide ? DivideDecimals(M, N) : MultiplyDecimals(M, N), 0,
-                                    /*Round=*/false);
-    ResultMonthInterval(Ctx, std::strtoll(DecimalText(R).c_str(), nullptr, 10));
+    ResultMonthInterval(
+        Ctx, WholeMonths(RoundDecimal(Divide ? DivideDecimals(M, N) : MultiplyDecimals(M, N), 0,
+                                      /*Round=*/false)));
   });
   return true;
 }
@@ -1171,8 +1181,7 @@ static void NumToIntervalFunction(sqlite3_context* Ctx, sqlite3_value** Args, bo
       if (Days)
         ResultDayInterval(Ctx, Value);
       else
-        ResultMonthInterval(Ctx,
-                            std::strtoll(DecimalText(RoundDecimal(Value, 0)).c_str(), nullptr, 10));
+        ResultMonthInterval(Ctx, WholeMonths(RoundDecimal(Value, 0)));
       return;
     }
     ThrowOra(1760, "illegal argument for function");

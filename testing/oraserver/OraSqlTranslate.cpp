@@ -1406,6 +1406,12 @@ static std::string IntervalLiteral(const std::vector<TToken>& Tokens, size_t Lit
   // Oracle's defaults: a leading precision of 2, 6 digits of a second's
   // fraction; a leading SECOND takes both as SECOND(p, s).
   const int LeadingDigits = LeadingNumbers.empty() ? 2 : static_cast<int>(LeadingNumbers[0]);
+  for (long Precision : LeadingNumbers)
+    if (Precision > 9)
+      ThrowOra(30088, "datetime/interval precision is out of range");
+  for (long Precision : TrailingNumbers)
+    if (Precision > 9)
+      ThrowOra(30088, "datetime/interval precision is out of range");
   if (Leading <= ifMonth)
     return "'" + MarkedMonthInterval(MonthIntervalLiteral(Text, Leading, Trailing, LeadingDigits)) +
            "'";

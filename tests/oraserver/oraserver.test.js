@@ -1988,6 +1988,7 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     ["SELECT INTERVAL '1 25:00:00' DAY TO SECOND FROM dual", 1850],
     ["SELECT INTERVAL '2-13' YEAR TO MONTH FROM dual", 1843],
     ["SELECT INTERVAL '1:2' DAY TO SECOND FROM dual", 1867],
+    ["SELECT INTERVAL '1' DAY(10) FROM dual", 30088],
     // Datetime +/- interval keeps the datetime's type; a TIMESTAMP minus a
     // datetime is a DAY TO SECOND.
     ["SELECT DATE '2024-01-01' + INTERVAL '1 12:00:00' DAY TO SECOND, INTERVAL '1' MONTH + DATE '2024-01-15' FROM dual",
@@ -2019,6 +2020,7 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     ["SELECT NUMTOYMINTERVAL(14, 'MONTH'), NUMTOYMINTERVAL(1.5, 'year'), NUMTOYMINTERVAL(NULL, 'YEAR') FROM dual",
       [YM, YM, YM], [[ym(1, 2), ym(1, 6), null]]],
     ["SELECT NUMTODSINTERVAL(1, 'WEEK') FROM dual", 1760],
+    ["SELECT NUMTOYMINTERVAL(1e9, 'YEAR') FROM dual", 1873],
     ["SELECT DATE '2024-01-31' + NUMTOYMINTERVAL(1, 'MONTH') FROM dual", 1839],
     // EXTRACT of the fields an interval has, signed as the interval.
     ["SELECT EXTRACT(DAY FROM INTERVAL '-1 02:03:04.5' DAY TO SECOND), " +
