@@ -2078,6 +2078,15 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
       const bound = await conn.execute('SELECT id FROM spans WHERE ds = :1 + INTERVAL \'1\' DAY', [
         { val: new oracledb.IntervalDS({ days: 1, hours: 3 }), type: oracledb.DB_TYPE_INTERVAL_DS }]);
       assert.deepStrictEqual(bound.rows, [[3]]);
+      // Interval binds in and out of a block.
+      const outs = await conn.execute("BEGIN :a := INTERVAL '1 02:00:00.25' DAY TO SECOND; " +
+        "  :b := NUMTOYMINTERVAL(14, 'MONTH'); :c := :d + INTERVAL '1' HOUR; END;", {
+        a: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_INTERVAL_DS },
+        b: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_INTERVAL_YM },
+        c: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_INTERVAL_DS },
+        d: { val: new oracledb.IntervalDS({ hours: 2 }), type: oracledb.DB_TYPE_INTERVAL_DS } });
+      assert.deepStrictEqual(JSON.parse(JSON.stringify(outs.outBinds)),
+        { a: ds(1, 2, 0, 0, 250000000), b: ym(1, 2), c: ds(0, 3, 0, 0) });
       // A PL/SQL variable of an interval type stores into a column.
       await conn.execute("DECLARE v INTERVAL DAY TO SECOND; BEGIN v := INTERVAL '1 00:00:01' DAY TO SECOND; " +
         'INSERT INTO spans VALUES (5, NULL, v); END;');
