@@ -343,6 +343,11 @@ static bool Integers(sqlite3_value** Args, int64_t& A, int64_t& B) {
 }
 
 static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract);
+static bool IntervalSum(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract);
+static bool IntervalProduct(sqlite3_context* Ctx, sqlite3_value** Args, bool Divide);
+static bool StampDifference(sqlite3_context* Ctx, sqlite3_value** Args);
+static bool NegateInterval(sqlite3_context* Ctx, sqlite3_value* V);
+static bool IntervalText(sqlite3_value* V, std::string& Text);
 
 // + and - in decimal (integers that do not overflow as they are); with a
 // date, days added to it or the days between two dates.
@@ -357,11 +362,15 @@ static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtr
   const bool Date1 = ValueDate(Args[1], D1, &Z1);
   if (Date0 && MonthsInterval(Ctx, Args, Subtract))
     return;
+  if (IntervalSum(Ctx, Args, Subtract))
+    return;
   if (Date0 && Date1) {
     if (!Subtract) {
       ResultOraError(Ctx, 975, "date + date not allowed");
       return;
     }
+    if (StampDifference(Ctx, Args))
+      return;
     // Days between the instants: exact for whole seconds.
     const double Seconds = (D0 - Z0 * 60.0) - (D1 - Z1 * 60.0);
     const TDecimal Difference = Seconds == std::floor(Seconds)
@@ -415,6 +424,8 @@ static void MultiplyOrDivide(sqlite3_context* Ctx, sqlite3_value** Args, bool Di
     sqlite3_result_null(Ctx);
     return;
   }
+  if (IntervalProduct(Ctx, Args, Divide))
+    return;
   int64_t A = 0, B = 0, R = 0;
   if (!Divide && Integers(Args, A, B) && !__builtin_mul_overflow(A, B, &R)) {
     ResultInteger(Ctx, R);
@@ -480,9 +491,9 @@ static void LimitFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   }
 }
 
-// oraneg(value): unary minus, also of a decimal.
+// oraneg(value): unary minus, also of a decimal and of an interval.
 static void NegateFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
-  if (NullResult(Ctx, 1, Args))
+  if (NullResult(Ctx, 1, Args) || NegateInterval(Ctx, Args[0]))
     return;
   int64_t I = 0;
   if (IntegerArg(Args[0], I) && I != INT64_MIN) {
@@ -653,6 +664,8 @@ static std::string ImplicitText(sqlite3_value* V, const TOraDatabase& Db) {
     return ArgText(V);
   if (Type == SQLITE_BLOB)
     return HexUpper(std::string(ValueBlob(V)));
+  if (std::string Interval; IntervalText(V, Interval))
+    return Interval;
   const std::string Text = ArgText(V);
   double Seconds = 0;
   if (Text.size() >= 19 && ValueDate(V, Seconds))
@@ -920,14 +933,315 @@ static void ShiftMonths(TOraDateTimeParts& P, int64_t Months) {
   P.Month = static_cast<int>(All % 12) + 1;
 }
 
-// date +/- INTERVAL 'n' MONTH (see MonthsMarker): the months added with the
+// ---------------------------------------------------------------------------
+// Intervals: a DAY TO SECOND as its marked seconds (see MarkedDayInterval), a
+// YEAR TO MONTH as its marked months. Arithmetic as Oracle's datetime and
+// interval arithmetic: interval +/- interval of its kind, interval * or /
+// number, datetime +/- interval (a DATE stays a DATE, a TIMESTAMP keeps
+// its fraction and zone), a TIMESTAMP minus a datetime is a DAY TO SECOND;
+// other mixes of an interval are ORA-30081.
+
+static bool DayIntervalArg(sqlite3_value* V, TDecimal& Seconds) {
+  if (sqlite3_value_type(V) != SQLITE_TEXT)
+    return false;
+  // Also behind the escape of text that starts with ValueMark (a PL/SQL
+  // variable's value, see StoredText).
+  const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
+  return ParseDayInterval(
+      TextOfStored(std::string_view(P, static_cast<size_t>(sqlite3_value_bytes(V)))), Seconds);
+}
+
+static bool MonthIntervalArg(sqlite3_value* V, int64_t& Months) {
+  if (sqlite3_value_type(V) != SQLITE_TEXT)
+    return false;
+  const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
+  return ParseMonthInterval(
+      TextOfStored(std::string_view(P, static_cast<size_t>(sqlite3_value_bytes(V)))), Months);
+}
+
+// A day interval's seconds keep at most 9 digits of fraction.
+static void ResultDayInterval(sqlite3_context* Ctx, const TDecimal& Seconds) {
+  const std::string Text = MarkedDayInterval(RoundDecimal(Seconds, 9));
+  sqlite3_result_text(Ctx, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
+}
+
+static void ResultMonthInterval(sqlite3_context* Ctx, int64_t Months) {
+  const std::string Text = MarkedMonthInterval(Months);
+  sqlite3_result_text(Ctx, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
+}
+
+[[noreturn]] static void BadIntervalArithmetic() {
+  ThrowOra(30081, "invalid data type for datetime/interval arithmetic");
+}
+
+// Stored date text that is a TIMESTAMP (a fraction or a zone), not a DATE.
+static bool IsStampText(const std::string& Text) {
+  return std::string_view(NlsDateFormatName(Text)) != "NLS_DATE_FORMAT";
+}
+
+// A datetime as seconds since 1970 in its zone's time (exact, with its
+// fraction) and its zone, when it has one.
+static TDecimal StampSeconds(std::string Text, bool& Zoned, int& Zone) {
+  Zone = 0;
+  Zoned = SplitZone(Text, Zone);
+  const TOraDateTimeParts P = DateTimeParts(Text);
+  return AddDecimals(DecimalOfInteger(CivilSeconds(P)),
+                     DivideDecimals(DecimalOfInteger(P.FSec), DecimalOfInteger(1000000000)));
+}
+
+// A datetime moved by Seconds: a DATE to whole seconds, a TIMESTAMP with 9
+// digits of fraction and its zone.
+static void ResultShiftedDate(sqlite3_context* Ctx, const std::string& Text,
+                              const TDecimal& Seconds) {
+  bool Zoned = false;
+  int Zone = 0;
+  const TDecimal Moved = AddDecimals(StampSeconds(Text, Zoned, Zone), Seconds);
+  TDecimal Whole = RoundDecimal(Moved, 0, /*Round=*/false);
+  if (Moved.Negative && CompareDecimals(Whole, Moved) != 0)
+    Whole = SubtractDecimals(Whole, DecimalOfInteger(1));
+  TOraDateTimeParts P = CivilParts(std::strtoll(DecimalText(Whole).c_str(), nullptr, 10));
+  if (P.Year < -4712 || P.Year > 9999)
+    ThrowOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
+  const bool Stamp = IsStampText(Text);
+  P.FSec = Stamp ? static_cast<int>(std::strtol(
+                       DecimalText(RoundDecimal(MultiplyDecimals(SubtractDecimals(Moved, Whole),
+                                                                 DecimalOfInteger(1000000000)),
+                                                0, /*Round=*/false))
+                           .c_str(),
+                       nullptr, 10))
+                 : 0;
+  std::string Result = StampAs(DateTimeText(P), TStampForm{Stamp ? 9 : -1, tzNone});
+  if (Zoned)
+    Result += ZoneText(Zone);
+  ResultText(Ctx, Result);
+}
+
+// A datetime's instant as seconds (a zoned one's moved to UTC; one without a
+// zone in the session's, UTC).
+static TDecimal InstantSeconds(const std::string& Text) {
+  bool Zoned = false;
+  int Zone = 0;
+  const TDecimal Local = StampSeconds(Text, Zoned, Zone);
+  return SubtractDecimals(Local, DecimalOfInteger(static_cast<int64_t>(Zone) * 60));
+}
+
+static bool IntervalSum(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract) {
+  TDecimal S0, S1;
+  int64_t M0 = 0, M1 = 0;
+  const bool Ds0 = DayIntervalArg(Args[0], S0), Ds1 = DayIntervalArg(Args[1], S1);
+  const bool Ym0 = MonthIntervalArg(Args[0], M0), Ym1 = MonthIntervalArg(Args[1], M1);
+  if (!Ds0 && !Ds1 && !Ym0 && !Ym1)
+    return false;
+  double Unused = 0;
+  const bool Date0 = ValueDate(Args[0], Unused), Date1 = ValueDate(Args[1], Unused);
+  Guarded(Ctx, [&] {
+    if (Ds0 && Ds1)
+      ResultDayInterval(Ctx, Subtract ? SubtractDecimals(S0, S1) : AddDecimals(S0, S1));
+    else if (Ym0 && Ym1)
+      ResultMonthInterval(Ctx, Subtract ? M0 - M1 : M0 + M1);
+    else if (Date0 && Ds1) {
+      if (Subtract)
+        S1.Negative = !S1.Negative && !S1.IsZero();
+      ResultShiftedDate(Ctx, ArgText(Args[0]), S1);
+    } else if (Ds0 && Date1 && !Subtract) {
+      ResultShiftedDate(Ctx, ArgText(Args[1]), S0);
+    } else if (Ym0 && Date1 && !Subtract) {
+      sqlite3_value* Swapped[] = {Args[1], Args[0]};
+      MonthsInterval(Ctx, Swapped, false);
+    } else {
+      BadIntervalArithmetic();
+    }
+  });
+  return true;
+}
+
+// A whole number of months as a YEAR TO MONTH holds it: ORA-01873 from
+// 1000000000 years on.
+static int64_t WholeMonths(const TDecimal& Months) {
+  TDecimal Magnitude = Months;
+  Magnitude.Negative = false;
+  if (CompareDecimals(Magnitude, DecimalOfInteger(int64_t(1000000000) * 12)) >= 0)
+    ThrowOra(1873, "the leading precision of the interval is too small");
+  return std::strtoll(DecimalText(Months).c_str(), nullptr, 10);
+}
+
+static bool IntervalProduct(sqlite3_context* Ctx, sqlite3_value** Args, bool Divide) {
+  TDecimal S0, S1;
+  int64_t M0 = 0, M1 = 0;
+  const bool Ds0 = DayIntervalArg(Args[0], S0), Ds1 = DayIntervalArg(Args[1], S1);
+  const bool Ym0 = MonthIntervalArg(Args[0], M0), Ym1 = MonthIntervalArg(Args[1], M1);
+  if (!Ds0 && !Ds1 && !Ym0 && !Ym1)
+    return false;
+  // One interval and one number, the interval first when dividing.
+  const bool First = Ds0 || Ym0;
+  sqlite3_value* Number = First ? Args[1] : Args[0];
+  Guarded(Ctx, [&] {
+    if ((Ds0 || Ym0) && (Ds1 || Ym1))
+      BadIntervalArithmetic();
+    if ((Divide && !First) || !IsNumberArg(Number))
+      BadIntervalArithmetic();
+    const TDecimal N = DecimalOf(SqliteValue(Number));
+    if (Divide && N.IsZero())
+      ThrowOra(1476, "divisor is equal to zero");
+    if (Ds0 || Ds1) {
+      const TDecimal& S = Ds0 ? S0 : S1;
+      ResultDayInterval(Ctx, Divide ? DivideDecimals(S, N) : MultiplyDecimals(S, N));
+      return;
+    }
+    // Months: the fraction of a month is cut off.
+    const TDecimal M = DecimalOfInteger(Ym0 ? M0 : M1);
+    ResultMonthInterval(
+        Ctx, WholeMonths(RoundDecimal(Divide ? DivideDecimals(M, N) : MultiplyDecimals(M, N), 0,
+                                      /*Round=*/false)));
+  });
+  return true;
+}
+
+// datetime - datetime with a TIMESTAMP among them: the DAY TO SECOND
+// between their instants. False for two DATEs (a number of days).
+static bool StampDifference(sqlite3_context* Ctx, sqlite3_value** Args) {
+  const std::string A = ArgText(Args[0]), B = ArgText(Args[1]);
+  if (!IsStampText(A) && !IsStampText(B))
+    return false;
+  Guarded(Ctx,
+          [&] { ResultDayInterval(Ctx, SubtractDecimals(InstantSeconds(A), InstantSeconds(B))); });
+  return true;
+}
+
+static bool NegateInterval(sqlite3_context* Ctx, sqlite3_value* V) {
+  TDecimal Seconds;
+  int64_t Months = 0;
+  if (DayIntervalArg(V, Seconds)) {
+    Seconds.Negative = !Seconds.Negative && !Seconds.IsZero();
+    ResultDayInterval(Ctx, Seconds);
+  } else if (MonthIntervalArg(V, Months)) {
+    ResultMonthInterval(Ctx, -Months);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// An interval as text (TO_CHAR, concatenation): as Oracle writes one of the
+// default precisions, DAY(2) TO SECOND(6) and YEAR(2) TO MONTH, wider where
+// the days or years need it: "+01 02:03:04.500000", "+02-03".
+static bool IntervalText(sqlite3_value* V, std::string& Text) {
+  TDecimal Seconds;
+  int64_t Months = 0;
+  char Buf[64];
+  if (DayIntervalArg(V, Seconds)) {
+    const bool Negative = Seconds.Negative;
+    Seconds.Negative = false;
+    Seconds = RoundDecimal(Seconds, 6);
+    const TDecimal Whole = RoundDecimal(Seconds, 0, /*Round=*/false);
+    const long long Total = std::strtoll(DecimalText(Whole).c_str(), nullptr, 10);
+    const long long Micros = std::strtoll(
+        DecimalText(MultiplyDecimals(SubtractDecimals(Seconds, Whole), DecimalOfInteger(1000000)))
+            .c_str(),
+        nullptr, 10);
+    snprintf(Buf, sizeof Buf, "%c%02lld %02lld:%02lld:%02lld.%06lld", Negative ? '-' : '+',
+             Total / 86400, Total / 3600 % 24, Total / 60 % 60, Total % 60, Micros);
+  } else if (MonthIntervalArg(V, Months)) {
+    const long long Magnitude = Months < 0 ? -Months : Months;
+    snprintf(Buf, sizeof Buf, "%c%02lld-%02lld", Months < 0 ? '-' : '+', Magnitude / 12,
+             Magnitude % 12);
+  } else {
+    return false;
+  }
+  Text = Buf;
+  return true;
+}
+
+// NUMTODSINTERVAL(n, unit) and NUMTOYMINTERVAL(n, unit): n of DAY, HOUR,
+// MINUTE or SECOND, of YEAR or MONTH (in any case, blanks around it); another
+// unit is ORA-01760.
+static void NumToIntervalFunction(sqlite3_context* Ctx, sqlite3_value** Args, bool Days) {
+  if (NullResult(Ctx, 2, Args))
+    return;
+  TDecimal N;
+  if (!DecimalOperand(Ctx, Args[0], N))
+    return;
+  Guarded(Ctx, [&] {
+    std::string Unit = ArgText(Args[1]);
+    Unit.erase(0, Unit.find_first_not_of(' '));
+    Unit.erase(Unit.find_last_not_of(' ') + 1);
+    for (char& C : Unit)
+      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    // Each unit in months or in seconds.
+    static const struct {
+      const char* Name;
+      int64_t Size;
+      bool Days;
+    } Units[] = {{"DAY", 86400, true}, {"HOUR", 3600, true}, {"MINUTE", 60, true},
+                 {"SECOND", 1, true},  {"YEAR", 12, false},  {"MONTH", 1, false}};
+    for (const auto& [Name, Size, OfDays] : Units) {
+      if (OfDays != Days || Unit != Name)
+        continue;
+      const TDecimal Value = MultiplyDecimals(N, DecimalOfInteger(Size));
+      if (Days)
+        ResultDayInterval(Ctx, Value);
+      else
+        ResultMonthInterval(Ctx, WholeMonths(RoundDecimal(Value, 0)));
+      return;
+    }
+    ThrowOra(1760, "illegal argument for function");
+  });
+}
+
+static void NumToDsIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  NumToIntervalFunction(Ctx, Args, true);
+}
+
+static void NumToYmIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  NumToIntervalFunction(Ctx, Args, false);
+}
+
+// EXTRACT(field FROM interval): a field of a DAY TO SECOND (DAY, HOUR,
+// MINUTE, SECOND with its fraction) or of a YEAR TO MONTH (YEAR, MONTH),
+// signed as the interval; another field is ORA-30076. False when the value
+// is no interval.
+static bool ExtractInterval(sqlite3_context* Ctx, const std::string& Field, sqlite3_value* V) {
+  TDecimal Seconds;
+  int64_t Months = 0;
+  const bool Ds = DayIntervalArg(V, Seconds);
+  if (!Ds && !MonthIntervalArg(V, Months))
+    return false;
+  Guarded(Ctx, [&] {
+    if (!Ds) {
+      if (Field != "YEAR" && Field != "MONTH")
+        ThrowOra(30076, "invalid extract field for extract source");
+      ResultInteger(Ctx, Field == "YEAR" ? Months / 12 : Months % 12);
+      return;
+    }
+    const bool Negative = Seconds.Negative;
+    TDecimal Magnitude = Seconds;
+    Magnitude.Negative = false;
+    const TDecimal Whole = RoundDecimal(Magnitude, 0, /*Round=*/false);
+    const int64_t Total = std::strtoll(DecimalText(Whole).c_str(), nullptr, 10);
+    const int64_t Sign = Negative ? -1 : 1;
+    if (Field == "DAY")
+      ResultInteger(Ctx, Sign * (Total / 86400));
+    else if (Field == "HOUR")
+      ResultInteger(Ctx, Sign * (Total / 3600 % 24));
+    else if (Field == "MINUTE")
+      ResultInteger(Ctx, Sign * (Total / 60 % 60));
+    else if (Field == "SECOND") {
+      TDecimal R = AddDecimals(DecimalOfInteger(Total % 60), SubtractDecimals(Magnitude, Whole));
+      R.Negative = Negative && !R.IsZero();
+      ResultNumber(Ctx, R);
+    } else
+      ThrowOra(30076, "invalid extract field for extract source");
+  });
+  return true;
+}
+
+// date +/- INTERVAL 'n' MONTH (see MonthIntervalArg): the months added with the
 // day kept, ORA-01839 when the month is too short for it (as Oracle).
 // False when the second operand is no such interval.
 static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract) {
-  const std::string Second = sqlite3_value_type(Args[1]) == SQLITE_TEXT ? ArgText(Args[1]) : "";
-  if (Second.rfind(MonthsMarker, 0) != 0)
+  int64_t Months = 0;
+  if (!MonthIntervalArg(Args[1], Months))
     return false;
-  const long Months = std::strtol(Second.c_str() + std::strlen(MonthsMarker), nullptr, 10);
   Guarded(Ctx, [&] {
     TOraDateTimeParts P = DateTimeParts(ArgText(Args[0]));
     ShiftMonths(P, Subtract ? -Months : Months);
@@ -1233,6 +1547,8 @@ static void ExtractFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     sqlite3_result_null(Ctx);
     return;
   }
+  if (ExtractInterval(Ctx, ArgText(Args[0]), Args[1]))
+    return;
   bool Ok = false;
   const std::string Text = DateArg(Ctx, Args[1], Ok);
   if (!Ok)
@@ -1490,20 +1806,22 @@ static void LiteralFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   sqlite3_result_value(Ctx, Args[0]);
 }
 
-// TO_DSINTERVAL(text): days; TO_YMINTERVAL(text): MonthsMarker text (the
-// forms of intervals date arithmetic takes).
+// TO_DSINTERVAL(text) and TO_YMINTERVAL(text): intervals (see
+// ResultDayInterval and ResultMonthInterval).
 static void DayIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
-  Guarded(Ctx, [&] { ResultDouble(Ctx, DayIntervalText(ArgText(Args[0]))); });
+  Guarded(Ctx, [&] {
+    const std::string Text = ArgText(Args[0]);
+    DayIntervalText(Text); // ORA-01867 for text of another form or a field out of range
+    ResultDayInterval(Ctx, DayIntervalLiteral(Text, ifDay, ifSecond, 9, 9));
+  });
 }
 
 static void MonthIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
-  Guarded(Ctx, [&] {
-    ResultText(Ctx, MonthsMarker + std::to_string(MonthIntervalText(ArgText(Args[0]))));
-  });
+  Guarded(Ctx, [&] { ResultMonthInterval(Ctx, MonthIntervalText(ArgText(Args[0]))); });
 }
 
 // oranextval(name), oracurrval(name): a sequence's NEXTVAL and CURRVAL.
@@ -1866,6 +2184,51 @@ static void RowIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   ResultText(Ctx, OracleRowId(IntArg(Args[0])));
 }
 
+// The value an INTERVAL DAY(Leading) TO SECOND(Fraction) (Day) or YEAR(Leading)
+// TO MONTH column keeps: an interval of its kind, text as TO_DSINTERVAL or
+// TO_YMINTERVAL reads it, the seconds' fraction rounded; ORA-01873 for more
+// days or years than Leading digits hold, ORA-00932 for other values.
+static void IntervalColumn(sqlite3_context* Ctx, sqlite3_value* V, bool Day, int64_t Leading,
+                           int64_t Fraction) {
+  const char* Wanted = Day ? "INTERVAL DAY TO SECOND" : "INTERVAL YEAR TO MONTH";
+  TDecimal Seconds;
+  int64_t Months = 0;
+  const bool Ds = DayIntervalArg(V, Seconds), Ym = MonthIntervalArg(V, Months);
+  double Unused = 0;
+  const int Type = sqlite3_value_type(V);
+  if (!Ds && !Ym && (Type != SQLITE_TEXT || IsNumberArg(V) || ValueDate(V, Unused))) {
+    const char* Got = Type == SQLITE_BLOB ? "BINARY" : IsNumberArg(V) ? "NUMBER" : "DATE";
+    ThrowOra(932, std::string("inconsistent datatypes: expected ") + Wanted + " got " + Got);
+  }
+  if ((Day && Ym) || (!Day && Ds))
+    ThrowOra(932, std::string("inconsistent datatypes: expected ") + Wanted + " got " +
+                      (Ds ? "INTERVAL DAY TO SECOND" : "INTERVAL YEAR TO MONTH"));
+  if (!Ds && !Ym) {
+    const std::string Text = ArgText(V);
+    if (Day) {
+      DayIntervalText(Text); // ORA-01867 for text of another form
+      Seconds = DayIntervalLiteral(Text, ifDay, ifSecond, 9, 9);
+    } else {
+      Months = MonthIntervalText(Text);
+    }
+  }
+  int64_t Most = 1;
+  for (int64_t I = 0; I < std::clamp<int64_t>(Leading, 0, 9); ++I)
+    Most *= 10;
+  if (!Day) {
+    if ((Months < 0 ? -Months : Months) / 12 >= Most)
+      ThrowOra(1873, "the leading precision of the interval is too small");
+    ResultMonthInterval(Ctx, Months);
+    return;
+  }
+  Seconds = RoundDecimal(Seconds, static_cast<int>(std::clamp<int64_t>(Fraction, 0, 9)));
+  TDecimal Magnitude = Seconds;
+  Magnitude.Negative = false;
+  if (CompareDecimals(Magnitude, DecimalOfInteger(Most * 86400)) >= 0)
+    ThrowOra(1873, "the leading precision of the interval is too small");
+  ResultDayInterval(Ctx, Seconds);
+}
+
 // oracolumn(value, kind, precision or length, scale): the value a column of
 // the kind stores for an assigned value, converted as Oracle converts it
 // (the translation wraps values assigned to columns in it): N NUMBER(p,s)
@@ -1875,7 +2238,8 @@ static void RowIdFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // TIMESTAMP(p) WITH LOCAL TIME ZONE, Z TIMESTAMP(p) WITH TIME ZONE (text
 // other than the stored form by the session's NLS format), S text (numbers as Oracle writes them,
 // bytes as hex), C CHAR(p) (text blank-padded to p bytes, or to p characters when the scale is 1);
-// s and c as S and C for CAST, which writes a date by the session's NLS format. What no conversion
+// s and c as S and C for CAST, which writes a date by the session's NLS format, I INTERVAL
+// DAY(p) TO SECOND(s) and Y INTERVAL YEAR(p) TO MONTH (see IntervalColumn). What no conversion
 // turns into the kind is ORA-00932, text that is no number ORA-01722.
 static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   sqlite3_value* V = Args[0];
@@ -1950,6 +2314,10 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
         ResultBlob(Ctx, Raw);
       return;
     }
+    case 'I':
+    case 'Y':
+      IntervalColumn(Ctx, V, Kind == 'I', P, S);
+      return;
     case 'D':
     case 'T':
     case 'U':
@@ -2021,6 +2389,9 @@ struct TSumState {
   TDecimal* Sum; // once the sum is no 64-bit integer
   bool Real;     // sums in doubles
   double RealSum;
+  // Sums intervals: 'S' DAY TO SECOND (Sum: seconds), 'Y' YEAR TO MONTH
+  // (Int: months); 0 numbers.
+  char Interval;
 };
 } // namespace
 
@@ -2030,6 +2401,25 @@ static void SumAdd(sqlite3_context* Ctx, sqlite3_value* V, bool Remove) {
   auto* St = static_cast<TSumState*>(sqlite3_aggregate_context(Ctx, sizeof(TSumState)));
   if (!St)
     return;
+  TDecimal Seconds;
+  int64_t Months = 0;
+  const char Interval = DayIntervalArg(V, Seconds) ? 'S' : MonthIntervalArg(V, Months) ? 'Y' : 0;
+  if (Interval != St->Interval && (St->Count != 0 || St->Sum || St->Real)) {
+    ResultOraError(Ctx, 932, "inconsistent datatypes: expected NUMBER got INTERVAL");
+    return;
+  }
+  St->Interval = Interval;
+  if (Interval == 'S') {
+    if (!St->Sum)
+      St->Sum = new TDecimal();
+    *St->Sum = Remove ? SubtractDecimals(*St->Sum, Seconds) : AddDecimals(*St->Sum, Seconds);
+  }
+  if (Interval == 'Y')
+    St->Int += Remove ? -Months : Months;
+  if (Interval) {
+    St->Count += Remove ? -1 : 1;
+    return;
+  }
   if (!St->Real && SpecialReal(V)) {
     St->Real = true;
     St->RealSum = St->Sum ? std::strtod(DecimalText(*St->Sum).c_str(), nullptr)
@@ -2070,6 +2460,12 @@ static void SumResult(sqlite3_context* Ctx, bool Final) {
   const bool Average = sqlite3_user_data(Ctx) != nullptr;
   if (!St || St->Count == 0) {
     sqlite3_result_null(Ctx);
+  } else if (St->Interval == 'S') {
+    ResultDayInterval(Ctx,
+                      Average ? DivideDecimals(*St->Sum, DecimalOfInteger(St->Count)) : *St->Sum);
+  } else if (St->Interval == 'Y') {
+    // The average's fraction of a month cut off.
+    ResultMonthInterval(Ctx, Average ? St->Int / St->Count : St->Int);
   } else if (St->Real) {
     ResultDouble(Ctx, Average ? St->RealSum / static_cast<double>(St->Count) : St->RealSum);
   } else if (!Average && !St->Sum) {
@@ -2451,6 +2847,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"diutil_bool_to_int", 1, BooleanFunction, nullptr},
       {"to_dsinterval", 1, DayIntervalFunction, nullptr},
       {"to_yminterval", 1, MonthIntervalFunction, nullptr},
+      {"numtodsinterval", 2, NumToDsIntervalFunction, nullptr},
+      {"numtoyminterval", 2, NumToYmIntervalFunction, nullptr},
       {"oratimestamp", 1, LiteralFunction, nullptr},
       {"oratimestamptz", 1, LiteralFunction, nullptr},
       {"oranum", 1, NumberFunction, nullptr},

@@ -50,6 +50,10 @@ enum TTtcFunction : uint8_t {
   fnPing = 147,
 };
 
+// The logon mode's bit of a preliminary connection (SYSPRELIM), which
+// reaches an instance that is not yet open, to start it.
+constexpr uint32_t AuthModePrelim = 0x80;
+
 // Execute options.
 constexpr uint32_t ExecParse = 0x01;
 constexpr uint32_t ExecBind = 0x08;

@@ -30,10 +30,16 @@ class EPlSqlExit : public Exception {
 };
 RENOVO_CLASS_IMPL(EPlSqlExit, Exception)
 
+namespace {
+struct TVariable;
+} // namespace
+
 class EPlSqlReturn : public Exception {
   RENOVO_EXCEPTION(EPlSqlReturn, Exception)
 public:
   TSqlValue Value;
+  // A function's whole collection or record result (Value unused).
+  std::shared_ptr<TVariable> Whole;
 };
 RENOVO_CLASS_IMPL(EPlSqlReturn, Exception)
 
@@ -221,6 +227,7 @@ public:
       Declarations(Scope);
       Block(Scope, /*Declared=*/true);
     } catch (const EPlSqlReturn& R) {
+      FReturnedWhole = R.Whole;
       return R.Value;
     }
     return TSqlValue::Null();
@@ -843,6 +850,7 @@ private:
           if (LoadProgram(Full, Kind, Source) && Kind == "FUNCTION") {
             size_t End = I + 3;
             const TSqlValue R = CallProgram(Full, Source, I + 3, End, Scope);
+            TakeWholeResult(I);
             Out += Bind(R);
             I = End - 1;
             Previous = I;
@@ -856,6 +864,7 @@ private:
           if (LoadProgram(N, Kind, Source) && Kind == "FUNCTION") {
             size_t End = I + 1;
             const TSqlValue R = CallProgram(N, Source, I + 1, End, Scope);
+            TakeWholeResult(I);
             Out += Bind(R);
             I = End - 1;
             Previous = I;
@@ -1026,6 +1035,14 @@ private:
   // End is set past the closing parenthesis.
   TSqlValue CallProgram(const std::string& N, const std::string& Source, size_t Open, size_t& End,
                         TScope& Scope) {
+    // Its arguments take no whole collection result; the assignment that
+    // wants one is the caller's.
+    struct TRestore {
+      bool& Flag;
+      bool Was;
+      ~TRestore() { Flag = Was; }
+    } Restore{FWholeWanted, FWholeWanted};
+    FWholeWanted = false;
     // The arguments: expressions, named (p => e) or positional.
     struct TArgument {
       std::string Name;
@@ -1151,6 +1168,7 @@ private:
     if (Arguments.size() > Parameters.size())
       Fail(Open, "PLS-00306: wrong number or types of arguments in call to '" + N + "'");
     const TSqlValue Result = Callee.RunProgram(Inner);
+    FCalledWhole = Callee.FReturnedWhole;
     for (const auto& [T, ParamName] : Outs)
       Set(T, Inner.Variables[ParamName].Value);
     for (const auto& [W, ParamName] : Wholes) {
@@ -1377,11 +1395,42 @@ private:
     }
   }
 
+  // The whole collection or record a function call at I gave (see
+  // FCalledWhole): kept for an assignment that takes one, else PLS-00382.
+  void TakeWholeResult(size_t I) {
+    if (!FCalledWhole)
+      return;
+    if (!FWholeWanted)
+      Fail(I, "PLS-00382: expression is of wrong type");
+    FWholeTaken = std::move(FCalledWhole);
+  }
+
   // V := the expression at [From, To): a collection type's constructor, a
-  // whole collection or record copied, or a value.
+  // whole collection or record copied, a function's whole result, or a
+  // value.
   void AssignWhole(TVariable& V, size_t From, size_t To, TScope& Scope) {
     TVariable Made;
-    if (Construct(From, To, Scope, Made) || CopyOf(From, To, Scope, Made)) {
+    bool Whole = Construct(From, To, Scope, Made) || CopyOf(From, To, Scope, Made);
+    TSqlValue Value;
+    if (!Whole) {
+      FWholeTaken.reset();
+      FWholeWanted = true;
+      try {
+        Value = Evaluate(From, To, Scope);
+      } catch (...) {
+        FWholeWanted = false;
+        throw;
+      }
+      FWholeWanted = false;
+      if (FWholeTaken && !V.Collection && !V.Record)
+        Fail(From, "PLS-00382: expression is of wrong type");
+      if (FWholeTaken) {
+        Made = std::move(*FWholeTaken);
+        FWholeTaken.reset();
+        Whole = true;
+      }
+    }
+    if (Whole) {
       V.Collection = Made.Collection;
       V.Initialized = Made.Initialized;
       V.Limit = Made.Limit;
@@ -1391,7 +1440,7 @@ private:
       V.Fields = std::move(Made.Fields);
       return;
     }
-    V.Value = Constrained(V, Evaluate(From, To, Scope));
+    V.Value = Constrained(V, Value);
   }
 
   // A collection type's constructor at [From, To): TYPE(e1, e2 ...).
@@ -2590,7 +2639,12 @@ private:
       if (!IsPunct(";")) {
         const size_t From = FP;
         SkipExpression({";"});
-        R.Value = Evaluate(From, FP, Scope);
+        // A function of a collection or record type returns it whole.
+        TVariable Made;
+        if (Construct(From, FP, Scope, Made) || CopyOf(From, FP, Scope, Made))
+          R.Whole = std::make_shared<TVariable>(std::move(Made));
+        else
+          R.Value = Evaluate(From, FP, Scope);
       }
       Expect(";");
       throw R;
@@ -2690,6 +2744,11 @@ private:
   std::set<std::string> FFunctionNames;
   std::map<int64_t, int64_t> FBulkRowCounts;   // of the last FORALL, by index
   std::map<std::string, TScope> FPackageTypes; // the types of packages' headers
+  // Whole collection and record results of functions: the one this
+  // program's RETURN gave, the one the last call gave, and the one an
+  // assignment takes (FWholeWanted while it evaluates its expression).
+  std::shared_ptr<TVariable> FReturnedWhole, FCalledWhole, FWholeTaken;
+  bool FWholeWanted = false;
 };
 
 } // namespace

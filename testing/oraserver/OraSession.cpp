@@ -486,19 +486,24 @@ static void ImageLength(std::string& Out, size_t N) {
 static std::string Utf8ToUtf16BE(const std::string& Text);
 static std::string EncodeBinaryDouble(double V, bool Float);
 
-// An interval value's bytes (see EncodeIntervalDS): days of a DAY TO SECOND
-// (FractionDigits of its seconds kept), MonthsMarker text of a YEAR TO MONTH.
+// An interval value's bytes: a DAY TO SECOND's marked seconds (see
+// MarkedDayInterval) or a number of days (FractionDigits of its seconds
+// kept), the marked months of a YEAR TO MONTH (see MarkedMonthInterval).
 static std::string EncodeInterval(const TSqlValue& V, uint8_t Type, int FractionDigits) {
+  TDecimal Seconds;
+  if (Type == otIntervalDS && V.Kind == TSqlValue::vkText && ParseDayInterval(V.Bytes, Seconds))
+    return EncodeDaySeconds(Seconds, FractionDigits);
   if (Type == otIntervalDS)
     return EncodeIntervalDS(V.Kind == TSqlValue::vkInteger
                                 ? static_cast<double>(V.Int)
                                 : std::strtod(V.AsText().c_str(), nullptr),
                             FractionDigits);
   const std::string T = V.AsText();
-  if (T.rfind(MonthsMarker, 0) != 0)
+  int64_t Months = 0;
+  if (!ParseMonthInterval(T, Months))
     ThrowOra(932, "inconsistent datatypes: expected INTERVAL YEAR TO MONTH got " +
                       std::string(V.Kind == TSqlValue::vkText ? "CHAR" : "NUMBER"));
-  return EncodeIntervalYM(std::strtoll(T.c_str() + std::strlen(MonthsMarker), nullptr, 10));
+  return EncodeIntervalYM(Months);
 }
 
 // The double of a stored value as BINARY_DOUBLE bytes carry it.
@@ -1135,6 +1140,11 @@ void TOraSession::HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W) {
     ThrowOra(1017, "invalid username/password; logon denied");
   }
   FLogon.reset();
+  // A preliminary connection is open to SYSDBA and SYSOPER logons only, and
+  // the server's users hold neither privilege: Oracle refuses it after the
+  // password is checked.
+  if (A.Mode & AuthModePrelim)
+    ThrowOra(1031, "insufficient privileges");
   FLoggedOn = true;
   FServer.NoteLogon();
   const std::string Service =
@@ -1281,6 +1291,31 @@ static bool IsDateColumn(const TResultSet& R, size_t Col) {
     Any = true;
   }
   return Any;
+}
+
+// An expression column whose values are intervals (interval and time stamp
+// arithmetic, SUM of intervals) described as the widest interval of their
+// kind; false when a value is no interval or there is none.
+static bool DescribeIntervals(const TResultSet& R, size_t Col, TDescribeColumn& D) {
+  bool Days = false, Months = false;
+  for (const auto& Row : R.Rows) {
+    const TSqlValue& V = Row[Col];
+    TDecimal Seconds;
+    int64_t Count = 0;
+    if (V.IsNull())
+      continue;
+    if (V.Kind != TSqlValue::vkText)
+      return false;
+    if (ParseDayInterval(V.Bytes, Seconds))
+      Days = true;
+    else if (ParseMonthInterval(V.Bytes, Count))
+      Months = true;
+    else
+      return false;
+  }
+  if (Days == Months)
+    return false;
+  return DescribeDeclared(Days ? "DAYTOSECOND(9, 9)" : "YEARTOMONTH(9)", D);
 }
 
 // The describe entry of an expression column, from its values. Width: the
@@ -1449,10 +1484,12 @@ std::vector<TSqlValue> TOraSession::ConvertBinds(const std::vector<TColumnMeta>&
       Values.push_back(TSqlValue::Blob(B.Bytes));
       break;
     case otIntervalDS:
-      Values.push_back(TSqlValue::FromReal(DecodeIntervalDS(B.Bytes)));
+      Values.push_back(TSqlValue::Text(MarkedDayInterval(DecodeDaySeconds(B.Bytes))));
+      Values.back().IsRaw = true; // marked as SQLite keeps it
       break;
     case otIntervalYM:
-      Values.push_back(TSqlValue::Text(MonthsMarker + std::to_string(DecodeIntervalYM(B.Bytes))));
+      Values.push_back(TSqlValue::Text(MarkedMonthInterval(DecodeIntervalYM(B.Bytes))));
+      Values.back().IsRaw = true; // marked as SQLite keeps it
       break;
     case otBinaryDouble:
     case otBinaryFloat:
@@ -1782,7 +1819,8 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       } else if (RC.Name.rfind("ora_rowid(", 0) == 0) {
         // A ROWID: its text of 18 characters, also before any row exists.
         DescribeDeclared("VARCHAR2(18)", Col.Desc);
-      } else if (!DescribeDeclared(RC.DeclType, Col.Desc))
+      } else if (!DescribeDeclared(RC.DeclType, Col.Desc) &&
+                 !DescribeIntervals(C.Result, I, Col.Desc))
         if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
           Col.Desc =
               DescribeValues(C.Result, I, !IsTextExpression(Items, I), ExpressionWidth(Items, I));

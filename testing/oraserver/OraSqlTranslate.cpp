@@ -1412,52 +1412,67 @@ static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) 
   return nullptr;
 }
 
-// INTERVAL '...' DAY|HOUR|MINUTE|SECOND [TO ...] at Tokens[Literal]: the
-// number of days, or empty for a form the server does not take.
-static std::string IntervalDays(const std::vector<TToken>& Tokens, size_t Literal) {
-  const size_t Unit = NextSolid(Tokens, Literal + 1);
-  if (Unit >= Tokens.size() || Tokens[Unit].Kind != tkWord)
-    return {};
-  const std::string Text = Tokens[Literal].Text.substr(1, Tokens[Literal].Text.size() - 2);
-  double Value = 0;
-  const std::string& U = Tokens[Unit].Upper;
-  bool Negative = false;
-  size_t P = 0;
-  if (P < Text.size() && (Text[P] == '-' || Text[P] == '+'))
-    Negative = Text[P++] == '-';
-  // Years and months: a count of months the date operators take.
-  if (U == "YEAR" || U == "MONTH") {
-    long Years = 0, Months = 0;
-    const std::string Rest = Text.substr(P);
-    if (U == "YEAR") {
-      Years = std::strtol(Rest.c_str(), nullptr, 10);
-      const size_t Dash = Rest.find('-');
-      if (Dash != std::string::npos)
-        Months = std::strtol(Rest.c_str() + Dash + 1, nullptr, 10);
-    } else {
-      Months = std::strtol(Rest.c_str(), nullptr, 10);
+// INTERVAL '...' unit [(p[, s])] [TO unit [(s)]] at Tokens[Literal]: the
+// value as SQL computes with it, a marked day interval (see
+// MarkedDayInterval and MarkedMonthInterval), quoted; empty for a form the
+// server does not take. Throws EOraReply for text the units refuse.
+static std::string IntervalLiteral(const std::vector<TToken>& Tokens, size_t Literal) {
+  static const std::pair<const char*, TIntervalField> Units[] = {
+      {"YEAR", ifYear}, {"MONTH", ifMonth},   {"DAY", ifDay},
+      {"HOUR", ifHour}, {"MINUTE", ifMinute}, {"SECOND", ifSecond}};
+  // The unit at K and the numbers in parentheses after it; K moves past them.
+  auto Unit = [&](size_t& K, TIntervalField& Field, std::vector<long>& Numbers) {
+    if (K >= Tokens.size() || Tokens[K].Kind != tkWord)
+      return false;
+    const auto* It = std::find_if(std::begin(Units), std::end(Units),
+                                  [&](const auto& U) { return Tokens[K].Upper == U.first; });
+    if (It == std::end(Units))
+      return false;
+    Field = It->second;
+    size_t Next = NextSolid(Tokens, K + 1);
+    if (IsPunct(Tokens, Next, "(")) {
+      const size_t Close = CloseOf(Tokens, Next);
+      for (size_t X = Next + 1; X < Close && X < Tokens.size(); ++X)
+        if (Tokens[X].Kind == tkNumber)
+          Numbers.push_back(std::strtol(Tokens[X].Text.c_str(), nullptr, 10));
+      Next = NextSolid(Tokens, Close + 1);
     }
-    const long Total = (Years * 12 + Months) * (Negative ? -1 : 1);
-    return "'" + std::string(MonthsMarker) + std::to_string(Total) + "'";
-  }
-  // Fields of "d hh:mi:ss.f" from the unit on.
-  static const double Scale[] = {1, 1.0 / 24, 1.0 / 1440, 1.0 / 86400};
-  int Field = U == "DAY" ? 0 : U == "HOUR" ? 1 : U == "MINUTE" ? 2 : U == "SECOND" ? 3 : -1;
-  if (Field < 0)
+    K = Next;
+    return true;
+  };
+  size_t K = NextSolid(Tokens, Literal + 1);
+  TIntervalField Leading, Trailing;
+  std::vector<long> LeadingNumbers, TrailingNumbers;
+  if (!Unit(K, Leading, LeadingNumbers))
     return {};
-  while (P < Text.size() && Field < 4) {
-    char* End = nullptr;
-    const double V = std::strtod(Text.c_str() + P, &End);
-    if (End == Text.c_str() + P)
+  Trailing = Leading;
+  if (IsWord(Tokens, K, "TO")) {
+    K = NextSolid(Tokens, K + 1);
+    if (!Unit(K, Trailing, TrailingNumbers) || Trailing <= Leading ||
+        (Leading <= ifMonth) != (Trailing <= ifMonth))
       return {};
-    Value += V * Scale[Field++];
-    P = static_cast<size_t>(End - Text.c_str());
-    if (P < Text.size() && (Text[P] == ' ' || Text[P] == ':'))
-      ++P;
   }
-  char Buf[64];
-  snprintf(Buf, sizeof Buf, "(%.17g)", Negative ? -Value : Value);
-  return Buf;
+  const std::string Text = Tokens[Literal].Text.substr(1, Tokens[Literal].Text.size() - 2);
+  // Oracle's defaults: a leading precision of 2, 6 digits of a second's
+  // fraction; a leading SECOND takes both as SECOND(p, s).
+  const int LeadingDigits = LeadingNumbers.empty() ? 2 : static_cast<int>(LeadingNumbers[0]);
+  for (long Precision : LeadingNumbers)
+    if (Precision > 9)
+      ThrowOra(30088, "datetime/interval precision is out of range");
+  for (long Precision : TrailingNumbers)
+    if (Precision > 9)
+      ThrowOra(30088, "datetime/interval precision is out of range");
+  if (Leading <= ifMonth)
+    return "'" + MarkedMonthInterval(MonthIntervalLiteral(Text, Leading, Trailing, LeadingDigits)) +
+           "'";
+  int Fraction = 6;
+  if (Trailing != Leading && !TrailingNumbers.empty())
+    Fraction = static_cast<int>(TrailingNumbers[0]);
+  else if (Trailing == Leading && LeadingNumbers.size() > 1)
+    Fraction = static_cast<int>(LeadingNumbers[1]);
+  return "'" +
+         MarkedDayInterval(DayIntervalLiteral(Text, Leading, Trailing, LeadingDigits, Fraction)) +
+         "'";
 }
 
 // Binds that move (a row limit goes to the end of its query) keep their
@@ -2270,6 +2285,28 @@ bool ColumnConversion(const std::string& Declared, char& Kind, long& P, long& S)
     const size_t Comma = T.find(',', Open == std::string::npos ? T.size() : Open);
     S = Base == "NCHAR" ||
         (Comma != std::string::npos && std::strtol(T.c_str() + Comma + 1, nullptr, 10) == -1);
+  } else if (Base == "DAYTOSECOND" || Base == "YEARTOMONTH" || Base.rfind("INTERVAL", 0) == 0) {
+    // INTERVAL DAY(p) TO SECOND(s) (I) and INTERVAL YEAR(p) TO MONTH (Y), as
+    // a column keeps it (DAYTOSECOND(p, s), YEARTOMONTH(p)) or as written.
+    const bool Day = Base == "DAYTOSECOND" || T.find("DAY") != std::string::npos;
+    if (!Day && Base != "YEARTOMONTH" && T.find("YEAR") == std::string::npos)
+      return false;
+    Kind = Day ? 'I' : 'Y';
+    long Leading = Args[0], Fraction = Args[1];
+    if (Base.rfind("INTERVAL", 0) == 0) {
+      // The number in parentheses after a unit, -1 when none.
+      auto After = [&](const char* Unit) {
+        const size_t At = T.find(Unit);
+        size_t P = At == std::string::npos ? At : At + std::strlen(Unit);
+        while (P < T.size() && T[P] == ' ')
+          ++P;
+        return P < T.size() && T[P] == '(' ? std::strtol(T.c_str() + P + 1, nullptr, 10) : -1L;
+      };
+      Leading = After(Day ? "DAY" : "YEAR");
+      Fraction = After("SECOND");
+    }
+    P = Leading < 0 ? 2 : Leading;
+    S = Day ? (Fraction < 0 ? 6 : Fraction) : 0;
   } else if (Is({"VARCHAR2", "VARCHAR", "NVARCHAR2"})) {
     Kind = 'S';
   } else if (Is({"CLOB", "NCLOB", "LONG", "TEXT"})) {
@@ -3653,10 +3690,10 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       Tokens[Dot].Text.clear();
       Tokens[Name].Text.clear();
     } else if (U == "INTERVAL" && N < Tokens.size() && Tokens[N].Kind == tkString) {
-      // An interval of days to seconds as the number of days it is.
-      const std::string Days = IntervalDays(Tokens, N);
-      if (!Days.empty()) {
-        T.Text = Days;
+      // An interval literal as the value SQL computes with.
+      const std::string Value = IntervalLiteral(Tokens, N);
+      if (!Value.empty()) {
+        T.Text = Value;
         Tokens[N].Text.clear();
         // The unit, its precision, and TO with the second unit.
         size_t K = NextSolid(Tokens, N + 1);
@@ -4040,6 +4077,8 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
       {"ORATIMESTAMP", "TIMESTAMP(9)"},
       {"TO_YMINTERVAL", "YEARTOMONTH(9)"},
       {"TO_DSINTERVAL", "DAYTOSECOND(9, 9)"},
+      {"NUMTOYMINTERVAL", "YEARTOMONTH(9)"},
+      {"NUMTODSINTERVAL", "DAYTOSECOND(9, 9)"},
       {"TO_DATE", "DATE"},
       {"TO_TIMESTAMP_TZ", "TIMESTAMP(9) WITH TIME ZONE"},
       {"TO_TIMESTAMP", "TIMESTAMP(9)"},
@@ -4075,11 +4114,50 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
     First = NextSolid(Tokens, First + 1);
   if (First < Tokens.size() && Tokens[First].Kind == tkNumber && OnlyAlias(Tokens, First + 1))
     return "NUMBER";
-  // The marked literal of a number or a double (see ValueMark).
+  // The marked literal of a number or a double (see ValueMark), an
+  // interval literal (see IntervalLiteral).
   if (First < Tokens.size() && Tokens[First].Kind == tkString && OnlyAlias(Tokens, First + 1)) {
     const TMarkedKind Kind = MarkedLiteralKind(Tokens[First]);
     if (Kind == mkNumber || Kind == mkDouble)
       return Kind == mkNumber ? "NUMBER" : "BINARY_DOUBLE";
+    const std::string& Text = Tokens[First].Text;
+    const std::string_view Inner = std::string_view(Text).substr(1, Text.size() - 2);
+    TDecimal Seconds;
+    int64_t Months = 0;
+    if (ParseDayInterval(Inner, Seconds))
+      return "DAYTOSECOND(9, 9)";
+    if (ParseMonthInterval(Inner, Months))
+      return "YEARTOMONTH(9)";
+  }
+  // CAST(x AS CHAR(n)) (see ConvertCasts): oracolumn(x, 'c', n, 1 when n
+  // counts characters), a CHAR(n) padded to n.
+  if (IsWord(Tokens, First, "ORACOLUMN") && OnlyCall(Tokens, First)) {
+    std::vector<size_t> Commas;
+    int Depth = 0;
+    for (size_t K = First; K < Tokens.size(); ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")"))
+        --Depth;
+      else if (Depth == 1 && IsPunct(Tokens, K, ","))
+        Commas.push_back(K);
+    }
+    if (Commas.size() == 3) {
+      const size_t Kind = NextSolid(Tokens, Commas[0] + 1);
+      const size_t Length = NextSolid(Tokens, Commas[1] + 1);
+      const size_t National = NextSolid(Tokens, Commas[2] + 1);
+      if (Kind < Tokens.size() && Length < Tokens.size() && Tokens[Length].Kind == tkNumber &&
+          National < Tokens.size()) {
+        const std::string& K = Tokens[Kind].Text;
+        if (K == "'c'")
+          return "CHAR(" + Tokens[Length].Text + (Tokens[National].Text == "1" ? ", -1)" : ")");
+        // CAST(x AS INTERVAL ...): its precisions.
+        if (K == "'I'")
+          return "DAYTOSECOND(" + Tokens[Length].Text + ", " + Tokens[National].Text + ")";
+        if (K == "'Y'")
+          return "YEARTOMONTH(" + Tokens[Length].Text + ")";
+      }
+    }
   }
   return {};
 }

@@ -166,10 +166,6 @@ std::string SqlName(const std::string& Name);
 // The view through which statements reach a synonym's local target.
 std::string SynonymViewSql(const std::string& Synonym, const std::string& Target);
 
-// An INTERVAL YEAR TO MONTH literal travels in SQL as text of this prefix
-// and a count of months, which date + and - take (see OraFunctions.cpp).
-constexpr const char* MonthsMarker = "oraserver-months:";
-
 // A name as SQLite has it (a quoted Oracle name with small letters carries a
 // tilde before each) as Oracle writes it.
 std::string OracleName(const std::string& SqliteName);

@@ -735,6 +735,173 @@ int64_t MonthIntervalText(std::string_view Text) {
   return (Negative ? -1 : 1) * (Years * 12 + Months);
 }
 
+std::string MarkedDayInterval(const TDecimal& Seconds) {
+  std::string Out = MarkedNumber(Seconds);
+  Out.insert(Out.begin() + 1, DayIntervalTag);
+  return Out;
+}
+
+// The marked number of an interval of Tag, else empty.
+static std::string TaggedNumber(std::string_view Text, char Tag) {
+  if (Text.size() < 3 || Text[0] != ValueMark || Text[1] != Tag)
+    return {};
+  std::string Number(1, ValueMark);
+  Number.append(Text.substr(2));
+  return Number;
+}
+
+bool ParseDayInterval(std::string_view Text, TDecimal& Seconds) {
+  const std::string Number = TaggedNumber(Text, DayIntervalTag);
+  return !Number.empty() && ParseMarkedNumber(Number, Seconds);
+}
+
+std::string MarkedMonthInterval(int64_t Months) {
+  std::string Out = MarkedInteger(Months);
+  Out.insert(Out.begin() + 1, MonthIntervalTag);
+  return Out;
+}
+
+bool ParseMonthInterval(std::string_view Text, int64_t& Months) {
+  const std::string Number = TaggedNumber(Text, MonthIntervalTag);
+  if (Number.empty())
+    return false;
+  const TSqlValue V = MarkedNumberValue(Number);
+  Months = V.Int;
+  return V.Kind == TSqlValue::vkInteger;
+}
+
+// A whole non-negative decimal of up to 18 digits as an integer.
+static int64_t WholeOf(const TDecimal& D) {
+  return std::strtoll(DecimalText(RoundDecimal(D, 0, /*Round=*/false)).c_str(), nullptr, 10);
+}
+
+std::string EncodeDaySeconds(const TDecimal& Seconds, int FractionDigits) {
+  TDecimal Magnitude = RoundDecimal(Seconds, std::clamp(FractionDigits, 0, 9));
+  const bool Negative = Magnitude.Negative && !Magnitude.IsZero();
+  Magnitude.Negative = false;
+  static const TDecimal MostSeconds = DecimalOfInteger(int64_t(1000000000) * 86400);
+  if (CompareDecimals(Magnitude, MostSeconds) >= 0)
+    ThrowOra(1873, "the leading precision of the interval is too small");
+  const TDecimal Whole = RoundDecimal(Magnitude, 0, /*Round=*/false);
+  const int64_t Total = WholeOf(Whole);
+  const int64_t Nanos =
+      WholeOf(MultiplyDecimals(SubtractDecimals(Magnitude, Whole), DecimalOfInteger(1000000000)));
+  const int64_t Sign = Negative ? -1 : 1;
+  std::string B;
+  PutU32(B, Sign * (Total / 86400));
+  B.push_back(static_cast<char>(Sign * (Total / 3600 % 24) + IntervalOffset));
+  B.push_back(static_cast<char>(Sign * (Total / 60 % 60) + IntervalOffset));
+  B.push_back(static_cast<char>(Sign * (Total % 60) + IntervalOffset));
+  PutU32(B, Sign * Nanos);
+  return B;
+}
+
+TDecimal DecodeDaySeconds(std::string_view B) {
+  if (B.size() != 11)
+    ThrowProtocolError("INTERVAL DAY TO SECOND of " + std::to_string(B.size()) + " bytes");
+  const auto Field = [&](size_t I) {
+    return static_cast<int64_t>(static_cast<uint8_t>(B[I])) - IntervalOffset;
+  };
+  const int64_t Whole = GetU32(B, 0) * 86400 + Field(4) * 3600 + Field(5) * 60 + Field(6);
+  return AddDecimals(DecimalOfInteger(Whole),
+                     DivideDecimals(DecimalOfInteger(GetU32(B, 7)), DecimalOfInteger(1000000000)));
+}
+
+// The digits of the whole part of a literal's leading field, leading zeros
+// not counted.
+static int LeadingDigitCount(const TDecimal& D) {
+  return D.IsZero() ? 0 : std::max(LeadingPower(D) + 1, 0);
+}
+
+[[noreturn]] static void LeadingTooSmall() {
+  ThrowOra(1873, "the leading precision of the interval is too small");
+}
+
+// Literal text without blanks around it and its sign.
+static std::string LiteralBody(std::string_view Text, bool& Negative) {
+  std::string T = Unsigned(Text, Negative);
+  T.erase(T.find_last_not_of(' ') + 1);
+  return T;
+}
+
+// Digits at T[P] on (with a fraction when Fraction), as a decimal; P moves
+// past them. Throws ORA-01867 when there are none.
+static TDecimal FieldValue(const std::string& T, size_t& P, bool Fraction) {
+  const size_t Start = P;
+  while (P < T.size() && std::isdigit(static_cast<unsigned char>(T[P])))
+    ++P;
+  if (Fraction && P < T.size() && T[P] == '.') {
+    ++P;
+    while (P < T.size() && std::isdigit(static_cast<unsigned char>(T[P])))
+      ++P;
+  }
+  TDecimal D;
+  if (P == Start || !ParseDecimal(T.substr(Start, P - Start), D))
+    BadInterval();
+  return D;
+}
+
+TDecimal DayIntervalLiteral(std::string_view Text, TIntervalField Leading, TIntervalField Trailing,
+                            int LeadingDigits, int FractionDigits) {
+  bool Negative = false;
+  const std::string T = LiteralBody(Text, Negative);
+  // Per field from DAY on: its seconds, the bound of a trailing field and
+  // the error beyond it.
+  static const struct {
+    int64_t Seconds;
+    int Most;
+    int Error;
+    const char* Message;
+  } Fields[] = {{86400, 0, 0, ""},
+                {3600, 23, 1850, "hour must be between 0 and 23"},
+                {60, 59, 1851, "minutes must be between 0 and 59"},
+                {1, 59, 1852, "seconds must be between 0 and 59"}};
+  TDecimal Total;
+  size_t P = 0;
+  for (int F = Leading; F <= Trailing; ++F) {
+    const auto& Field = Fields[F - ifDay];
+    if (F != Leading) {
+      if (P >= T.size() || T[P] != (F == ifHour ? ' ' : ':'))
+        BadInterval();
+      ++P;
+    }
+    const TDecimal V = FieldValue(T, P, F == ifSecond);
+    if (F == Leading && LeadingDigitCount(V) > LeadingDigits)
+      LeadingTooSmall();
+    if (F != Leading && CompareDecimals(V, DecimalOfInteger(Field.Most + 1)) >= 0)
+      ThrowOra(Field.Error, Field.Message);
+    Total = AddDecimals(Total, MultiplyDecimals(V, DecimalOfInteger(Field.Seconds)));
+  }
+  if (P != T.size())
+    BadInterval();
+  Total = RoundDecimal(Total, std::clamp(FractionDigits, 0, 9));
+  Total.Negative = Negative && !Total.IsZero();
+  return Total;
+}
+
+int64_t MonthIntervalLiteral(std::string_view Text, TIntervalField Leading, TIntervalField Trailing,
+                             int LeadingDigits) {
+  bool Negative = false;
+  const std::string T = LiteralBody(Text, Negative);
+  size_t P = 0;
+  const TDecimal First = FieldValue(T, P, /*Fraction=*/false);
+  if (LeadingDigitCount(First) > LeadingDigits)
+    LeadingTooSmall();
+  int64_t Months = WholeOf(First) * (Leading == ifYear ? 12 : 1);
+  if (Trailing == ifMonth && Leading == ifYear) {
+    if (P >= T.size() || T[P] != '-')
+      BadInterval();
+    ++P;
+    const int64_t Month = WholeOf(FieldValue(T, P, /*Fraction=*/false));
+    if (Month > 11)
+      ThrowOra(1843, "not a valid month");
+    Months += Month;
+  }
+  if (P != T.size())
+    BadInterval();
+  return Negative ? -Months : Months;
+}
+
 std::string TypeOid(std::string_view Name) {
   if (Name == "SYS.XMLTYPE") // the fixed OID servers give SYS.XMLTYPE
     return std::string("\0\0\0\0\0\0\0\0\0\0\0\0\0\x02\x01\0", 16);

@@ -5,6 +5,7 @@
 
 #include "oracle/client/OraDateTimeUni.h"
 #include "testing/oraserver/OraDatabase.h"
+#include "testing/oraserver/OraDecimal.h"
 
 #include <string>
 #include <string_view>
@@ -96,9 +97,8 @@ std::string EncodeTimestampTZ(std::string_view Text);
 // ETnsProtocolError for bytes that are no valid date.
 std::string DecodeDateTime(std::string_view Bytes, TStampForm Form);
 
-// Intervals: INTERVAL DAY TO SECOND is kept as a count of days, INTERVAL
-// YEAR TO MONTH as text of MonthsMarker and a count of months (the forms
-// date arithmetic takes). Their bytes: days, hours, minutes, seconds and
+// Intervals' bytes (a DAY TO SECOND of a count of days, a YEAR TO MONTH of
+// months): days, hours, minutes, seconds and
 // nanoseconds (11), years and months (5), each field biased and signed as
 // the whole. Decoding throws ETnsProtocolError for bytes of another size.
 std::string EncodeIntervalDS(double Days, int FractionDigits = 9);
@@ -109,6 +109,41 @@ int64_t DecodeIntervalYM(std::string_view Bytes);
 // ("[+|-]y-m") as months. Throw EOraReply ORA-01867 for other text.
 double DayIntervalText(std::string_view Text);
 int64_t MonthIntervalText(std::string_view Text);
+
+// An INTERVAL DAY TO SECOND that SQL computes with (a literal, NUMTODSINTERVAL,
+// TO_DSINTERVAL, a bind, interval and time stamp arithmetic) is kept as its
+// seconds, exact: ValueMark, DayIntervalTag and the marked number of the
+// seconds without its own ValueMark, so that such values order under memcmp
+// as the intervals do and a result column of them tells its type.
+constexpr char DayIntervalTag = 'S';
+std::string MarkedDayInterval(const TDecimal& Seconds);
+// True, with the seconds, for text of that form.
+bool ParseDayInterval(std::string_view Text, TDecimal& Seconds);
+// An INTERVAL YEAR TO MONTH likewise: ValueMark, MonthIntervalTag and the
+// marked number of its months.
+constexpr char MonthIntervalTag = 'Y';
+std::string MarkedMonthInterval(int64_t Months);
+bool ParseMonthInterval(std::string_view Text, int64_t& Months);
+// INTERVAL DAY TO SECOND bytes of Seconds, FractionDigits of the seconds'
+// fraction kept (rounded). Throws EOraReply ORA-01873 for more than
+// 999999999 days.
+std::string EncodeDaySeconds(const TDecimal& Seconds, int FractionDigits);
+// The seconds of INTERVAL DAY TO SECOND bytes; throws as DecodeIntervalDS.
+TDecimal DecodeDaySeconds(std::string_view Bytes);
+// The fields of an interval literal, from the leading to the trailing one.
+enum TIntervalField { ifYear, ifMonth, ifDay, ifHour, ifMinute, ifSecond };
+// The text of INTERVAL 'text' Leading(LeadingDigits) TO Trailing(FractionDigits)
+// of days to seconds ("d hh:mi:ss.f" and its parts from Leading to
+// Trailing): its seconds, the fraction rounded to FractionDigits. Throws
+// EOraReply ORA-01867 for text of another form, ORA-01873 when the leading
+// field has more than LeadingDigits digits, ORA-01850, -01851 or -01852 for
+// an hour, minute or second out of range.
+TDecimal DayIntervalLiteral(std::string_view Text, TIntervalField Leading, TIntervalField Trailing,
+                            int LeadingDigits, int FractionDigits);
+// The same for years and months ("y-m", "y" or "m"): months. ORA-01843 for
+// a month above 11 after years.
+int64_t MonthIntervalLiteral(std::string_view Text, TIntervalField Leading, TIntervalField Trailing,
+                             int LeadingDigits);
 
 // The 16-byte OID of an object or collection type, made from its name (the
 // dictionary's TYPE_OID and the type OID of object values and binds);

@@ -2,6 +2,8 @@
 // parser; the full protocol is checked by the oracledb suite beside this file.
 #include "testing/oraserver/OraServer.h"
 
+#include "oracle/direct/DirectConnection.h"
+#include "oracle/direct/DirectConsts.h"
 #include "testing/TestUtils.h"
 #include "testing/oraserver/OraMessages.h"
 #include "testing/oraserver/TnsPacket.h"
@@ -219,6 +221,47 @@ TEST(OraServerTest, ConnectRefusesUnknownNamesAndAcceptsKnownOnes) {
     // Framing lost: the server drops the connection.
     Client.Send(std::string("\x00\x00\x00\x05\x06\x00\x00\x00", 8));
     EXPECT_EQ(Client.Receive(true).Type, 0);
+  }
+  Server.Stop();
+}
+
+// A preliminary connection (SYSPRELIM, for starting an instance) needs
+// SYSDBA or SYSOPER, which no user of the server holds: it is refused with
+// ORA-01031 once the password checks out, never taken as a normal session.
+// The thin client cannot ask for one, so the Direct client sends the mode.
+TEST(OraServerTest, RefusesPreliminaryConnections) {
+  TOraServerConfig Cfg;
+  Cfg.Services = {"ORCLPDB1"};
+  Cfg.Users = {{"scott", "tiger"}};
+  TOraServer Server(Cfg);
+  Server.Start();
+  struct Case {
+    uint32_t Mode;
+    const char* Password;
+    int Error; // 0: logged on
+  };
+  const Case Cases[] = {
+      {0, "tiger", 0},
+      {AuthModePrelim | 0x20, "tiger", 1031}, // with SYSDBA
+      {AuthModePrelim | 0x40, "tiger", 1031}, // with SYSOPER
+      {AuthModePrelim, "tiger", 1031},
+      {AuthModePrelim | 0x20, "wrong", 1017}, // the password first
+  };
+  const std::string Address = "127.0.0.1:" + std::to_string(Server.Port()) + "/ORCLPDB1";
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << C.Mode << ", password " << C.Password);
+    TDirectConnection Conn;
+    TDirectConnectOptions Options;
+    Options.AuthMode = C.Mode;
+    int Error = 0;
+    try {
+      Conn.Connect(Address, "scott", C.Password, Options);
+    } catch (const EDirectError& E) {
+      Error = E.ErrorCode();
+    }
+    EXPECT_EQ(Error, C.Error);
+    EXPECT_EQ(Conn.Connected(), C.Error == 0);
+    Conn.Disconnect();
   }
   Server.Stop();
 }

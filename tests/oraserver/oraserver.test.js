@@ -1964,6 +1964,144 @@ test('keeps time stamps in their precision and zone and converts dates as Oracle
   });
 });
 
+// Intervals are values of their own types: literals, NUMTODSINTERVAL and
+// NUMTOYMINTERVAL, datetime and interval arithmetic and interval columns come
+// back as INTERVAL DAY TO SECOND (183) and YEAR TO MONTH (182); a CAST to
+// CHAR(n) is a CHAR (96) padded to n.
+test('answers interval literals, arithmetic and columns and CHAR casts with their Oracle types', async () => {
+  const DS = 'INTERVAL DAY TO SECOND', YM = 'INTERVAL YEAR TO MONTH';
+  const ds = (days, hours, minutes, seconds, fseconds = 0) => ({ days, hours, minutes, seconds, fseconds });
+  const ym = (years, months) => ({ years, months });
+  // Each case: SQL, then the types and rows Oracle returns, or its error.
+  const cases = [
+    // Literals of every unit, signed, with their precisions.
+    ["SELECT INTERVAL '1 02:03:04.5' DAY TO SECOND, INTERVAL '2-3' YEAR TO MONTH FROM dual",
+      [DS, YM], [[ds(1, 2, 3, 4, 500000000), ym(2, 3)]]],
+    ["SELECT INTERVAL '5' DAY, INTERVAL '3' HOUR, INTERVAL '90' MINUTE, INTERVAL '4:05' MINUTE TO SECOND, " +
+      "INTERVAL '7' YEAR, INTERVAL '14' MONTH FROM dual", [DS, DS, DS, DS, YM, YM],
+    [[ds(5, 0, 0, 0), ds(0, 3, 0, 0), ds(0, 1, 30, 0), ds(0, 0, 4, 5), ym(7, 0), ym(1, 2)]]],
+    ["SELECT INTERVAL '-1 02:00:00' DAY TO SECOND, INTERVAL '-2-3' YEAR TO MONTH FROM dual",
+      [DS, YM], [[ds(-1, -2, 0, 0), ym(-2, -3)]]],
+    ["SELECT INTERVAL '12.1234567' SECOND, INTERVAL '12.1234567' SECOND(2, 3), INTERVAL '100' DAY(3) FROM dual",
+      [DS, DS, DS], [[ds(0, 0, 0, 12, 123457000), ds(0, 0, 0, 12, 123000000), ds(100, 0, 0, 0)]]],
+    ["SELECT INTERVAL '100' DAY FROM dual", 1873],
+    ["SELECT INTERVAL '1 25:00:00' DAY TO SECOND FROM dual", 1850],
+    ["SELECT INTERVAL '2-13' YEAR TO MONTH FROM dual", 1843],
+    ["SELECT INTERVAL '1:2' DAY TO SECOND FROM dual", 1867],
+    ["SELECT INTERVAL '1' DAY(10) FROM dual", 30088],
+    // Datetime +/- interval keeps the datetime's type; a TIMESTAMP minus a
+    // datetime is a DAY TO SECOND.
+    ["SELECT DATE '2024-01-01' + INTERVAL '1 12:00:00' DAY TO SECOND, INTERVAL '1' MONTH + DATE '2024-01-15' FROM dual",
+      ['DATE', 'DATE'], [['2024-01-02T12:00:00.000Z', '2024-02-15T00:00:00.000Z']]],
+    ["SELECT TIMESTAMP '2024-01-01 10:00:00' + INTERVAL '1 02:03:04.5' DAY TO SECOND, " +
+      "TIMESTAMP '2024-03-01 00:00:00.25' - INTERVAL '0.5' SECOND FROM dual",
+      ['TIMESTAMP', 'TIMESTAMP'], [['2024-01-02T12:03:04.500Z', '2024-02-29T23:59:59.750Z']]],
+    ["SELECT TO_CHAR(TIMESTAMP '2024-01-01 23:00:00 +02:00' + INTERVAL '3' HOUR, 'YYYY-MM-DD HH24:MI TZH:TZM') FROM dual",
+      ['VARCHAR2'], [['2024-01-02 02:00 +02:00']]],
+    ["SELECT TIMESTAMP '2024-01-01 10:00:00' - TIMESTAMP '2023-12-31 09:29:59.5', " +
+      "DATE '2024-01-02' - TIMESTAMP '2024-01-01 12:00:00 +02:00' FROM dual",
+      [DS, DS], [[ds(1, 0, 30, 0, 500000000), ds(0, 14, 0, 0)]]],
+    // Interval arithmetic and its refusals.
+    ["SELECT INTERVAL '1 02:03:04.5' DAY TO SECOND + INTERVAL '5' DAY, INTERVAL '1' DAY * 1.5, " +
+      "2 * INTERVAL '1:30' HOUR TO MINUTE, INTERVAL '1' DAY / 3, -INTERVAL '1' DAY FROM dual",
+      [DS, DS, DS, DS, DS],
+      [[ds(6, 2, 3, 4, 500000000), ds(1, 12, 0, 0), ds(0, 3, 0, 0), ds(0, 8, 0, 0), ds(-1, 0, 0, 0)]]],
+    ["SELECT INTERVAL '1-6' YEAR TO MONTH - INTERVAL '8' MONTH, INTERVAL '1' YEAR * 1.5 FROM dual",
+      [YM, YM], [[ym(0, 10), ym(1, 6)]]],
+    ["SELECT CASE WHEN INTERVAL '9' MONTH < INTERVAL '10' MONTH AND INTERVAL '-1' DAY > INTERVAL '-2' DAY " +
+      "AND INTERVAL '1-2' YEAR TO MONTH = NUMTOYMINTERVAL(14, 'MONTH') THEN 'ordered' END FROM dual",
+    ['VARCHAR2'], [['ordered']]],
+    ["SELECT INTERVAL '1' DAY + 1 FROM dual", 30081],
+    ["SELECT INTERVAL '1' DAY + INTERVAL '1' MONTH FROM dual", 30081],
+    // NUMTODSINTERVAL and NUMTOYMINTERVAL: any case of the unit.
+    ["SELECT NUMTODSINTERVAL(1.5, 'DAY'), NUMTODSINTERVAL(90, 'minute'), NUMTODSINTERVAL(3600.25, 'SECOND'), " +
+      "NUMTODSINTERVAL(-2, 'Hour') FROM dual", [DS, DS, DS, DS],
+    [[ds(1, 12, 0, 0), ds(0, 1, 30, 0), ds(0, 1, 0, 0, 250000000), ds(0, -2, 0, 0)]]],
+    ["SELECT NUMTOYMINTERVAL(14, 'MONTH'), NUMTOYMINTERVAL(1.5, 'year'), NUMTOYMINTERVAL(NULL, 'YEAR') FROM dual",
+      [YM, YM, YM], [[ym(1, 2), ym(1, 6), null]]],
+    ["SELECT NUMTODSINTERVAL(1, 'WEEK') FROM dual", 1760],
+    ["SELECT NUMTOYMINTERVAL(1e9, 'YEAR') FROM dual", 1873],
+    ["SELECT DATE '2024-01-31' + NUMTOYMINTERVAL(1, 'MONTH') FROM dual", 1839],
+    // EXTRACT of the fields an interval has, signed as the interval.
+    ["SELECT EXTRACT(DAY FROM INTERVAL '-1 02:03:04.5' DAY TO SECOND), " +
+      "EXTRACT(HOUR FROM INTERVAL '-1 02:03:04.5' DAY TO SECOND), " +
+      "EXTRACT(MINUTE FROM INTERVAL '1 02:03:04.5' DAY TO SECOND), " +
+      "EXTRACT(SECOND FROM INTERVAL '-1 02:03:04.5' DAY TO SECOND), " +
+      "EXTRACT(YEAR FROM INTERVAL '2-3' YEAR TO MONTH), EXTRACT(MONTH FROM INTERVAL '-2-3' YEAR TO MONTH) FROM dual",
+      ['NUMBER', 'NUMBER', 'NUMBER', 'NUMBER', 'NUMBER', 'NUMBER'], [[-1, -2, 3, -4.5, 2, -3]]],
+    ["SELECT EXTRACT(YEAR FROM INTERVAL '1' DAY) FROM dual", 30076],
+    ["SELECT EXTRACT(SECOND FROM INTERVAL '1' MONTH) FROM dual", 30076],
+    // Intervals as text: as Oracle writes the default precisions.
+    ["SELECT TO_CHAR(INTERVAL '1 02:03:04.5' DAY TO SECOND), 'x' || INTERVAL '2-3' YEAR TO MONTH FROM dual",
+      ['VARCHAR2', 'VARCHAR2'], [['+01 02:03:04.500000', 'x+02-03']]],
+    // CAST to CHAR(n): a CHAR padded to n; to an interval type.
+    ["SELECT CAST('ab' AS CHAR(5)), CAST(12 AS CHAR(4)), CAST('ab' AS VARCHAR2(5)) FROM dual",
+      ['CHAR', 'CHAR', 'VARCHAR2'], [['ab   ', '12  ', 'ab']]],
+    ["SELECT CAST('1 02:00:00' AS INTERVAL DAY TO SECOND), CAST('3-4' AS INTERVAL YEAR TO MONTH) FROM dual",
+      [DS, YM], [[ds(1, 2, 0, 0), ym(3, 4)]]],
+    ["SELECT CAST(5 AS INTERVAL DAY TO SECOND) FROM dual", 932],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, types, rows] of cases) {
+      if (typeof types === 'number') {
+        await assert.rejects(conn.execute(sql), { errorNum: types }, sql);
+        continue;
+      }
+      const r = await conn.execute(sql);
+      assert.deepStrictEqual(r.metaData.map((m) => m.dbTypeName), types, sql);
+      assert.deepStrictEqual(JSON.parse(JSON.stringify(r.rows)), rows, sql);
+    }
+    // Interval columns keep their precisions: the fraction rounded, text
+    // converted, numbers and too many days refused; they order, compare,
+    // sum and bind as intervals.
+    await conn.execute('CREATE TABLE spans (id NUMBER, ym INTERVAL YEAR(3) TO MONTH, ' +
+      'ds INTERVAL DAY(3) TO SECOND(2))');
+    try {
+      await conn.execute("INSERT INTO spans VALUES (1, INTERVAL '2-3' YEAR TO MONTH, " +
+        "INTERVAL '1 02:03:04.567' DAY TO SECOND)");
+      await conn.execute("INSERT INTO spans VALUES (2, NUMTOYMINTERVAL(-5, 'MONTH'), NUMTODSINTERVAL(100.25, 'HOUR'))");
+      await conn.execute("INSERT INTO spans VALUES (3, '1-6', '2 03:00:00')");
+      await assert.rejects(conn.execute('INSERT INTO spans VALUES (4, NULL, 7)'), { errorNum: 932 });
+      await assert.rejects(conn.execute("INSERT INTO spans VALUES (4, NULL, NUMTODSINTERVAL(1000, 'DAY'))"),
+        { errorNum: 1873 });
+      await assert.rejects(conn.execute("INSERT INTO spans VALUES (4, INTERVAL '1' DAY, NULL)"), { errorNum: 932 });
+      const all = await conn.execute('SELECT id, ym, ds FROM spans ORDER BY ds');
+      assert.deepStrictEqual(all.metaData.map((m) => m.dbTypeName), ['NUMBER', YM, DS]);
+      assert.deepStrictEqual(JSON.parse(JSON.stringify(all.rows)), [
+        [1, ym(2, 3), ds(1, 2, 3, 4, 570000000)], [3, ym(1, 6), ds(2, 3, 0, 0)], [2, ym(0, -5), ds(4, 4, 15, 0)]]);
+      assert.deepStrictEqual((await conn.execute(
+        "SELECT id FROM spans WHERE ds > INTERVAL '2' DAY AND ym < INTERVAL '2' YEAR ORDER BY id")).rows, [[2], [3]]);
+      const sums = await conn.execute('SELECT SUM(ds), MAX(ds), SUM(ym) FROM spans');
+      assert.deepStrictEqual(sums.metaData.map((m) => m.dbTypeName), [DS, DS, YM]);
+      assert.deepStrictEqual(JSON.parse(JSON.stringify(sums.rows)),
+        [[ds(7, 9, 18, 4, 570000000), ds(4, 4, 15, 0), ym(3, 4)]]);
+      const bound = await conn.execute('SELECT id FROM spans WHERE ds = :1 + INTERVAL \'1\' DAY', [
+        { val: new oracledb.IntervalDS({ days: 1, hours: 3 }), type: oracledb.DB_TYPE_INTERVAL_DS }]);
+      assert.deepStrictEqual(bound.rows, [[3]]);
+      // Interval binds in and out of a block.
+      const outs = await conn.execute("BEGIN :a := INTERVAL '1 02:00:00.25' DAY TO SECOND; " +
+        "  :b := NUMTOYMINTERVAL(14, 'MONTH'); :c := :d + INTERVAL '1' HOUR; END;", {
+        a: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_INTERVAL_DS },
+        b: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_INTERVAL_YM },
+        c: { dir: oracledb.BIND_OUT, type: oracledb.DB_TYPE_INTERVAL_DS },
+        d: { val: new oracledb.IntervalDS({ hours: 2 }), type: oracledb.DB_TYPE_INTERVAL_DS } });
+      assert.deepStrictEqual(JSON.parse(JSON.stringify(outs.outBinds)),
+        { a: ds(1, 2, 0, 0, 250000000), b: ym(1, 2), c: ds(0, 3, 0, 0) });
+      // A PL/SQL variable of an interval type stores into a column.
+      await conn.execute("DECLARE v INTERVAL DAY TO SECOND; BEGIN v := INTERVAL '1 00:00:01' DAY TO SECOND; " +
+        'INSERT INTO spans VALUES (5, NULL, v); END;');
+      assert.deepStrictEqual(JSON.parse(JSON.stringify(
+        (await conn.execute('SELECT ds FROM spans WHERE id = 5')).rows)), [[ds(1, 0, 0, 1)]]);
+      // CHAR columns stay CHAR through a subquery and a CAST.
+      const chars = await conn.execute("SELECT c, CAST(id AS CHAR(3)) FROM (SELECT code c, 7 id FROM codes WHERE code = 'ab')");
+      assert.deepStrictEqual(chars.metaData.map((m) => m.dbTypeName), ['CHAR', 'CHAR']);
+      assert.deepStrictEqual(chars.rows, [['ab  ', '7  ']]);
+    } finally {
+      await conn.execute('DROP TABLE spans');
+    }
+  });
+});
+
 // A PL/SQL variable keeps what its declared type keeps: each value assigned
 // is converted, padded, rounded or refused as Oracle does.
 test('converts values assigned to PL/SQL variables to their declared types', async () => {
@@ -2409,6 +2547,34 @@ test('runs the PL/SQL of set-up scripts and stored code: EXCEPTION_INIT, names, 
     // A type of the package's body; a packaged function called without ().
     assert.deepStrictEqual((await conn.execute('BEGIN :n := item_lists.distinct_names; END;',
       { n: out(oracledb.NUMBER) })).outBinds, { n: 3 });
+    // A function returning an associative array type of its package's spec,
+    // taken whole by an assignment and an initializer; in a scalar's place
+    // it is PLS-00382, as Oracle's.
+    await conn.execute(`CREATE OR REPLACE PACKAGE name_maps AS
+        TYPE t_by_id IS TABLE OF VARCHAR2(20) INDEX BY PLS_INTEGER;
+        FUNCTION by_id RETURN t_by_id;
+      END name_maps;`);
+    await conn.execute(`CREATE OR REPLACE PACKAGE BODY name_maps AS
+        FUNCTION by_id RETURN t_by_id IS
+          m t_by_id;
+        BEGIN
+          FOR r IN (SELECT id, name FROM setup_items) LOOP m(r.id) := r.name; END LOOP;
+          RETURN m;
+        END;
+      END name_maps;`);
+    const maps = [
+      ['DECLARE m name_maps.t_by_id; BEGIN m := name_maps.by_id; :r := m.COUNT || m(m.FIRST) || m.LAST; END;',
+        '3a!!30'],
+      ['DECLARE m name_maps.t_by_id := name_maps.by_id(); i PLS_INTEGER; BEGIN i := m.NEXT(10); :r := m(i); END;',
+        'b!'],
+      ['DECLARE n NUMBER; BEGIN n := name_maps.by_id; :r := n; END;', 6550],
+    ];
+    for (const [block, expected] of maps) {
+      if (typeof expected === 'number')
+        await assert.rejects(conn.execute(block, { r: out() }), { errorNum: expected, message: /PLS-00382/ }, block);
+      else
+        assert.deepStrictEqual((await conn.execute(block, { r: out() })).outBinds, { r: expected }, block);
+    }
     // The DBMS_LOB calls applications make on LOB variables, UTL_RAW's
     // number bytes.
     const lob = await conn.execute(`DECLARE a CLOB; b CLOB := 'abcdef'; r RAW(10);
@@ -2427,7 +2593,7 @@ test('runs the PL/SQL of set-up scripts and stored code: EXCEPTION_INIT, names, 
     assert.deepStrictEqual(lob.outBinds, { same: 0, other: -1, len: 2, num: 42 });
     assert.deepStrictEqual((await conn.execute('SELECT UTL_RAW.CAST_FROM_NUMBER(-1.5) FROM dual')).rows,
       [[Buffer.from([0x3e, 0x64, 0x33, 0x66])]]);
-    for (const object of ['PACKAGE item_lists', 'FUNCTION ten', 'FUNCTION sum_to', 'PROCEDURE put_item',
+    for (const object of ['PACKAGE item_lists', 'PACKAGE name_maps', 'FUNCTION ten', 'FUNCTION sum_to', 'PROCEDURE put_item',
       'TABLE setup_items'])
       await conn.execute(`DROP ${object}`);
   });

@@ -1062,7 +1062,7 @@ TEST_F(OraCommandUniTest, DmlReturningInto) {
   TOraParamDesc* At = Param(Put.get(), u"at", pdInput, odtTimeStamp);
   TOraParamDesc* Span = Param(Put.get(), u"span", pdInput, odtIntervalDS);
   StampOf(At)->Construct(2020, 1, 2, 3, 4, 5, 600000000, u"");
-  IntervalOf(Span)->SetDaySecond(1, 12, 0, 0, 0); // the test server keeps days as a double
+  IntervalOf(Span)->SetDaySecond(1, 12, 0, 0, 0);
   Put->Execute();
   auto Upd = NewCommand(u"UPDATE stamps SET span = span + span WHERE id = 1 "
                         u"RETURNING at, span INTO :at, :span");
