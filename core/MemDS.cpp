@@ -769,9 +769,12 @@ TGetResult TMemDataSet::FetchRecord(TRecordBuffer Buffer, TGetMode GetMode, bool
   AddBufferRef(Buffer);
   if (!FCacheCalcFields)
     GetCalcFields(Buffer);
-  TRecBookmark Bookmark;
-  FData->GetBookmark(&Bookmark);
-  std::memcpy(Buffer + FBookmarkOfs, &Bookmark, sizeof(Bookmark));
+  // Written in place (the packed bookmark fits any address): a copy of a
+  // bookmark just written field by field reads it back wider than it was
+  // stored, which stalls the load on every record a browse fetches.
+  auto* Bookmark = reinterpret_cast<TRecBookmark*>(Buffer + FBookmarkOfs);
+  *Bookmark = TRecBookmark(); // a record set may fill in part of it
+  FData->GetBookmark(Bookmark);
   return grOK;
 }
 

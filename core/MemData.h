@@ -1482,17 +1482,35 @@ bool TMemData::WalkRecords(bool Backward, TStop&& Stop) {
     Item = CurrentItem ? CurrentItem->Next : FirstItem;
   }
   PBlockHeader Block = nullptr;
-  for (; Item; Item = Backward ? Item->Prev : Item->Next) {
+  // The item after one is most often the slot beside it (a fetch fills a
+  // block from its last slot down): when the link names that slot, the walk
+  // steps there by address, so that the processor goes on to the next
+  // records while the link's own load still waits on memory. The test is
+  // kept opaque to the compiler, which would otherwise see that both ways
+  // give the link's value and keep only the load.
+  const auto Stride = static_cast<uintptr_t>(SizeOfItemHeader + FBlockMan->RecordSize);
+  const uintptr_t Step = Backward ? Stride : 0 - Stride; // wraps: a step down
+  while (Item) {
     if (Item->Block != Block) {
       PrefetchBlocks(Item->Block, Backward, /*Continued=*/Block != nullptr);
       Block = Item->Block;
     }
     // The filter's answer is kept per item; only an unchecked one asks.
-    if (Item->FilterResult != fsNotOmitted && OmitRecord(Item))
-      continue;
-    if (Stop(static_cast<const uint8_t*>(TBlockManager::GetRecordPtr(Item)))) {
+    if ((Item->FilterResult == fsNotOmitted || !OmitRecord(Item)) &&
+        Stop(static_cast<const uint8_t*>(TBlockManager::GetRecordPtr(Item)))) {
       CurrentItem = Item;
       return true;
+    }
+    PItemHeader Linked = Backward ? Item->Prev : Item->Next;
+    const uintptr_t Beside = reinterpret_cast<uintptr_t>(Item) + Step;
+    bool Adjacent = reinterpret_cast<uintptr_t>(Linked) == Beside;
+    asm("" : "+r"(Adjacent));
+    if (__builtin_expect(Adjacent, 1)) {
+      Item = reinterpret_cast<PItemHeader>(Beside);
+    } else {
+      // A branch, not a conditional move, which would wait for the link.
+      asm volatile("" : "+r"(Linked));
+      Item = Linked;
     }
   }
   CurrentItem = nullptr;

@@ -423,6 +423,51 @@ TEST(MemDSEditTest, LocateScansIntegerKeysInPlace) {
   EXPECT_FALSE(DataSet->Locate(u"ID", Variant(7), {}));
 }
 
+// A sort relinks the records without moving them: the scan follows the
+// links, not the records' places, whether a neighbour in the list lies beside
+// a record, far from it or in another block, going forward and backward.
+TEST(MemDSEditTest, LocateScansInListOrderAfterASort) {
+  constexpr int Count = 100;
+  std::vector<std::vector<Variant>> Rows;
+  for (int I = 1; I <= Count; ++I) // K: partly in the fetch order, partly scattered
+    Rows.push_back({Variant(I), Variant(I % 3 == 0 ? I : (I * 37) % Count), Variant(I % 7)});
+  auto DataSet = MakeDataSet({{u"ID", dtInt32}, {u"K", dtInt32}, {u"S", dtInt16}}, Rows);
+  DataSet->Open();
+  TField* Id = DataSet->FieldByName(u"ID");
+  for (const char16_t* Order : {u"K", u"K DESC"}) {
+    SCOPED_TRACE(StringToUtf8(Order));
+    DataSet->SetIndexFieldNames(Order);
+    // The IDs in list order, and those of every S = 3 record in it.
+    std::vector<int> Ids, Threes;
+    for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+      Ids.push_back(Id->AsInteger());
+      if (DataSet->FieldByName(u"S")->AsInteger() == 3)
+        Threes.push_back(Id->AsInteger());
+    }
+    ASSERT_EQ(Ids.size(), size_t(Count));
+    ASSERT_GE(Threes.size(), 3u);
+    DataSet->First();
+    EXPECT_TRUE(DataSet->Locate(u"S", Variant(3), {}));
+    EXPECT_EQ(Id->AsInteger(), Threes.front());
+    EXPECT_TRUE(DataSet->LocateEx(u"S", Variant(3), {lxNext}));
+    EXPECT_EQ(Id->AsInteger(), Threes[1]);
+    DataSet->Last();
+    EXPECT_TRUE(DataSet->LocateEx(u"S", Variant(3), {lxUp}));
+    EXPECT_EQ(Id->AsInteger(), Threes.back());
+    // Upwards from the last record, which the search starts before.
+    for (const int At : {0, Count / 2, Count - 2, Count - 1}) {
+      const int Want = Ids[size_t(At)];
+      DataSet->First();
+      EXPECT_TRUE(DataSet->Locate(u"ID", Variant(Want), {}));
+      EXPECT_EQ(Id->AsInteger(), Want);
+      DataSet->Last();
+      EXPECT_EQ(DataSet->LocateEx(u"ID", Variant(Want), {lxUp}), At != Count - 1);
+      EXPECT_EQ(Id->AsInteger(), At != Count - 1 ? Want : Ids.back());
+    }
+    EXPECT_FALSE(DataSet->Locate(u"ID", Variant(Count + 1), {}));
+  }
+}
+
 TEST(MemDSEditTest, LocateFindsIntegerKeysOfEveryWidth) {
   struct TCase {
     uint16_t DataType;
