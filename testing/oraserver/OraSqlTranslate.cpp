@@ -1595,20 +1595,25 @@ static bool CombinesRows(const std::vector<TToken>& Tokens, const TQueryClauses&
   return false;
 }
 
-// DELETE [FROM] (query) [alias] [WHERE ...]: Oracle deletes the rows of
-// the one table the query reads that the query and the WHERE pick (a view
-// of one table keeps its keys). SQLite deletes from tables only:
+// DELETE [FROM] (query) [alias] [WHERE ...] and UPDATE (query) [alias] SET
+// ... [WHERE ...]: Oracle changes the rows of the one table the query reads
+// that the query and the WHERE pick (a view of one table keeps its keys).
+// SQLite changes tables only:
 //   DELETE FROM t WHERE _rowid_ IN (SELECT oraserver_rid FROM
 //     (SELECT a._rowid_ AS oraserver_rid, items FROM t [a] ...) [alias]
 //     [WHERE ...])
-// The tokens stay where they are (their binds too), the texts around them
-// changed; Table is set to the table's name. ORA-01752 for a query of
-// several tables, ORA-01732 for one that groups, combines or sorts rows.
-static bool DeleteFromQuery(std::vector<TToken>& Tokens, size_t First,
-                            std::vector<std::pair<size_t, std::string>>& Appends,
-                            std::string& Table) {
+// and the same for UPDATE t SET ..., whose SET moves before the query (its
+// binds keep their places by number). A SET target that the query names by
+// an alias of a column is that column. The other tokens stay where they
+// are, the texts around them changed; Table is set to the table's name.
+// ORA-01752 (DELETE) or ORA-01779 (UPDATE) for a query of several tables,
+// ORA-01732 for one that groups, combines or sorts rows.
+static bool DmlOfQuery(std::vector<TToken>& Tokens, size_t First,
+                       std::vector<std::pair<size_t, std::string>>& Appends, std::string& Table,
+                       TBindNumbers& Numbers) {
+  const bool Update = IsWord(Tokens, First, "UPDATE");
   size_t Open = NextSolid(Tokens, First + 1);
-  const size_t From = IsWord(Tokens, Open, "FROM") ? Open : Tokens.size();
+  const size_t From = !Update && IsWord(Tokens, Open, "FROM") ? Open : Tokens.size();
   if (From < Tokens.size())
     Open = NextSolid(Tokens, From + 1);
   if (!IsPunct(Tokens, Open, "(") || !IsWord(Tokens, NextSolid(Tokens, Open + 1), "SELECT"))
@@ -1641,8 +1646,11 @@ static bool DeleteFromQuery(std::vector<TToken>& Tokens, size_t First,
            !IsKeyword(Tokens[K].Upper);
   };
   if (!IsName(NameAt) || Rest + (AliasAt < Tokens.size() ? 1 : 0) != Solid.size() ||
-      (AliasAt < Tokens.size() && !IsName(AliasAt)))
+      (AliasAt < Tokens.size() && !IsName(AliasAt))) {
+    if (Update)
+      ThrowOra(1779, "cannot modify a column which maps to a non key-preserved table");
     ThrowOra(1752, "cannot delete from view without exactly one key-preserved table");
+  }
   if (CombinesRows(Tokens, Q) || Q.End < Close)
     ThrowOra(1732, "data manipulation operation not legal on this view");
   std::string TableText; // without the alias, which the query keeps
@@ -1652,26 +1660,84 @@ static bool DeleteFromQuery(std::vector<TToken>& Tokens, size_t First,
               ? Tokens[NameAt].Text.substr(1, Tokens[NameAt].Text.size() - 2)
               : Tokens[NameAt].Text;
   const std::string Qualifier = Tokens[AliasAt < Tokens.size() ? AliasAt : NameAt].Text;
-  if (From < Tokens.size())
-    Tokens[From].Text.clear();
-  Tokens[First].Text += " FROM " + TableText + " WHERE _rowid_ IN (SELECT oraserver_rid FROM";
   const size_t Select = NextSolid(Tokens, Open + 1);
   Tokens[Select].Text += " " + Qualifier + "._rowid_ AS oraserver_rid,";
-  // The end of the statement's WHERE: RETURNING or the end.
-  size_t End = Close + 1;
+  // The statement's clauses after the query: [alias] [SET ...] [WHERE ...]
+  // up to RETURNING or the end.
+  size_t Set = Tokens.size(), Where = Tokens.size(), End = Close + 1;
   for (int Depth = 0; End < Tokens.size(); ++End) {
     if (IsPunct(Tokens, End, "("))
       ++Depth;
     else if (IsPunct(Tokens, End, ")"))
       --Depth;
+    else if (Depth == 0 && Update && Set == Tokens.size() && IsWord(Tokens, End, "SET"))
+      Set = End;
+    else if (Depth == 0 && Where == Tokens.size() && IsWord(Tokens, End, "WHERE"))
+      Where = End;
     else if (Depth == 0 && (IsWord(Tokens, End, "RETURNING") || IsWord(Tokens, End, "RETURN") ||
                             IsPunct(Tokens, End, ";")))
       break;
   }
-  size_t Last = End;
-  while (Last > 0 && (Tokens[Last - 1].Kind == tkBlank || Tokens[Last - 1].Text.empty()))
-    --Last;
-  Appends.push_back({Last - 1, ")"});
+  // The parenthesis of the rows picked closes after the WHERE.
+  const auto ClosePicked = [&] {
+    size_t Last = End;
+    while (Last > 0 && (Tokens[Last - 1].Kind == tkBlank || Tokens[Last - 1].Text.empty()))
+      --Last;
+    Appends.push_back({Last - 1, ")"});
+  };
+  const std::string Picked = " WHERE _rowid_ IN (SELECT oraserver_rid FROM";
+  if (!Update) {
+    ClosePicked();
+    if (From < Tokens.size())
+      Tokens[From].Text.clear();
+    Tokens[First].Text += " FROM " + TableText + Picked;
+    return true;
+  }
+  if (Set == Tokens.size() || Where < Set)
+    ThrowOra(971, "missing SET keyword");
+  const size_t SetEnd = std::min(Where, End);
+  // The alias of the query, and the columns its items name by aliases.
+  std::string View;
+  const size_t ViewAlias = NextSolid(Tokens, Close + 1);
+  if (ViewAlias < Set && IsName(ViewAlias))
+    View = Tokens[ViewAlias].Upper;
+  std::map<std::string, std::string> Renamed;
+  for (const auto& [A, B] : CommaItems(Tokens, Select + 1, Q.From)) {
+    std::vector<size_t> Item;
+    for (size_t K = A; K < B; ++K)
+      if (Tokens[K].Kind != tkBlank && !IsWord(Tokens, K, "AS"))
+        Item.push_back(K);
+    const size_t N = Item.size();
+    if (N >= 2 && IsName(Item[N - 1]) && IsName(Item[N - 2]))
+      Renamed[Tokens[Item[N - 1]].Upper] = Tokens[Item[N - 2]].Text;
+  }
+  for (const auto& [A, B] : CommaItems(Tokens, Set + 1, SetEnd)) {
+    size_t Target = NextSolid(Tokens, A);
+    if (IsName(Target) && IsPunct(Tokens, NextSolid(Tokens, Target + 1), ".") &&
+        Tokens[Target].Upper == View) {
+      const size_t Dot = NextSolid(Tokens, Target + 1);
+      Tokens[Target].Text.clear();
+      Tokens[Dot].Text.clear();
+      Target = NextSolid(Tokens, Dot + 1);
+    }
+    if (Target < B && IsName(Target) && IsPunct(Tokens, NextSolid(Tokens, Target + 1), "=")) {
+      const auto It = Renamed.find(Tokens[Target].Upper);
+      if (It != Renamed.end())
+        Tokens[Target].Text = It->second;
+    }
+  }
+  // SET ... before the query.
+  const auto At = [](auto& V, size_t K) { return V.begin() + static_cast<std::ptrdiff_t>(K); };
+  std::rotate(At(Tokens, Open), At(Tokens, Set), At(Tokens, SetEnd));
+  std::rotate(At(Numbers.Of, Open), At(Numbers.Of, Set), At(Numbers.Of, SetEnd));
+  Numbers.Numbered = true;
+  Tokens[First].Text += " " + TableText;
+  size_t SetLast = Open + (SetEnd - Set);
+  while (SetLast > Open &&
+         (Tokens[SetLast - 1].Kind == tkBlank || Tokens[SetLast - 1].Text.empty()))
+    --SetLast;
+  Appends.push_back({SetLast - 1, Picked});
+  ClosePicked();
   return true;
 }
 
@@ -3779,12 +3845,12 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       R.Table = Tokens[N].Kind == tkName ? Tokens[N].Text.substr(1, Tokens[N].Text.size() - 2)
                                          : Tokens[N].Text;
   }
-  if (IsWord(Tokens, First, "DELETE")) {
+  TBindNumbers Numbers(Tokens);
+  if (IsWord(Tokens, First, "DELETE") || IsWord(Tokens, First, "UPDATE")) {
     std::string Table;
-    if (DeleteFromQuery(Tokens, First, Appends, Table))
+    if (DmlOfQuery(Tokens, First, Appends, Table, Numbers))
       R.Table = Table;
   }
-  TBindNumbers Numbers(Tokens);
   bool ReadsDual = false;
   if (Query || Dml) {
     int Moved = 0;

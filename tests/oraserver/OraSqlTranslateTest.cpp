@@ -304,6 +304,8 @@ TEST(OraSqlTranslateTest, EveryPrefixTranslatesOrFailsWithAnOraError) {
       "FROM t GROUP BY k",
       "UPDATE t a SET a.v = 1 WHERE a.k > :k AND ROWNUM <= :n RETURNING v INTO :r",
       "DELETE FROM (SELECT id, v w FROM s.t a WHERE a.id > :1) q WHERE q.w = :2",
+      "UPDATE (SELECT id, v AS w FROM t a WHERE a.id > :1) q SET q.w = :2, id = id + 1 "
+      "WHERE q.w = :3 RETURNING id INTO :4",
   };
   for (const char* Sql : Statements) {
     const std::string Full = Sql;

@@ -2616,6 +2616,12 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
     ['SELECT COUNT(*) FROM staff', [], [[5]]],
     // DML of a query of one table: the table's rows it picks.
     ['DELETE FROM (SELECT id, name n FROM staff s WHERE s.id > :1) v WHERE v.n = :2', [3, 'c'], { count: 1 }],
+    // UPDATE of such a query: its SET after the query's binds, a column
+    // named by its alias in the query.
+    ["UPDATE (SELECT id, name AS n FROM staff s WHERE s.boss = :1) v SET v.n = :2 WHERE v.id > :3",
+      [1, 'up', 1], { count: 1 }],
+    ["SELECT id, name FROM staff WHERE name = 'up'", [], [[3, 'up']]],
+    ['UPDATE (SELECT s.id FROM staff s, staff t WHERE s.id = t.boss) SET id = 9', [], 1779],
     ['DELETE (SELECT * FROM staff WHERE boss IS NULL)', [], { count: 2 }],
     ['SELECT COUNT(*) FROM staff', [], [[2]]],
     ['DELETE FROM (SELECT boss, COUNT(*) FROM staff GROUP BY boss)', [], 1732],
