@@ -3506,7 +3506,8 @@ static bool TranslateView(std::string_view Sql, const TColumnLookup& Columns,
 //   SELECT items' FROM (oraserver_h numbered) CROSS JOIN t a ON a._rowid_ =
 //   oraserver_h.oraserver_rid [WHERE w] ... [ORDER BY the number]
 // with PRIOR e in c read from oraserver_prior<n>, LEVEL the level (of the
-// child in c), SYS_CONNECT_BY_PATH(x, d) from oraserver_sys<n>. A row that
+// child in c), SYS_CONNECT_BY_PATH(x, d) from oraserver_sys<n>,
+// CONNECT_BY_ROOT e from oraserver_root<n> (e of the root row). A row that
 // is its own ancestor ends in ORA-01436, or is left out under NOCYCLE;
 // without PRIOR in c (CONNECT BY LEVEL <= n) there is no loop to find.
 // Binds keep their places by number (Numbers); those the rewrite copies
@@ -3600,7 +3601,9 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
     }
   };
   // Copies [From, To) with LEVEL, PRIOR e and SYS_CONNECT_BY_PATH replaced.
-  std::vector<std::pair<size_t, size_t>> Priors, Paths; // the e, the (x, d) call
+  // The e of PRIOR e and of CONNECT_BY_ROOT e, the (x, d) of
+  // SYS_CONNECT_BY_PATH(x, d).
+  std::vector<std::pair<size_t, size_t>> Priors, Roots, Paths;
   auto CopyReplacing = [&](size_t From, size_t To, bool Twice, const std::string& Level) {
     for (size_t K = From; K < To; ++K) {
       const size_t N = NextSolid(Tokens, K + 1);
@@ -3621,7 +3624,14 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         Paths.push_back({N, Close});
         Emit(H + "oraserver_sys" + std::to_string(Paths.size()));
         K = Close;
-      } else if (IsWord(Tokens, K, "CONNECT_BY_ROOT") || IsWord(Tokens, K, "CONNECT_BY_ISLEAF") ||
+      } else if (IsWord(Tokens, K, "CONNECT_BY_ROOT")) {
+        const size_t End = PrimaryEnd(Tokens, N);
+        if (End == std::string::npos || End > To)
+          ThrowOra(936, "missing expression");
+        Roots.push_back({N, End});
+        Emit(H + "oraserver_root" + std::to_string(Roots.size()));
+        K = End - 1;
+      } else if (IsWord(Tokens, K, "CONNECT_BY_ISLEAF") ||
                  IsWord(Tokens, K, "CONNECT_BY_ISCYCLE")) {
         ThrowOra(3001, "unimplemented feature: " + Tokens[K].Upper);
       } else {
@@ -3699,6 +3709,16 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
       Emit(", (");
       Copy(Siblings[P].first, Siblings[P].second, true);
       Emit(std::string(")") + (Base ? " AS oraserver_sibling" + std::to_string(P + 1) : ""));
+    }
+    for (size_t P = 0; P < Roots.size(); ++P) {
+      const std::string Name = "oraserver_root" + std::to_string(P + 1);
+      if (!Base) {
+        Emit(", " + H + Name);
+        continue;
+      }
+      Emit(", (");
+      Copy(Roots[P].first, Roots[P].second, false);
+      Emit(") AS " + Name);
     }
     for (size_t P = 0; P < Paths.size(); ++P) {
       const auto Args = CommaItems(Tokens, Paths[P].first + 1, Paths[P].second);
