@@ -3545,8 +3545,8 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   }
   const size_t FromEnd = std::min({Q.Where, Start, Connect, Group, Order, Q.End});
   const size_t HierarchyEnd = std::min({Group, Order, Q.End});
-  if (Start != None && Start < Connect && Connect > HierarchyEnd)
-    ThrowOra(3001, "unimplemented feature: this form of hierarchical query");
+  if (Connect > HierarchyEnd)
+    ThrowOra(933, "SQL command not properly ended");
   // Each clause ends where the next begins.
   auto ClauseEnd = [&](size_t From) {
     size_t E = HierarchyEnd;
@@ -3600,10 +3600,11 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
       }
     }
   };
-  // Copies [From, To) with LEVEL, PRIOR e and SYS_CONNECT_BY_PATH replaced.
   // The e of PRIOR e and of CONNECT_BY_ROOT e, the (x, d) of
-  // SYS_CONNECT_BY_PATH(x, d).
+  // SYS_CONNECT_BY_PATH(x, d): columns of the recursion.
   std::vector<std::pair<size_t, size_t>> Priors, Roots, Paths;
+  // Copies [From, To) with LEVEL, PRIOR e, CONNECT_BY_ROOT e and
+  // SYS_CONNECT_BY_PATH(x, d) replaced by what the recursion carries.
   auto CopyReplacing = [&](size_t From, size_t To, bool Twice, const std::string& Level) {
     for (size_t K = From; K < To; ++K) {
       const size_t N = NextSolid(Tokens, K + 1);
@@ -3665,8 +3666,7 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   const size_t CondEnd = ClauseEnd(Connect);
   if (Cond >= CondEnd)
     ThrowOra(936, "missing expression");
-  const size_t PriorsInSelect = Priors.size();
-  if (PriorsInSelect != 0)
+  if (!Priors.empty())
     ThrowOra(3001, "unimplemented feature: PRIOR in the select list");
   std::vector<TToken> Link;
   std::vector<int> LinkOf;
@@ -3678,6 +3678,8 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
     Out.resize(Mark);
     Of.resize(Mark);
   }
+  // The columns of the recursion are known from here on.
+  const size_t Carried = Priors.size() + Roots.size() + Paths.size();
   // ORDER SIBLINGS BY keys.
   std::vector<std::pair<size_t, size_t>> Siblings;
   std::vector<bool> Descending;
@@ -3770,6 +3772,9 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
     CopyReplacing(Order, Q.End, false, H + "oraserver_level");
   else if (Group == None)
     Emit(" ORDER BY " + H + "oraserver_seq ");
+  if (Priors.size() + Roots.size() + Paths.size() != Carried)
+    ThrowOra(3001, "unimplemented feature: PRIOR, CONNECT_BY_ROOT or SYS_CONNECT_BY_PATH "
+                   "outside the select list and CONNECT BY");
   Copy(Q.End, Tokens.size(), false);
   CopiedBinds += static_cast<int>(TextBinds.size());
   Tokens = std::move(Out);
