@@ -3507,7 +3507,8 @@ static bool TranslateView(std::string_view Sql, const TColumnLookup& Columns,
 //   oraserver_h.oraserver_rid [WHERE w] ... [ORDER BY the number]
 // with PRIOR e in c read from oraserver_prior<n>, LEVEL the level (of the
 // child in c), SYS_CONNECT_BY_PATH(x, d) from oraserver_sys<n>,
-// CONNECT_BY_ROOT e from oraserver_root<n> (e of the root row). A row that
+// CONNECT_BY_ROOT e from oraserver_root<n> (e of the root row),
+// CONNECT_BY_ISLEAF whether c finds no child of the row. A row that
 // is its own ancestor ends in ORA-01436, or is left out under NOCYCLE;
 // without PRIOR in c (CONNECT BY LEVEL <= n) there is no loop to find.
 // Binds keep their places by number (Numbers); those the rewrite copies
@@ -3603,6 +3604,10 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   // The e of PRIOR e and of CONNECT_BY_ROOT e, the (x, d) of
   // SYS_CONNECT_BY_PATH(x, d): columns of the recursion.
   std::vector<std::pair<size_t, size_t>> Priors, Roots, Paths;
+  // Where CONNECT_BY_ISLEAF stands in the select list (InSelect while it is
+  // copied): 0 when a row of the table is a child of the row, else 1.
+  std::vector<size_t> Leaves;
+  bool InSelect = true;
   // Copies [From, To) with LEVEL, PRIOR e, CONNECT_BY_ROOT e and
   // SYS_CONNECT_BY_PATH(x, d) replaced by what the recursion carries.
   auto CopyReplacing = [&](size_t From, size_t To, bool Twice, const std::string& Level) {
@@ -3632,6 +3637,8 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         Roots.push_back({N, End});
         Emit(H + "oraserver_root" + std::to_string(Roots.size()));
         K = End - 1;
+      } else if (IsWord(Tokens, K, "CONNECT_BY_ISLEAF") && InSelect) {
+        Leaves.push_back(Out.size()); // filled once c is known
       } else if (IsWord(Tokens, K, "CONNECT_BY_ISLEAF") ||
                  IsWord(Tokens, K, "CONNECT_BY_ISCYCLE")) {
         ThrowOra(3001, "unimplemented feature: " + Tokens[K].Upper);
@@ -3656,6 +3663,7 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
     HeadOf.assign(Of.begin() + static_cast<std::ptrdiff_t>(Q.Select), Of.end());
     Out.resize(Q.Select);
     Of.resize(Q.Select);
+    InSelect = false;
   }
   // CONNECT BY [NOCYCLE] c, copied aside too: its PRIOR expressions are
   // columns of the base rows.
@@ -3680,6 +3688,28 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   }
   // The columns of the recursion are known from here on.
   const size_t Carried = Priors.size() + Roots.size() + Paths.size();
+  // CONNECT_BY_ISLEAF: whether c finds a child of the row, its PRIOR values
+  // those the recursion carries for it (the link's binds go as text).
+  for (size_t L = Leaves.size(); L-- > 0;) {
+    const size_t Mark = Out.size();
+    Emit(" CASE WHEN EXISTS (SELECT 1 FROM " + Table + " WHERE (");
+    for (size_t K = 0; K < Link.size(); ++K) {
+      Out.push_back(Link[K]);
+      Of.push_back(LinkOf[K]);
+      if (Link[K].Kind == tkBind) {
+        Out.back() = {tkBlank, " ?" + std::to_string(LinkOf[K]) + " ", {}};
+        Of.back() = 0; // the link's own token counts the bind
+      }
+    }
+    Emit(")) THEN 0 ELSE 1 END ");
+    const size_t At = Leaves[L] - Q.Select;
+    Head.insert(Head.begin() + static_cast<std::ptrdiff_t>(At),
+                Out.begin() + static_cast<std::ptrdiff_t>(Mark), Out.end());
+    HeadOf.insert(HeadOf.begin() + static_cast<std::ptrdiff_t>(At),
+                  Of.begin() + static_cast<std::ptrdiff_t>(Mark), Of.end());
+    Out.resize(Mark);
+    Of.resize(Mark);
+  }
   // ORDER SIBLINGS BY keys.
   std::vector<std::pair<size_t, size_t>> Siblings;
   std::vector<bool> Descending;

@@ -296,7 +296,8 @@ TEST(OraSqlTranslateTest, EveryPrefixTranslatesOrFailsWithAnOraError) {
       "WHERE ROWID = :r RETURNING a, t.ROWID INTO :x, :y",
       "SELECT EXTRACT(YEAR FROM d), DBMS_LOB.SUBSTR(c, 2, 1), s.NEXTVAL, 12345678901234567890 FROM "
       "t",
-      "SELECT e.id, LEVEL, SYS_CONNECT_BY_PATH(e.name, '/'), CONNECT_BY_ROOT e.id FROM s.emp e "
+      "SELECT e.id, LEVEL, SYS_CONNECT_BY_PATH(e.name, '/'), CONNECT_BY_ROOT e.id, "
+      "CONNECT_BY_ISLEAF FROM s.emp e "
       "WHERE e.x = :x "
       "START WITH e.boss IS NULL CONNECT BY NOCYCLE PRIOR e.id = e.boss AND LEVEL <= :n "
       "ORDER SIBLINGS BY e.name DESC",

@@ -2571,8 +2571,11 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
     ["SELECT id, SYS_CONNECT_BY_PATH(name, '/') FROM staff START WITH boss IS NULL " +
       'CONNECT BY PRIOR id = boss ORDER SIBLINGS BY name DESC',
     [], [[1, '/root'], [2, '/root/b'], [4, '/root/b/c'], [3, '/root/a'], [5, '/root/a/d'], [6, '/lone']]],
-    ['SELECT id, CONNECT_BY_ROOT name FROM staff START WITH boss IS NULL CONNECT BY PRIOR id = boss ' +
-      'ORDER SIBLINGS BY name', [], [[6, 'lone'], [1, 'root'], [3, 'root'], [5, 'root'], [2, 'root'], [4, 'root']]],
+    ['SELECT id, CONNECT_BY_ROOT name, CONNECT_BY_ISLEAF FROM staff START WITH boss IS NULL ' +
+      'CONNECT BY PRIOR id = boss ORDER SIBLINGS BY name',
+    [], [[6, 'lone', 1], [1, 'root', 0], [3, 'root', 0], [5, 'root', 1], [2, 'root', 0], [4, 'root', 1]]],
+    ['SELECT id, CONNECT_BY_ISLEAF FROM staff START WITH id = 1 CONNECT BY PRIOR id = boss AND LEVEL <= :1 ' +
+      'ORDER BY id', [2], [[1, 0], [2, 1], [3, 1]]],
     ['SELECT id, LEVEL FROM staff START WITH id = :1 CONNECT BY PRIOR id = boss', [2], [[2, 1], [4, 2]]],
     ['SELECT id, LEVEL FROM staff CONNECT BY boss = PRIOR id START WITH id = :1', [3], [[3, 1], [5, 2]]],
     // Up the chart; the WHERE filters after the hierarchy is built.
