@@ -2659,8 +2659,14 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
   // execute (the client takes it in place of the one it had).
   const bool Reparse = !Parse && C.Generation != 0 && !C.Opened &&
                        C.Generation != FServer.Database().SchemaGeneration();
-  if (Reparse)
-    TranslateQuery(C, C.Sql);
+  if (Reparse) {
+    try {
+      TranslateQuery(C, C.Sql);
+    } catch (const EOraReply& Err) {
+      EndCall(W, C.Id, static_cast<uint32_t>(Err.Number()), Err.Text(), 0);
+      return true;
+    }
+  }
   if (!E.Binds.empty())
     C.Binds = E.Binds;
   // A re-execute carries no bind metadata: the parser takes the cursor's
