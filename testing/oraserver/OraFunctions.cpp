@@ -20,7 +20,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace renovo::oraserver {
 
@@ -1787,6 +1789,57 @@ static void RawToNumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args)
   }
 }
 
+// UTL_RAW.CAST_FROM_BINARY_DOUBLE(n [, endianess]): the 8 bytes of n's IEEE
+// image as RAW, most significant first unless endianess is 2 (little) or 3
+// (the machine's, little here); CAST_TO_BINARY_DOUBLE(r [, endianess]) back,
+// ORA-06502 unless r has 8 bytes. A NUMBER converts to a double first.
+static constexpr size_t DoubleBytes = 8;
+
+static bool LittleEndian(int Count, sqlite3_value** Args) {
+  return Count > 1 && IntArg(Args[1]) != 1;
+}
+
+static void RawFromDoubleFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  if (!IsNumberArg(Args[0])) {
+    TDecimal D;
+    if (!DecimalOperand(Ctx, Args[0], D))
+      return;
+  }
+  const double X = OperandDouble(Args[0]);
+  uint64_t Bits = 0;
+  std::memcpy(&Bits, &X, sizeof Bits);
+  std::string Bytes(DoubleBytes, '\0');
+  for (size_t I = 0; I < DoubleBytes; ++I)
+    Bytes[I] = static_cast<char>(Bits >> (8 * (DoubleBytes - 1 - I)));
+  if (LittleEndian(Count, Args))
+    std::reverse(Bytes.begin(), Bytes.end());
+  ResultBlob(Ctx, Bytes);
+}
+
+static void RawToDoubleFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  std::string Bytes(ValueBlob(Args[0]));
+  if (Bytes.size() != DoubleBytes) {
+    ResultOraError(Ctx, 6502, "PL/SQL: numeric or value error");
+    return;
+  }
+  if (LittleEndian(Count, Args))
+    std::reverse(Bytes.begin(), Bytes.end());
+  uint64_t Bits = 0;
+  for (char B : Bytes)
+    Bits = Bits << 8 | static_cast<unsigned char>(B);
+  double X = 0;
+  std::memcpy(&X, &Bits, sizeof X);
+  ResultDouble(Ctx, X);
+}
+
 // UTL_RAW.CONCAT(r1, r2 ...): the bytes one after the other.
 static void RawConcatFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   std::string Bytes;
@@ -2507,6 +2560,115 @@ static void CountValue(sqlite3_context* Ctx) {
 }
 
 // oranum(value): SQLite's own numbers (of its functions: ROW_NUMBER, RANK
+
+// oralistagg(value, delimiter, order, key ...): LISTAGG(value, delimiter)
+// WITHIN GROUP (ORDER BY key ...). The values are Oracle's text of them
+// (see ImplicitText), NULLs left out, joined in the order of the keys: one
+// letter of Order for each, 'a' ascending and 'd' descending with NULLs
+// where Oracle puts them by default (last ascending, first descending),
+// 'A' and 'D' with them the other way. No value: NULL.
+// The longest VARCHAR2 result of SQL (without extended data types).
+static constexpr size_t MaxVarchar2Bytes = 4000;
+
+namespace {
+struct TListAggEntry {
+  std::vector<TSqlValue> Keys;
+  std::string Text;
+};
+struct TListAggState {
+  std::vector<TListAggEntry> Entries;
+  std::string Delimiter, Order;
+};
+} // namespace
+
+// The place of two keys' values: numbers before text (as SQLite orders
+// them), marked numbers (text) in their own order under memcmp.
+static int CompareKeys(const TSqlValue& A, const TSqlValue& B) {
+  const bool NumA = A.Kind == TSqlValue::vkInteger || A.Kind == TSqlValue::vkReal;
+  const bool NumB = B.Kind == TSqlValue::vkInteger || B.Kind == TSqlValue::vkReal;
+  if (NumA != NumB)
+    return NumA ? -1 : 1;
+  if (NumA) {
+    const double X = A.Kind == TSqlValue::vkInteger ? static_cast<double>(A.Int) : A.Real;
+    const double Y = B.Kind == TSqlValue::vkInteger ? static_cast<double>(B.Int) : B.Real;
+    return X < Y ? -1 : X > Y ? 1 : 0;
+  }
+  const int C = A.Bytes.compare(B.Bytes);
+  return C < 0 ? -1 : C > 0 ? 1 : 0;
+}
+
+static TSqlValue KeyValue(sqlite3_value* V) {
+  switch (sqlite3_value_type(V)) {
+  case SQLITE_NULL:
+    return TSqlValue();
+  case SQLITE_INTEGER:
+    return TSqlValue::Integer(sqlite3_value_int64(V));
+  case SQLITE_FLOAT:
+    return TSqlValue::FromReal(sqlite3_value_double(V));
+  default: {
+    const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
+    return TSqlValue::Text(P ? std::string(P, static_cast<size_t>(sqlite3_value_bytes(V)))
+                             : std::string());
+  }
+  }
+}
+
+static void ListAggStep(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_NULL)
+    return;
+  auto** Slot = static_cast<TListAggState**>(sqlite3_aggregate_context(Ctx, sizeof(void*)));
+  if (!Slot)
+    return;
+  const auto& Db = *static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+  Guarded(Ctx, [&] {
+    if (!*Slot) {
+      *Slot = new TListAggState;
+      (*Slot)->Delimiter = ImplicitText(Args[1], Db);
+      (*Slot)->Order = ArgText(Args[2]);
+    }
+    TListAggEntry E;
+    for (int I = 3; I < Count; ++I)
+      E.Keys.push_back(KeyValue(Args[I]));
+    E.Text = ImplicitText(Args[0], Db);
+    (*Slot)->Entries.push_back(std::move(E));
+  });
+}
+
+static void ListAggFinal(sqlite3_context* Ctx) {
+  auto** Slot = static_cast<TListAggState**>(sqlite3_aggregate_context(Ctx, 0));
+  std::unique_ptr<TListAggState> St(Slot ? *Slot : nullptr);
+  if (!St) {
+    sqlite3_result_null(Ctx);
+    return;
+  }
+  const std::string& Order = St->Order;
+  std::stable_sort(St->Entries.begin(), St->Entries.end(),
+                   [&](const TListAggEntry& A, const TListAggEntry& B) {
+                     for (size_t K = 0; K < A.Keys.size() && K < B.Keys.size(); ++K) {
+                       const char O = K < Order.size() ? Order[K] : 'a';
+                       const bool Descending = O == 'd' || O == 'D';
+                       const bool NullsFirst = O == 'd' || O == 'A';
+                       const bool NullA = A.Keys[K].Kind == TSqlValue::vkNull;
+                       const bool NullB = B.Keys[K].Kind == TSqlValue::vkNull;
+                       if (NullA || NullB) {
+                         if (NullA == NullB)
+                           continue;
+                         return NullA == NullsFirst;
+                       }
+                       const int C = CompareKeys(A.Keys[K], B.Keys[K]);
+                       if (C != 0)
+                         return Descending ? C > 0 : C < 0;
+                     }
+                     return false;
+                   });
+  std::string R;
+  for (size_t I = 0; I < St->Entries.size(); ++I)
+    R += (I ? St->Delimiter : std::string()) + St->Entries[I].Text;
+  if (R.size() > MaxVarchar2Bytes)
+    ResultOraError(Ctx, 1489, "result of string concatenation is too long");
+  else
+    ResultText(Ctx, R);
+}
 // ...) as the server's; other values as they are.
 static void NumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   const int Type = sqlite3_value_type(Args[0]);
@@ -2760,6 +2922,9 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
                                  SumInverse, nullptr);
   sqlite3_create_window_function(Db, "avg", 1, Pure, &Average, SumStep, SumFinal, SumValue,
                                  SumInverse, nullptr);
+  // Of the session: the values' text follows its NLS formats.
+  sqlite3_create_function(Db, "oralistagg", -1, SQLITE_UTF8, &Owner, nullptr, ListAggStep,
+                          ListAggFinal);
   for (int Args : {0, 1})
     sqlite3_create_window_function(Db, "oracount", Args, Pure, nullptr, CountStep, CountValue,
                                    CountValue, CountInverse, nullptr);
@@ -2827,6 +2992,10 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"utl_raw_cast_from_number", 1, RawFromNumberFunction, nullptr},
       {"utl_raw_cast_to_number", 1, RawToNumberFunction, nullptr},
       {"utl_raw_concat", -1, RawConcatFunction, nullptr},
+      {"utl_raw_cast_from_binary_double", 1, RawFromDoubleFunction, nullptr},
+      {"utl_raw_cast_from_binary_double", 2, RawFromDoubleFunction, nullptr},
+      {"utl_raw_cast_to_binary_double", 1, RawToDoubleFunction, nullptr},
+      {"utl_raw_cast_to_binary_double", 2, RawToDoubleFunction, nullptr},
       {"oraname", 1, NameFunction, nullptr},
       {"oradefault", 1, DefaultFunction, nullptr},
       {"oratrim", 3, TrimFunction, nullptr},

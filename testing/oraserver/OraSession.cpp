@@ -90,6 +90,9 @@ struct TOraSession::TCursor {
   // The text with stored functions named without parentheses called (see
   // CallBareFunction); empty until one is.
   std::string Called;
+  // The schema generation (TOraDatabase::SchemaGeneration) its translation
+  // and describe are of; 0 for a cursor not translated so.
+  uint64_t Generation = 0;
 };
 
 struct TOraSession::TLob {
@@ -1590,6 +1593,7 @@ void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
     C.CursorItems = TakeCursorItems(Sql);
   const TColumnLookup Columns =
       C.Kind == skDml ? FServer.Database().ColumnLookup() : TColumnLookup();
+  C.Generation = C.Kind == skQuery || C.Kind == skDml ? FServer.Database().SchemaGeneration() : 0;
   C.Translated = C.Kind == skQuery || C.Kind == skDml
                      ? FTranslations.Translate(Sql, Columns, UpperName(FUser),
                                                FServer.Database().SchemaGeneration())
@@ -2688,6 +2692,19 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
   TCursor& C = Parse ? ParseCursor(E) : FindCursor(E.CursorId);
   Faults = C.Answer;
   CursorId = C.Id;
+  // A cursor executed again after DDL changed the schema: Oracle parses its
+  // text again, and a query's new describe goes to the client with the
+  // execute (the client takes it in place of the one it had).
+  const bool Reparse = !Parse && C.Generation != 0 && !C.Opened &&
+                       C.Generation != FServer.Database().SchemaGeneration();
+  if (Reparse) {
+    try {
+      TranslateQuery(C, C.Sql);
+    } catch (const EOraReply& Err) {
+      EndCall(W, C.Id, static_cast<uint32_t>(Err.Number()), Err.Text(), 0);
+      return true;
+    }
+  }
   if (!E.Binds.empty())
     C.Binds = E.Binds;
   // A re-execute carries no bind metadata: the parser takes the cursor's
@@ -2738,7 +2755,7 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
       throw EOraReply(A->ErrorNumber, Prefix + A->ErrorText);
     }
     if (C.Kind == skQuery || (Scripted && !A->Columns.empty())) {
-      if (Parse) {
+      if (Parse || Reparse) {
         C.Defines.clear();
         C.DescribedTypes.clear();
       }
@@ -2746,7 +2763,7 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
         RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front(), nullptr,
                  /*DescribeOnly=*/!Execute);
       C.Opened = false;
-      if (Parse)
+      if (Parse || Reparse)
         WriteDescribeInfo(
             W,
             [&] {

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace renovo::oraserver {
@@ -1395,6 +1396,8 @@ static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) 
       {"UTL_RAW", "CAST_TO_VARCHAR2", "utl_raw_cast_to_varchar2"},
       {"UTL_RAW", "CAST_FROM_NUMBER", "utl_raw_cast_from_number"},
       {"UTL_RAW", "CAST_TO_NUMBER", "utl_raw_cast_to_number"},
+      {"UTL_RAW", "CAST_FROM_BINARY_DOUBLE", "utl_raw_cast_from_binary_double"},
+      {"UTL_RAW", "CAST_TO_BINARY_DOUBLE", "utl_raw_cast_to_binary_double"},
       {"UTL_RAW", "LENGTH", "lengthb"},
       {"UTL_RAW", "SUBSTR", "substr"},
       {"UTL_RAW", "CONCAT", "utl_raw_concat"},
@@ -1571,6 +1574,52 @@ static TQueryClauses ClausesAround(const std::vector<TToken>& Tokens, size_t I) 
   return Q;
 }
 
+// The WHERE of the UPDATE or DELETE whose WHERE holds token I at its top
+// level, as ClausesAround gives a query's (the WHERE ends at RETURNING);
+// Table the text of the table it changes, with its alias. No WHERE (and no
+// Table) for other statements.
+static TQueryClauses DmlClauses(const std::vector<TToken>& Tokens, size_t I, std::string& Table) {
+  const size_t None = Tokens.size();
+  TQueryClauses Q{None, None, None, None, QueryEnd(Tokens, I)};
+  const size_t First = NextSolid(Tokens, 0);
+  const bool Update = IsWord(Tokens, First, "UPDATE");
+  if (!Update && !IsWord(Tokens, First, "DELETE"))
+    return Q;
+  size_t Name = NextSolid(Tokens, First + 1);
+  if (!Update && IsWord(Tokens, Name, "FROM"))
+    Name = NextSolid(Tokens, Name + 1);
+  int Depth = 0;
+  size_t TableEnd = None;
+  for (size_t K = Name; K < Q.End; ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+    else if (Depth == 0 && TableEnd == None && Update && IsWord(Tokens, K, "SET"))
+      TableEnd = K;
+    else if (Depth == 0 && Q.Where == None && IsWord(Tokens, K, "WHERE")) {
+      Q.Where = K;
+      TableEnd = std::min(TableEnd, K);
+    } else if (Depth == 0 && Q.Where != None &&
+               (IsWord(Tokens, K, "RETURNING") || IsWord(Tokens, K, "RETURN"))) {
+      Q.WhereEnd = K;
+      break;
+    }
+    if (K == I && Depth != 0)
+      return {None, None, None, None, Q.End};
+  }
+  if (Q.Where == None || TableEnd == None || Q.Where > I)
+    return {None, None, None, None, Q.End};
+  if (Q.WhereEnd == None)
+    Q.WhereEnd = Q.End;
+  for (size_t K = Name; K < TableEnd; ++K)
+    Table += Tokens[K].Text;
+  // DELETE without FROM: DmlAliases wrote one into the table's token.
+  if (Table.compare(0, 5, "FROM ") == 0)
+    Table.erase(0, 5);
+  return Q;
+}
+
 // True when rows of the query are combined or sorted after its WHERE: GROUP
 // BY, HAVING, ORDER BY, DISTINCT, or an aggregate or analytic function in
 // the select list (outside its subqueries).
@@ -1609,6 +1658,152 @@ static bool CombinesRows(const std::vector<TToken>& Tokens, const TQueryClauses&
     }
   }
   return false;
+}
+
+// DELETE [FROM] (query) [alias] [WHERE ...] and UPDATE (query) [alias] SET
+// ... [WHERE ...]: Oracle changes the rows of the one table the query reads
+// that the query and the WHERE pick (a view of one table keeps its keys).
+// SQLite changes tables only:
+//   DELETE FROM t WHERE _rowid_ IN (SELECT oraserver_rid FROM
+//     (SELECT a._rowid_ AS oraserver_rid, items FROM t [a] ...) [alias]
+//     [WHERE ...])
+// and the same for UPDATE t SET ..., whose SET moves before the query (its
+// binds keep their places by number). A SET target that the query names by
+// an alias of a column is that column. The other tokens stay where they
+// are, the texts around them changed; Table is set to the table's name.
+// ORA-01752 (DELETE) or ORA-01779 (UPDATE) for a query of several tables,
+// ORA-01732 for one that groups, combines or sorts rows.
+static bool DmlOfQuery(std::vector<TToken>& Tokens, size_t First,
+                       std::vector<std::pair<size_t, std::string>>& Appends, std::string& Table,
+                       TBindNumbers& Numbers) {
+  const bool Update = IsWord(Tokens, First, "UPDATE");
+  size_t Open = NextSolid(Tokens, First + 1);
+  const size_t From = !Update && IsWord(Tokens, Open, "FROM") ? Open : Tokens.size();
+  if (From < Tokens.size())
+    Open = NextSolid(Tokens, From + 1);
+  if (!IsPunct(Tokens, Open, "(") || !IsWord(Tokens, NextSolid(Tokens, Open + 1), "SELECT"))
+    return false;
+  const size_t Close = CloseOf(Tokens, Open);
+  if (Close >= Tokens.size())
+    ThrowOra(907, "missing right parenthesis");
+  const TQueryClauses Q = ClausesAround(Tokens, NextSolid(Tokens, Open + 1));
+  if (Q.From >= Close)
+    ThrowOra(923, "FROM keyword not found where expected");
+  // One table, perhaps with its schema and an alias.
+  const size_t TableEnd = std::min(Q.Where, Close);
+  std::vector<size_t> Solid;
+  for (size_t K = Q.From + 1; K < TableEnd; ++K) {
+    if (Tokens[K].Kind == tkBlank)
+      continue;
+    if (IsWord(Tokens, K, "GROUP") || IsWord(Tokens, K, "ORDER") || IsWord(Tokens, K, "HAVING") ||
+        IsWord(Tokens, K, "CONNECT") || IsWord(Tokens, K, "START"))
+      break;
+    Solid.push_back(K);
+  }
+  const bool Dotted = Solid.size() >= 3 && IsPunct(Tokens, Solid[1], ".");
+  const size_t NameAt = Dotted ? Solid[2] : Solid.empty() ? Tokens.size() : Solid[0];
+  size_t Rest = Dotted ? 3 : 1;
+  if (Rest < Solid.size() && IsWord(Tokens, Solid[Rest], "AS"))
+    ++Rest;
+  const size_t AliasAt = Rest < Solid.size() ? Solid[Rest] : Tokens.size();
+  auto IsName = [&](size_t K) {
+    return K < Tokens.size() && (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName) &&
+           !IsKeyword(Tokens[K].Upper);
+  };
+  if (!IsName(NameAt) || Rest + (AliasAt < Tokens.size() ? 1 : 0) != Solid.size() ||
+      (AliasAt < Tokens.size() && !IsName(AliasAt))) {
+    if (Update)
+      ThrowOra(1779, "cannot modify a column which maps to a non key-preserved table");
+    ThrowOra(1752, "cannot delete from view without exactly one key-preserved table");
+  }
+  if (CombinesRows(Tokens, Q) || Q.End < Close)
+    ThrowOra(1732, "data manipulation operation not legal on this view");
+  std::string TableText; // without the alias, which the query keeps
+  for (size_t K = Solid[0]; K <= NameAt; ++K)
+    TableText += Tokens[K].Text;
+  Table = Tokens[NameAt].Kind == tkName
+              ? Tokens[NameAt].Text.substr(1, Tokens[NameAt].Text.size() - 2)
+              : Tokens[NameAt].Text;
+  const std::string Qualifier = Tokens[AliasAt < Tokens.size() ? AliasAt : NameAt].Text;
+  const size_t Select = NextSolid(Tokens, Open + 1);
+  Tokens[Select].Text += " " + Qualifier + "._rowid_ AS oraserver_rid,";
+  // The statement's clauses after the query: [alias] [SET ...] [WHERE ...]
+  // up to RETURNING or the end.
+  size_t Set = Tokens.size(), Where = Tokens.size(), End = Close + 1;
+  for (int Depth = 0; End < Tokens.size(); ++End) {
+    if (IsPunct(Tokens, End, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, End, ")"))
+      --Depth;
+    else if (Depth == 0 && Update && Set == Tokens.size() && IsWord(Tokens, End, "SET"))
+      Set = End;
+    else if (Depth == 0 && Where == Tokens.size() && IsWord(Tokens, End, "WHERE"))
+      Where = End;
+    else if (Depth == 0 && (IsWord(Tokens, End, "RETURNING") || IsWord(Tokens, End, "RETURN") ||
+                            IsPunct(Tokens, End, ";")))
+      break;
+  }
+  // The parenthesis of the rows picked closes after the WHERE.
+  const auto ClosePicked = [&] {
+    size_t Last = End;
+    while (Last > 0 && (Tokens[Last - 1].Kind == tkBlank || Tokens[Last - 1].Text.empty()))
+      --Last;
+    Appends.push_back({Last - 1, ")"});
+  };
+  const std::string Picked = " WHERE _rowid_ IN (SELECT oraserver_rid FROM";
+  if (!Update) {
+    ClosePicked();
+    if (From < Tokens.size())
+      Tokens[From].Text.clear();
+    Tokens[First].Text += " FROM " + TableText + Picked;
+    return true;
+  }
+  if (Set == Tokens.size() || Where < Set)
+    ThrowOra(971, "missing SET keyword");
+  const size_t SetEnd = std::min(Where, End);
+  // The alias of the query, and the columns its items name by aliases.
+  std::string View;
+  const size_t ViewAlias = NextSolid(Tokens, Close + 1);
+  if (ViewAlias < Set && IsName(ViewAlias))
+    View = Tokens[ViewAlias].Upper;
+  std::map<std::string, std::string> Renamed;
+  for (const auto& [A, B] : CommaItems(Tokens, Select + 1, Q.From)) {
+    std::vector<size_t> Item;
+    for (size_t K = A; K < B; ++K)
+      if (Tokens[K].Kind != tkBlank && !IsWord(Tokens, K, "AS"))
+        Item.push_back(K);
+    const size_t N = Item.size();
+    if (N >= 2 && IsName(Item[N - 1]) && IsName(Item[N - 2]))
+      Renamed[Tokens[Item[N - 1]].Upper] = Tokens[Item[N - 2]].Text;
+  }
+  for (const auto& [A, B] : CommaItems(Tokens, Set + 1, SetEnd)) {
+    size_t Target = NextSolid(Tokens, A);
+    if (IsName(Target) && IsPunct(Tokens, NextSolid(Tokens, Target + 1), ".") &&
+        Tokens[Target].Upper == View) {
+      const size_t Dot = NextSolid(Tokens, Target + 1);
+      Tokens[Target].Text.clear();
+      Tokens[Dot].Text.clear();
+      Target = NextSolid(Tokens, Dot + 1);
+    }
+    if (Target < B && IsName(Target) && IsPunct(Tokens, NextSolid(Tokens, Target + 1), "=")) {
+      const auto It = Renamed.find(Tokens[Target].Upper);
+      if (It != Renamed.end())
+        Tokens[Target].Text = It->second;
+    }
+  }
+  // SET ... before the query.
+  const auto At = [](auto& V, size_t K) { return V.begin() + static_cast<std::ptrdiff_t>(K); };
+  std::rotate(At(Tokens, Open), At(Tokens, Set), At(Tokens, SetEnd));
+  std::rotate(At(Numbers.Of, Open), At(Numbers.Of, Set), At(Numbers.Of, SetEnd));
+  Numbers.Numbered = true;
+  Tokens[First].Text += " " + TableText;
+  size_t SetLast = Open + (SetEnd - Set);
+  while (SetLast > Open &&
+         (Tokens[SetLast - 1].Kind == tkBlank || Tokens[SetLast - 1].Text.empty()))
+    --SetLast;
+  Appends.push_back({SetLast - 1, Picked});
+  ClosePicked();
+  return true;
 }
 
 // Oracle numbers the rows that pass a query's WHERE, before grouping and
@@ -1653,7 +1848,10 @@ static void RowLimits(std::vector<TToken>& Tokens,
       if (Kind < 0 || End == std::string::npos ||
           !(IsWord(Tokens, Before, "WHERE") || IsWord(Tokens, Before, "AND")))
         continue;
-      const TQueryClauses Q = ClausesAround(Tokens, I);
+      TQueryClauses Q = ClausesAround(Tokens, I);
+      std::string DmlTable; // the table of an UPDATE or DELETE whose WHERE it is
+      if (Q.Select == Tokens.size())
+        Q = DmlClauses(Tokens, I, DmlTable);
       if (Q.Where == Tokens.size() || Q.Where > I || Q.WhereEnd < End)
         continue;
       // Only a WHERE of ANDs: with an OR the rows the limit counts differ.
@@ -1673,7 +1871,12 @@ static void RowLimits(std::vector<TToken>& Tokens,
         Tokens[K].Text.clear();
       Tokens[I].Text = "1 = 1";
       Tokens[I].Kind = tkPunct; // no longer the pseudo-column
-      if (!CombinesRows(Tokens, Q)) {
+      if (!DmlTable.empty()) {
+        // SQLite changes no LIMIT of rows: the rows are those a query of
+        // the same table and WHERE picks.
+        Appends.push_back({Q.Where, " _rowid_ IN (SELECT _rowid_ FROM " + DmlTable + " WHERE "});
+        AppendBefore(Q.WhereEnd, Limit + ")");
+      } else if (!CombinesRows(Tokens, Q)) {
         AppendBefore(Q.End, Limit);
       } else {
         // The FROM's items: tables with their aliases, or one derived table.
@@ -2501,7 +2704,7 @@ static void DmlAliases(std::vector<TToken>& Tokens) {
     return; // INSERT ALL, and the server's own INSERT OR ...
   if (Insert || IsWord(Tokens, I, "FROM")) {
     I = NextSolid(Tokens, I + 1);
-  } else if (!Update && I < Tokens.size()) {
+  } else if (!Update && I < Tokens.size() && !IsPunct(Tokens, I, "(")) {
     Tokens[I].Text = "FROM " + Tokens[I].Text;
   }
   if (I >= Tokens.size() || (Tokens[I].Kind != tkWord && Tokens[I].Kind != tkName))
@@ -3264,6 +3467,64 @@ static std::vector<bool> NativeNumbers(const std::vector<TToken>& Tokens) {
   return Native;
 }
 
+// LISTAGG(value [, delimiter]) WITHIN GROUP (ORDER BY key [ASC|DESC]
+// [NULLS FIRST|LAST], ...) at Tokens[I] -> oralistagg(value, delimiter,
+// 'order', key, ...), the order a letter for each key (see oralistagg);
+// the tokens stay where they are, their text changed. Without WITHIN
+// GROUP the values come in no particular order.
+static void ListAgg(std::vector<TToken>& Tokens, size_t I) {
+  const size_t Open = NextSolid(Tokens, I + 1);
+  const size_t Close = CloseOf(Tokens, Open);
+  const size_t Within = NextSolid(Tokens, Close + 1);
+  const size_t Group = NextSolid(Tokens, Within + 1);
+  const size_t KeysOpen = NextSolid(Tokens, Group + 1);
+  const size_t Order = NextSolid(Tokens, KeysOpen + 1);
+  const size_t By = NextSolid(Tokens, Order + 1);
+  if (Close >= Tokens.size())
+    ThrowOra(907, "missing right parenthesis");
+  const bool OneArgument = CommaItems(Tokens, Open + 1, Close).size() < 2;
+  Tokens[I].Text = "oralistagg";
+  if (!IsWord(Tokens, Within, "WITHIN")) { // the values in no particular order
+    Tokens[Close].Text = std::string(OneArgument ? ", NULL" : "") + ", '')";
+    Tokens[Close].Kind = Tokens[Open].Kind = tkBlank; // neither counts as a parenthesis
+    return;
+  }
+  if (!IsWord(Tokens, Group, "GROUP") || !IsPunct(Tokens, KeysOpen, "(") ||
+      !IsWord(Tokens, Order, "ORDER") || !IsWord(Tokens, By, "BY"))
+    ThrowOra(924, "missing BY keyword");
+  const size_t KeysClose = CloseOf(Tokens, KeysOpen);
+  if (KeysClose >= Tokens.size())
+    ThrowOra(907, "missing right parenthesis");
+  std::string Letters;
+  for (const auto& [A, B] : CommaItems(Tokens, By + 1, KeysClose)) {
+    bool Descending = false, NullsFirst = false, NullsNamed = false;
+    for (size_t K = A; K < B; ++K) {
+      if (IsWord(Tokens, K, "ASC") || IsWord(Tokens, K, "DESC")) {
+        Descending = IsWord(Tokens, K, "DESC");
+        Tokens[K].Text.clear();
+      } else if (IsWord(Tokens, K, "NULLS")) {
+        const size_t Which = NextSolid(Tokens, K + 1);
+        NullsNamed = true;
+        NullsFirst = IsWord(Tokens, Which, "FIRST");
+        Tokens[K].Text.clear();
+        if (Which < B)
+          Tokens[Which].Text.clear();
+      }
+    }
+    const bool Default = !NullsNamed || NullsFirst == Descending;
+    Letters += Descending ? (Default ? 'd' : 'D') : (Default ? 'a' : 'A');
+  }
+  // The parentheses' text goes: the loop that counts them sees none.
+  Tokens[Close].Text = std::string(OneArgument ? ", NULL" : "") + ", '" + Letters + "'";
+  Tokens[Close].Kind = tkBlank;
+  Tokens[Within].Text.clear();
+  Tokens[Group].Text.clear();
+  Tokens[KeysOpen].Text.clear();
+  Tokens[KeysOpen].Kind = tkBlank;
+  Tokens[Order].Text.clear();
+  Tokens[By].Text = ",";
+}
+
 // CREATE [OR REPLACE] [[NO]FORCE] VIEW [schema.]name [(columns)] AS query
 // [WITH READ ONLY | WITH CHECK OPTION]: the view of the query as a query
 // translates (OR REPLACE drops the view first); false for other text.
@@ -3326,6 +3587,332 @@ static bool TranslateView(std::string_view Sql, const TColumnLookup& Columns,
   Text = (Replace ? "DROP VIEW IF EXISTS " + Name + "; " : std::string()) + Head + " AS " +
          TranslateSql(Query, Columns, Schema).Text;
   return true;
+}
+
+// A hierarchical query: SELECT items FROM t [a] [WHERE w] [START WITH s]
+// CONNECT BY [NOCYCLE] c [GROUP BY ...] [ORDER [SIBLINGS] BY ...]. Its rows
+// are those of the hierarchy in depth-first order, the roots those s picks
+// (every row without it), the children of a row those c picks with PRIOR e
+// the value of e in the parent row; w filters the rows of the hierarchy
+// after it is built. SQLite runs it as a recursive query whose queue takes
+// the deepest row first (with ORDER SIBLINGS BY, among siblings the first
+// by those keys):
+//   WITH RECURSIVE oraserver_h AS (
+//     SELECT a._rowid_ AS oraserver_rid, 1 AS oraserver_level,
+//            '/' || a._rowid_ || '/' AS oraserver_path, e AS oraserver_prior1,
+//            key AS oraserver_sibling1, d || x AS oraserver_sys1 ...
+//     FROM t a [WHERE s]
+//     UNION ALL
+//     SELECT a._rowid_, oraserver_h.oraserver_level + 1, ...path || a._rowid_ || '/', ...
+//     FROM oraserver_h CROSS JOIN t a ON c' [AND no loop]
+//     ORDER BY oraserver_level DESC, oraserver_sibling1 ...)
+//   SELECT items' FROM (oraserver_h numbered) CROSS JOIN t a ON a._rowid_ =
+//   oraserver_h.oraserver_rid [WHERE w] ... [ORDER BY the number]
+// with PRIOR e in c read from oraserver_prior<n>, LEVEL the level (of the
+// child in c), SYS_CONNECT_BY_PATH(x, d) from oraserver_sys<n>,
+// CONNECT_BY_ROOT e from oraserver_root<n> (e of the root row),
+// CONNECT_BY_ISLEAF whether c finds no child of the row. A row that
+// is its own ancestor ends in ORA-01436, or is left out under NOCYCLE;
+// without PRIOR in c (CONNECT BY LEVEL <= n) there is no loop to find.
+// Binds keep their places by number (Numbers); those the rewrite copies
+// twice go as text. ORA-03001 for the forms it does not take.
+static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int& CopiedBinds) {
+  size_t Connect = Tokens.size();
+  for (size_t I = 0; I < Tokens.size(); ++I)
+    if (IsWord(Tokens, I, "CONNECT") && IsWord(Tokens, NextSolid(Tokens, I + 1), "BY")) {
+      if (Connect < Tokens.size())
+        ThrowOra(3001, "unimplemented feature: several hierarchical queries in one statement");
+      Connect = I;
+    }
+  if (Connect == Tokens.size())
+    return;
+  const TQueryClauses Q = ClausesAround(Tokens, Connect);
+  if (Q.Select == Tokens.size() || Q.From == Tokens.size())
+    return;
+  // The clauses at the query's level.
+  const size_t None = Tokens.size();
+  size_t Start = None, Group = None, Order = None;
+  int Depth = 0;
+  for (size_t K = Q.From + 1; K < Q.End; ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+    else if (Depth != 0)
+      continue;
+    else if (IsWord(Tokens, K, "START") && IsWord(Tokens, NextSolid(Tokens, K + 1), "WITH"))
+      Start = K;
+    else if (IsWord(Tokens, K, "GROUP") && Group == None)
+      Group = K;
+    else if (IsWord(Tokens, K, "ORDER") && Order == None)
+      Order = K;
+  }
+  const size_t FromEnd = std::min({Q.Where, Start, Connect, Group, Order, Q.End});
+  const size_t HierarchyEnd = std::min({Group, Order, Q.End});
+  if (Connect > HierarchyEnd)
+    ThrowOra(933, "SQL command not properly ended");
+  // Each clause ends where the next begins.
+  auto ClauseEnd = [&](size_t From) {
+    size_t E = HierarchyEnd;
+    for (size_t C : {Q.Where, Start, Connect})
+      if (C != None && C > From && C < E)
+        E = C;
+    return E;
+  };
+  // One table and its alias.
+  std::vector<size_t> Solid;
+  for (size_t K = Q.From + 1; K < FromEnd; ++K)
+    if (Tokens[K].Kind != tkBlank && !Tokens[K].Text.empty())
+      Solid.push_back(K);
+  const bool Dotted = Solid.size() >= 3 && IsPunct(Tokens, Solid[1], ".");
+  size_t Rest = Dotted ? 3 : 1;
+  if (Rest < Solid.size() && IsWord(Tokens, Solid[Rest], "AS"))
+    ++Rest;
+  auto IsName = [&](size_t K) {
+    return K < Tokens.size() && (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName) &&
+           !IsKeyword(Tokens[K].Upper);
+  };
+  const size_t NameAt = Solid.empty() ? None : Solid[Dotted ? 2 : 0];
+  const size_t AliasAt = Rest < Solid.size() ? Solid[Rest] : None;
+  if (!IsName(NameAt) || Solid.size() > Rest + 1 || (AliasAt != None && !IsName(AliasAt)))
+    ThrowOra(3001, "unimplemented feature: CONNECT BY over rows of several tables or a subquery");
+  std::string Table;
+  for (size_t K = Solid.front(); K <= Solid.back(); ++K)
+    Table += Tokens[K].Text;
+  const std::string Row = Tokens[AliasAt != None ? AliasAt : NameAt].Text + "._rowid_";
+  const std::string H = "oraserver_h.";
+
+  std::set<int> TextBinds; // the binds only copies as text hold
+  std::vector<TToken> Out(Tokens.begin(), Tokens.begin() + static_cast<std::ptrdiff_t>(Q.Select));
+  std::vector<int> Of(Numbers.Of.begin(),
+                      Numbers.Of.begin() + static_cast<std::ptrdiff_t>(Q.Select));
+  auto Emit = [&](const std::string& Text) {
+    for (TToken& T : Tokenize(Text)) {
+      Out.push_back(std::move(T));
+      Of.push_back(0);
+    }
+  };
+  // Tokens [From, To) with their binds (Twice: a copy, its binds as text).
+  auto Copy = [&](size_t From, size_t To, bool Twice) {
+    for (size_t K = From; K < To; ++K) {
+      Out.push_back(Tokens[K]);
+      Of.push_back(Numbers.Of[K]);
+      if (Twice && Tokens[K].Kind == tkBind) {
+        Out.back() = {tkBlank, " ?" + std::to_string(Numbers.Of[K]) + " ", {}};
+        Of.back() = 0;
+        TextBinds.insert(Numbers.Of[K]);
+      }
+    }
+  };
+  // The e of PRIOR e and of CONNECT_BY_ROOT e, the (x, d) of
+  // SYS_CONNECT_BY_PATH(x, d): columns of the recursion.
+  std::vector<std::pair<size_t, size_t>> Priors, Roots, Paths;
+  // Where CONNECT_BY_ISLEAF stands in the select list (InSelect while it is
+  // copied): 0 when a row of the table is a child of the row, else 1.
+  std::vector<size_t> Leaves;
+  bool InSelect = true;
+  // Copies [From, To) with LEVEL, PRIOR e, CONNECT_BY_ROOT e and
+  // SYS_CONNECT_BY_PATH(x, d) replaced by what the recursion carries.
+  auto CopyReplacing = [&](size_t From, size_t To, bool Twice, const std::string& Level) {
+    for (size_t K = From; K < To; ++K) {
+      const size_t N = NextSolid(Tokens, K + 1);
+      if (IsWord(Tokens, K, "LEVEL") && !IsPunct(Tokens, N, "(") &&
+          !IsPunct(Tokens, PrevSolid(Tokens, K), ".")) {
+        Emit(Level);
+      } else if (IsWord(Tokens, K, "PRIOR")) {
+        const size_t End = PrimaryEnd(Tokens, N);
+        if (End == std::string::npos || End > To)
+          ThrowOra(936, "missing expression");
+        Priors.push_back({N, End});
+        Emit(H + "oraserver_prior" + std::to_string(Priors.size()));
+        K = End - 1;
+      } else if (IsWord(Tokens, K, "SYS_CONNECT_BY_PATH") && IsPunct(Tokens, N, "(")) {
+        const size_t Close = CloseOf(Tokens, N);
+        if (Close >= To || CommaItems(Tokens, N + 1, Close).size() != 2)
+          ThrowOra(909, "invalid number of arguments");
+        Paths.push_back({N, Close});
+        Emit(H + "oraserver_sys" + std::to_string(Paths.size()));
+        K = Close;
+      } else if (IsWord(Tokens, K, "CONNECT_BY_ROOT")) {
+        const size_t End = PrimaryEnd(Tokens, N);
+        if (End == std::string::npos || End > To)
+          ThrowOra(936, "missing expression");
+        Roots.push_back({N, End});
+        Emit(H + "oraserver_root" + std::to_string(Roots.size()));
+        K = End - 1;
+      } else if (IsWord(Tokens, K, "CONNECT_BY_ISLEAF") && InSelect) {
+        Leaves.push_back(Out.size()); // filled once c is known
+      } else if (IsWord(Tokens, K, "CONNECT_BY_ISLEAF") ||
+                 IsWord(Tokens, K, "CONNECT_BY_ISCYCLE")) {
+        ThrowOra(3001, "unimplemented feature: " + Tokens[K].Upper);
+      } else {
+        Copy(K, K + 1, Twice);
+      }
+    }
+  };
+  // The select list first (its calls make columns of the recursion), kept
+  // aside.
+  std::vector<TToken> Head;
+  std::vector<int> HeadOf;
+  {
+    const size_t First = NextSolid(Tokens, Q.Select + 1);
+    const bool Star = IsPunct(Tokens, First, "*");
+    CopyReplacing(Q.Select, Star ? First : Q.From, false, H + "oraserver_level");
+    if (Star) {
+      Emit(Tokens[AliasAt != None ? AliasAt : NameAt].Text + ".*");
+      CopyReplacing(First + 1, Q.From, false, H + "oraserver_level");
+    }
+    Head.assign(Out.begin() + static_cast<std::ptrdiff_t>(Q.Select), Out.end());
+    HeadOf.assign(Of.begin() + static_cast<std::ptrdiff_t>(Q.Select), Of.end());
+    Out.resize(Q.Select);
+    Of.resize(Q.Select);
+    InSelect = false;
+  }
+  // CONNECT BY [NOCYCLE] c, copied aside too: its PRIOR expressions are
+  // columns of the base rows.
+  size_t Cond = NextSolid(Tokens, NextSolid(Tokens, Connect + 1) + 1);
+  const bool NoCycle = IsWord(Tokens, Cond, "NOCYCLE");
+  if (NoCycle)
+    Cond = NextSolid(Tokens, Cond + 1);
+  const size_t CondEnd = ClauseEnd(Connect);
+  if (Cond >= CondEnd)
+    ThrowOra(936, "missing expression");
+  if (!Priors.empty())
+    ThrowOra(3001, "unimplemented feature: PRIOR in the select list");
+  std::vector<TToken> Link;
+  std::vector<int> LinkOf;
+  {
+    const size_t Mark = Out.size();
+    CopyReplacing(Cond, CondEnd, false, "(" + H + "oraserver_level + 1)");
+    Link.assign(Out.begin() + static_cast<std::ptrdiff_t>(Mark), Out.end());
+    LinkOf.assign(Of.begin() + static_cast<std::ptrdiff_t>(Mark), Of.end());
+    Out.resize(Mark);
+    Of.resize(Mark);
+  }
+  // The columns of the recursion are known from here on.
+  const size_t Carried = Priors.size() + Roots.size() + Paths.size();
+  // CONNECT_BY_ISLEAF: whether c finds a child of the row, its PRIOR values
+  // those the recursion carries for it (the link's binds go as text).
+  for (size_t L = Leaves.size(); L-- > 0;) {
+    const size_t Mark = Out.size();
+    Emit(" CASE WHEN EXISTS (SELECT 1 FROM " + Table + " WHERE (");
+    for (size_t K = 0; K < Link.size(); ++K) {
+      Out.push_back(Link[K]);
+      Of.push_back(LinkOf[K]);
+      if (Link[K].Kind == tkBind) {
+        Out.back() = {tkBlank, " ?" + std::to_string(LinkOf[K]) + " ", {}};
+        Of.back() = 0; // the link's own token counts the bind
+      }
+    }
+    Emit(")) THEN 0 ELSE 1 END ");
+    const size_t At = Leaves[L] - Q.Select;
+    Head.insert(Head.begin() + static_cast<std::ptrdiff_t>(At),
+                Out.begin() + static_cast<std::ptrdiff_t>(Mark), Out.end());
+    HeadOf.insert(HeadOf.begin() + static_cast<std::ptrdiff_t>(At),
+                  Of.begin() + static_cast<std::ptrdiff_t>(Mark), Of.end());
+    Out.resize(Mark);
+    Of.resize(Mark);
+  }
+  // ORDER SIBLINGS BY keys.
+  std::vector<std::pair<size_t, size_t>> Siblings;
+  std::vector<bool> Descending;
+  size_t OrderEnd = Order;
+  if (Order != None && IsWord(Tokens, NextSolid(Tokens, Order + 1), "SIBLINGS")) {
+    const size_t By = NextSolid(Tokens, NextSolid(Tokens, Order + 1) + 1);
+    OrderEnd = Q.End;
+    for (auto [A, B] : CommaItems(Tokens, By + 1, Q.End)) {
+      size_t E = B;
+      while (E > A && (Tokens[E - 1].Kind == tkBlank || IsWord(Tokens, E - 1, "ASC") ||
+                       IsWord(Tokens, E - 1, "DESC")))
+        --E;
+      Descending.push_back(IsWord(Tokens, PrevSolid(Tokens, B), "DESC"));
+      Siblings.push_back({A, E});
+    }
+  }
+  // The columns the recursion carries, for its base (Base) and its step.
+  auto Columns = [&](bool Base) {
+    Emit(std::string(" ") + Row +
+         (Base ? " AS oraserver_rid, 1 AS oraserver_level, '/' || " + Row +
+                     " || '/' AS oraserver_path"
+               : ", " + H + "oraserver_level + 1, " + H + "oraserver_path || " + Row + " || '/'"));
+    for (size_t P = 0; P < Priors.size(); ++P) {
+      Emit(", (");
+      Copy(Priors[P].first, Priors[P].second, true);
+      Emit(std::string(")") + (Base ? " AS oraserver_prior" + std::to_string(P + 1) : ""));
+    }
+    for (size_t P = 0; P < Siblings.size(); ++P) {
+      Emit(", (");
+      Copy(Siblings[P].first, Siblings[P].second, true);
+      Emit(std::string(")") + (Base ? " AS oraserver_sibling" + std::to_string(P + 1) : ""));
+    }
+    for (size_t P = 0; P < Roots.size(); ++P) {
+      const std::string Name = "oraserver_root" + std::to_string(P + 1);
+      if (!Base) {
+        Emit(", " + H + Name);
+        continue;
+      }
+      Emit(", (");
+      Copy(Roots[P].first, Roots[P].second, false);
+      Emit(") AS " + Name);
+    }
+    for (size_t P = 0; P < Paths.size(); ++P) {
+      const auto Args = CommaItems(Tokens, Paths[P].first + 1, Paths[P].second);
+      Emit(Base ? ", (" : ", " + H + "oraserver_sys" + std::to_string(P + 1) + " || (");
+      Copy(Args[1].first, Args[1].second, true);
+      Emit(") || (");
+      Copy(Args[0].first, Args[0].second, true);
+      Emit(std::string(")") + (Base ? " AS oraserver_sys" + std::to_string(P + 1) : ""));
+    }
+  };
+  Emit(" WITH RECURSIVE oraserver_h AS (SELECT");
+  Columns(/*Base=*/true);
+  Emit(" FROM " + Table);
+  if (Start != None) {
+    Emit(" WHERE (");
+    CopyReplacing(NextSolid(Tokens, Start + 1) + 1, ClauseEnd(Start), false, "1");
+    Emit(")");
+  }
+  Emit(" UNION ALL SELECT");
+  Columns(/*Base=*/false);
+  Emit(" FROM oraserver_h CROSS JOIN " + Table + " ON (");
+  Out.insert(Out.end(), Link.begin(), Link.end());
+  Of.insert(Of.end(), LinkOf.begin(), LinkOf.end());
+  Emit(")");
+  if (!Priors.empty()) {
+    const std::string Seen = "INSTR(" + H + "oraserver_path, '/' || " + Row + " || '/') = 0";
+    Emit(NoCycle ? " AND " + Seen
+                 : " AND oraensure(" + Seen + ", 1436, 'CONNECT BY loop in user data') IS NULL");
+  }
+  Emit(" ORDER BY oraserver_level DESC");
+  for (size_t P = 0; P < Siblings.size(); ++P)
+    Emit(", oraserver_sibling" + std::to_string(P + 1) + (Descending[P] ? " DESC" : ""));
+  Emit(") ");
+  Out.insert(Out.end(), Head.begin(), Head.end());
+  Of.insert(Of.end(), HeadOf.begin(), HeadOf.end());
+  // The rows keep the order the recursion made them in: numbered before
+  // the join, which may read them in another.
+  Emit(" FROM (SELECT oraserver_h.*, ROW_NUMBER() OVER () AS oraserver_seq FROM oraserver_h) "
+       "oraserver_h CROSS JOIN " +
+       Table + " ON " + Row + " = " + H + "oraserver_rid ");
+  if (Q.Where != None)
+    CopyReplacing(Q.Where, ClauseEnd(Q.Where), false, H + "oraserver_level");
+  // GROUP BY, HAVING and ORDER BY (not SIBLINGS) as written; the rest of
+  // the statement.
+  if (Group != None)
+    CopyReplacing(Group, Order != None && Order > Group ? Order : Q.End, false,
+                  H + "oraserver_level");
+  if (Order != None && OrderEnd == Order)
+    CopyReplacing(Order, Q.End, false, H + "oraserver_level");
+  else if (Group == None)
+    Emit(" ORDER BY " + H + "oraserver_seq ");
+  if (Priors.size() + Roots.size() + Paths.size() != Carried)
+    ThrowOra(3001, "unimplemented feature: PRIOR, CONNECT_BY_ROOT or SYS_CONNECT_BY_PATH "
+                   "outside the select list and CONNECT BY");
+  Copy(Q.End, Tokens.size(), false);
+  CopiedBinds += static_cast<int>(TextBinds.size());
+  Tokens = std::move(Out);
+  Numbers.Of = std::move(Of);
+  Numbers.Numbered = true;
 }
 
 // The translations a cache keeps at most; past it the cache starts again.
@@ -3417,9 +4004,15 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
                                          : Tokens[N].Text;
   }
   TBindNumbers Numbers(Tokens);
+  if (IsWord(Tokens, First, "DELETE") || IsWord(Tokens, First, "UPDATE")) {
+    std::string Table;
+    if (DmlOfQuery(Tokens, First, Appends, Table, Numbers))
+      R.Table = Table;
+  }
   bool ReadsDual = false;
   if (Query || Dml) {
     int Moved = 0;
+    Hierarchical(Tokens, Numbers, Moved);
     RowLimits(Tokens, Appends, Moved, Numbers, ReadsDual);
     R.BindCount += Moved;
   }
@@ -3752,6 +4345,8 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       }
     } else if (U == "DEREF" && IsPunct(Tokens, N, "(")) {
       T.Text = Query && Depth == 0 ? "oraobject" : "oraderef";
+    } else if (T.Upper == "LISTAGG" && IsPunct(Tokens, N, "(")) {
+      ListAgg(Tokens, I);
     } else if (const char* Own = OwnFunction(T.Upper);
                Own && IsPunct(Tokens, N, "(") && !IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
       T.Text = Own;
@@ -3870,6 +4465,9 @@ std::vector<std::string> SelectItems(std::string_view SqliteQuery) {
     return Items;
   }
   size_t I = NextSolid(Tokens, 0);
+  if (IsWord(Tokens, I, "WITH")) // the query after its named subqueries
+    for (int Depth = 0; I < Tokens.size() && !(Depth == 0 && IsWord(Tokens, I, "SELECT")); ++I)
+      Depth += IsPunct(Tokens, I, "(") ? 1 : IsPunct(Tokens, I, ")") ? -1 : 0;
   if (!IsWord(Tokens, I, "SELECT"))
     return Items;
   I = NextSolid(Tokens, I + 1);
@@ -4169,9 +4767,9 @@ bool IsTextExpression(const std::vector<std::string>& Items, size_t Index) {
   if (Upper.size() > 2 && Upper[0] == '\'' && Upper[1] != ValueMark)
     return true;
   static const char* const TextFunctions[] = {
-      "TO_CHAR", "ORACONCAT", "CONCAT",  "LPAD",  "RPAD",           "SUBSTR",
-      "UPPER",   "LOWER",     "INITCAP", "DUMP",  "RAWTOHEX",       "SYS_CONTEXT",
-      "REPLACE", "ORATRIM",   "LTRIM",   "RTRIM", "DBMS_LOB_SUBSTR"};
+      "TO_CHAR",     "ORACONCAT", "CONCAT",  "ORALISTAGG", "LPAD",  "RPAD",
+      "SUBSTR",      "UPPER",     "LOWER",   "INITCAP",    "DUMP",  "RAWTOHEX",
+      "SYS_CONTEXT", "REPLACE",   "ORATRIM", "LTRIM",      "RTRIM", "DBMS_LOB_SUBSTR"};
   for (const char* F : TextFunctions) {
     const size_t N = std::strlen(F);
     if (Upper.compare(0, N, F) == 0) {

@@ -307,6 +307,18 @@ TEST(OraSqlTranslateTest, EveryPrefixTranslatesOrFailsWithAnOraError) {
       "WHERE ROWID = :r RETURNING a, t.ROWID INTO :x, :y",
       "SELECT EXTRACT(YEAR FROM d), DBMS_LOB.SUBSTR(c, 2, 1), s.NEXTVAL, 12345678901234567890 FROM "
       "t",
+      "SELECT e.id, LEVEL, SYS_CONNECT_BY_PATH(e.name, '/'), CONNECT_BY_ROOT e.id, "
+      "CONNECT_BY_ISLEAF FROM s.emp e "
+      "WHERE e.x = :x "
+      "START WITH e.boss IS NULL CONNECT BY NOCYCLE PRIOR e.id = e.boss AND LEVEL <= :n "
+      "ORDER SIBLINGS BY e.name DESC",
+      "SELECT LEVEL FROM dual CONNECT BY LEVEL <= 3 GROUP BY LEVEL ORDER BY 1",
+      "SELECT k, LISTAGG(DISTINCT v || 'x', :d) WITHIN GROUP (ORDER BY v DESC NULLS LAST, w) "
+      "FROM t GROUP BY k",
+      "UPDATE t a SET a.v = 1 WHERE a.k > :k AND ROWNUM <= :n RETURNING v INTO :r",
+      "DELETE FROM (SELECT id, v w FROM s.t a WHERE a.id > :1) q WHERE q.w = :2",
+      "UPDATE (SELECT id, v AS w FROM t a WHERE a.id > :1) q SET q.w = :2, id = id + 1 "
+      "WHERE q.w = :3 RETURNING id INTO :4",
   };
   for (const char* Sql : Statements) {
     const std::string Full = Sql;

@@ -2725,3 +2725,122 @@ test('describes expression columns wide enough for their values', async () => {
     await conn.execute('DROP TABLE widths');
   });
 });
+
+// Each case: SQL, its binds, and the rows Oracle returns, its row count
+// ({ count }) or its error number. The staff chart: 1 leads 2 and 3, 2
+// leads 4, 3 leads 5; 6 stands alone.
+test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', async () => {
+  const cases = [
+    // Depth first, roots and siblings by ORDER SIBLINGS BY.
+    ['SELECT LEVEL, id FROM staff START WITH boss IS NULL CONNECT BY PRIOR id = boss ' +
+      'ORDER SIBLINGS BY name', [], [[1, 6], [1, 1], [2, 3], [3, 5], [2, 2], [3, 4]]],
+    ["SELECT id, SYS_CONNECT_BY_PATH(name, '/') FROM staff START WITH boss IS NULL " +
+      'CONNECT BY PRIOR id = boss ORDER SIBLINGS BY name DESC',
+    [], [[1, '/root'], [2, '/root/b'], [4, '/root/b/c'], [3, '/root/a'], [5, '/root/a/d'], [6, '/lone']]],
+    ['SELECT id, CONNECT_BY_ROOT name, CONNECT_BY_ISLEAF FROM staff START WITH boss IS NULL ' +
+      'CONNECT BY PRIOR id = boss ORDER SIBLINGS BY name',
+    [], [[6, 'lone', 1], [1, 'root', 0], [3, 'root', 0], [5, 'root', 1], [2, 'root', 0], [4, 'root', 1]]],
+    ['SELECT id, CONNECT_BY_ISLEAF FROM staff START WITH id = 1 CONNECT BY PRIOR id = boss AND LEVEL <= :1 ' +
+      'ORDER BY id', [2], [[1, 0], [2, 1], [3, 1]]],
+    ['SELECT id, LEVEL FROM staff START WITH id = :1 CONNECT BY PRIOR id = boss', [2], [[2, 1], [4, 2]]],
+    ['SELECT id, LEVEL FROM staff CONNECT BY boss = PRIOR id START WITH id = :1', [3], [[3, 1], [5, 2]]],
+    // Up the chart; the WHERE filters after the hierarchy is built.
+    ['SELECT id FROM staff START WITH id = 5 CONNECT BY id = PRIOR boss', [], [[5], [3], [1]]],
+    ['SELECT id FROM staff WHERE id <> 3 START WITH id = 1 CONNECT BY PRIOR id = boss ' +
+      'ORDER SIBLINGS BY id', [], [[1], [2], [4], [5]]],
+    ['SELECT s.id FROM staff s WHERE LEVEL = :1 START WITH s.boss IS NULL ' +
+      'CONNECT BY PRIOR s.id = s.boss ORDER BY s.id', [2], [[2], [3]]],
+    ['SELECT MAX(LEVEL), COUNT(*) FROM staff START WITH boss IS NULL CONNECT BY PRIOR id = boss',
+      [], [[3, 6]]],
+    ['SELECT id FROM staff START WITH id = 1 CONNECT BY PRIOR id = boss AND LEVEL <= 2 ' +
+      'ORDER BY id DESC', [], [[3], [2], [1]]],
+    // The row generator.
+    ['SELECT LEVEL FROM dual CONNECT BY LEVEL <= 4', [], [[1], [2], [3], [4]]],
+    ['SELECT SUM(LEVEL) FROM dual CONNECT BY LEVEL <= :n', [10], [[55]]],
+    ['SELECT COUNT(*) FROM (SELECT LEVEL n FROM dual CONNECT BY LEVEL <= 3)', [], [[3]]],
+    // LISTAGG: NULLs left out, NULL for none, Oracle's text of numbers.
+    ["SELECT LISTAGG(name, ',') WITHIN GROUP (ORDER BY name) FROM staff", [], [['a,b,c,d,lone,root']]],
+    ["SELECT boss, LISTAGG(id, '-') WITHIN GROUP (ORDER BY id DESC) FROM staff GROUP BY boss " +
+      'ORDER BY boss', [], [[1, '3-2'], [2, '4'], [3, '5'], [null, '6-1']]],
+    ["SELECT LISTAGG(boss, ',') WITHIN GROUP (ORDER BY id) FROM staff", [], [['1,1,2,3']]],
+    ['SELECT LISTAGG(boss) WITHIN GROUP (ORDER BY id) FROM staff WHERE boss IS NULL', [], [[null]]],
+    ['SELECT LISTAGG(id) WITHIN GROUP (ORDER BY id) FROM staff', [], [['123456']]],
+    ["SELECT LISTAGG(id, ',') WITHIN GROUP (ORDER BY boss NULLS FIRST, id) FROM staff",
+      [], [['1,6,2,3,4,5']]],
+    ["SELECT LISTAGG(id, ',') WITHIN GROUP (ORDER BY boss DESC, id) FROM staff", [], [['1,6,5,4,2,3']]],
+    ["SELECT LISTAGG(amount, ';') WITHIN GROUP (ORDER BY amount) FROM kinds",
+      [], [['-.5;123.45;1000000000000000000000000000000']]],
+    // UTL_RAW's images of a BINARY_DOUBLE.
+    ['SELECT RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_DOUBLE(1)), ' +
+      'RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_DOUBLE(-2.5)), ' +
+      'RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_DOUBLE(1, 2)), UTL_RAW.CAST_FROM_BINARY_DOUBLE(NULL) FROM dual',
+    [], [['3FF0000000000000', 'C004000000000000', '000000000000F03F', null]]],
+    ["SELECT UTL_RAW.CAST_TO_BINARY_DOUBLE(HEXTORAW('400921FB54442D18')), " +
+      "UTL_RAW.CAST_TO_BINARY_DOUBLE(HEXTORAW('182D4454FB210940'), 2) FROM dual",
+    [], [[3.141592653589793, 3.141592653589793]]],
+    // ROWNUM in UPDATE and DELETE: the first rows the WHERE passes.
+    ["UPDATE staff SET name = name || '+' WHERE ROWNUM <= 2", [], { count: 2 }],
+    ["SELECT COUNT(*) FROM staff WHERE name LIKE '%+'", [], [[2]]],
+    ["UPDATE staff s SET s.name = 'y' WHERE s.boss = 1 AND ROWNUM < 2", [], { count: 1 }],
+    ['DELETE FROM staff WHERE ROWNUM > 1', [], { count: 0 }],
+    ['DELETE FROM staff WHERE boss IS NOT NULL AND ROWNUM = :1', [1], { count: 1 }],
+    ['SELECT COUNT(*) FROM staff', [], [[5]]],
+    // DML of a query of one table: the table's rows it picks.
+    ['DELETE FROM (SELECT id, name n FROM staff s WHERE s.id > :1) v WHERE v.n = :2', [3, 'c'], { count: 1 }],
+    // UPDATE of such a query: its SET after the query's binds, a column
+    // named by its alias in the query.
+    ["UPDATE (SELECT id, name AS n FROM staff s WHERE s.boss = :1) v SET v.n = :2 WHERE v.id > :3",
+      [1, 'up', 1], { count: 1 }],
+    ["SELECT id, name FROM staff WHERE name = 'up'", [], [[3, 'up']]],
+    ['UPDATE (SELECT s.id FROM staff s, staff t WHERE s.id = t.boss) SET id = 9', [], 1779],
+    ['DELETE (SELECT * FROM staff WHERE boss IS NULL)', [], { count: 2 }],
+    ['SELECT COUNT(*) FROM staff', [], [[2]]],
+    ['DELETE FROM (SELECT boss, COUNT(*) FROM staff GROUP BY boss)', [], 1732],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE staff (id NUMBER PRIMARY KEY, boss NUMBER, name VARCHAR2(10))');
+    for (const row of [[1, null, 'root'], [2, 1, 'b'], [3, 1, 'a'], [4, 2, 'c'], [5, 3, 'd'], [6, null, 'lone']])
+      await conn.execute('INSERT INTO staff VALUES (:1, :2, :3)', row);
+    await conn.commit();
+    try {
+      for (const [sql, binds, expected] of cases) {
+        if (typeof expected === 'number') {
+          await assert.rejects(conn.execute(sql, binds), { errorNum: expected }, sql);
+        } else if (!Array.isArray(expected)) {
+          assert.strictEqual((await conn.execute(sql, binds)).rowsAffected, expected.count, sql);
+        } else {
+          assert.deepStrictEqual((await conn.execute(sql, binds)).rows, expected, sql);
+        }
+      }
+      // A row that is its own ancestor: ORA-01436, or left out under NOCYCLE.
+      await conn.rollback();
+      await conn.execute('UPDATE staff SET boss = 5 WHERE id = 1');
+      const loop = 'SELECT id FROM staff START WITH id = 1 CONNECT BY PRIOR id = boss';
+      await assert.rejects(conn.execute(loop), { errorNum: 1436 });
+      assert.deepStrictEqual((await conn.execute(loop.replace('BY', 'BY NOCYCLE') +
+        ' ORDER SIBLINGS BY id')).rows, [[1], [2], [4], [3], [5]]);
+    } finally {
+      await conn.rollback();
+      await conn.execute('DROP TABLE staff');
+    }
+  });
+});
+
+// A client re-executes its cached cursor of a text after the table it reads
+// was dropped and created again with other columns: Oracle parses the text
+// again, and the client sees the new columns.
+test('describes a cached query again after its table is created anew', async () => {
+  await withConnection(main, async (conn) => {
+    const sql = 'SELECT * FROM recreated';
+    await conn.execute('CREATE TABLE recreated (a NUMBER)');
+    await conn.execute('INSERT INTO recreated VALUES (1)');
+    const first = await conn.execute(sql);
+    assert.deepStrictEqual([first.metaData.map((m) => m.name), first.rows], [['A'], [[1]]]);
+    await conn.execute('DROP TABLE recreated');
+    await conn.execute('CREATE TABLE recreated (b VARCHAR2(5), c NUMBER)');
+    await conn.execute("INSERT INTO recreated VALUES ('x', 2)");
+    const second = await conn.execute(sql);
+    assert.deepStrictEqual([second.metaData.map((m) => m.name), second.rows], [['B', 'C'], [['x', 2]]]);
+    await conn.execute('DROP TABLE recreated');
+  });
+});
