@@ -3,7 +3,7 @@
 # file's text, and __FILE__ in every source it holds, carry the folder the
 # tree was cloned into: a clone in another folder misses the compiler cache
 # for every combined file even with ccache's base folder set. Here each
-# combined file includes its sources relative to the tree's root (on every
+# combined file includes its sources relative to the tree's root (put on the
 # target's include path), which ccache's base folder makes equal across
 # clones. The batches are CMake's: the target's UNITY_BUILD_BATCH_SIZE
 # sources in the order given, leaving out those marked
@@ -72,6 +72,9 @@ function(renovo_unity_target target)
     set_source_files_properties(${members} TARGET_DIRECTORY ${target}
                                 PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(${target} PRIVATE ${combined})
+    # Most targets have the root on their path already; the few that do not
+    # (the fake client libraries) get it for their combined files.
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
 endfunction()
