@@ -3,7 +3,7 @@
 # file's text, and __FILE__ in every source it holds, carry the folder the
 # tree was cloned into: a clone in another folder misses the compiler cache
 # for every combined file even with ccache's base folder set. Here each
-# combined file includes its sources relative to the tree's root (on every
+# combined file includes its sources relative to the tree's root (put on the
 # target's include path), which ccache's base folder makes equal across
 # clones. The batches are CMake's: the target's UNITY_BUILD_BATCH_SIZE
 # sources in the order given, leaving out those marked
@@ -36,23 +36,25 @@ function(renovo_unity_target target)
   get_target_property(source_dir ${target} SOURCE_DIR)
   get_target_property(binary_dir ${target} BINARY_DIR)
   set(members "")
+  set(rest "")
   set(combined "")
   set(text "")
   set(count 0)
   foreach(source IN LISTS sources)
-    if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+    if(source MATCHES "\\$<")
+      list(APPEND rest ${source})
       continue()
     endif()
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+    if(path IN_LIST members)
+      continue() # named twice: CMake builds it once
+    endif()
     cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${path} NORMALIZE inside)
     cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${path} NORMALIZE generated)
-    if(NOT inside OR generated)
-      continue()
-    endif()
     get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
     get_source_file_property(header ${path} TARGET_DIRECTORY ${target} HEADER_FILE_ONLY)
-    # A source named twice (CMake builds it once) is combined once.
-    if(skip OR header OR path IN_LIST members)
+    if(NOT path MATCHES "\\.(cpp|cc|cxx)$" OR NOT inside OR generated OR skip OR header)
+      list(APPEND rest ${path})
       continue()
     endif()
     cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
@@ -68,10 +70,14 @@ function(renovo_unity_target target)
   if(count GREATER 0)
     _renovo_unity_write(${target} ${binary_dir} combined "${text}")
   endif()
+  # The combined sources leave the target's list rather than being marked
+  # header-only: that mark belongs to the folder, and a source that two of
+  # its targets share would vanish from the second.
   if(members)
-    set_source_files_properties(${members} TARGET_DIRECTORY ${target}
-                                PROPERTIES HEADER_FILE_ONLY ON)
-    target_sources(${target} PRIVATE ${combined})
+    set_property(TARGET ${target} PROPERTY SOURCES ${rest} ${combined})
+    # Most targets have the root on their path already; the few that do not
+    # (the fake client libraries) get it for their combined files.
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
 endfunction()
