@@ -1431,6 +1431,12 @@ sword TOCICommand::InternalExecute(ub4 Mode, ub4 Rows) {
   OCIStmt* Stmt = FCursorRef->GetOCIStmt();
   Lock();
   auto Unlock = ScopeExit([&] { Release(); });
+  // The connection's error handle carries the call's outcome: the reads of
+  // its error, row count and statement code stay under the connection's
+  // lock with the call, or another thread's call on the connection
+  // overwrites them.
+  Connection->Lock();
+  auto UnlockConnection = ScopeExit([&] { Connection->Release(); });
   const TCursorState OldState = FCursorRef->State();
   FCursorRef->SetState(csExecuting);
   const bool Query = FSQLType == FnSelect;
@@ -1660,6 +1666,10 @@ int TOCICommand::FetchRows8(int Rows, ub2 Orientation, int Offset) {
   TOCI8API& API = *FOCISvcCtx->OCI8();
   OCIError* Err = FOCISvcCtx->hOCIError();
   OCIStmt* Stmt = FCursorRef->GetOCIStmt();
+  // The call and the reads of its outcome under one hold of the lock, as
+  // for an execute.
+  Connection->Lock();
+  auto UnlockConnection = ScopeExit([&] { Connection->Release(); });
   const sword Status = WatchedCall(Connection, FCommandTimeout, [&] {
     return Orientation == OCI_FETCH_NEXT
                ? API.OCIStmtFetch(Stmt, Err, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT)
