@@ -943,22 +943,25 @@ static void ShiftMonths(TOraDateTimeParts& P, int64_t Months) {
 // its fraction and zone), a TIMESTAMP minus a datetime is a DAY TO SECOND;
 // other mixes of an interval are ORA-30081.
 
-static bool DayIntervalArg(sqlite3_value* V, TDecimal& Seconds) {
+// The text an interval argument may be, also behind the escape of text that
+// starts with ValueMark (a PL/SQL variable's value, see StoredText); false
+// for a value that is no text.
+static bool IntervalArgText(sqlite3_value* V, std::string_view& Text) {
   if (sqlite3_value_type(V) != SQLITE_TEXT)
     return false;
-  // Also behind the escape of text that starts with ValueMark (a PL/SQL
-  // variable's value, see StoredText).
   const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
-  return ParseDayInterval(
-      TextOfStored(std::string_view(P, static_cast<size_t>(sqlite3_value_bytes(V)))), Seconds);
+  Text = TextOfStored(std::string_view(P, static_cast<size_t>(sqlite3_value_bytes(V))));
+  return true;
+}
+
+static bool DayIntervalArg(sqlite3_value* V, TDecimal& Seconds) {
+  std::string_view Text;
+  return IntervalArgText(V, Text) && ParseDayInterval(Text, Seconds);
 }
 
 static bool MonthIntervalArg(sqlite3_value* V, int64_t& Months) {
-  if (sqlite3_value_type(V) != SQLITE_TEXT)
-    return false;
-  const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
-  return ParseMonthInterval(
-      TextOfStored(std::string_view(P, static_cast<size_t>(sqlite3_value_bytes(V)))), Months);
+  std::string_view Text;
+  return IntervalArgText(V, Text) && ParseMonthInterval(Text, Months);
 }
 
 // A day interval's seconds keep at most 9 digits of fraction.

@@ -3719,12 +3719,16 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
       if (IsWord(Tokens, K, "LEVEL") && !IsPunct(Tokens, N, "(") &&
           !IsPunct(Tokens, PrevSolid(Tokens, K), ".")) {
         Emit(Level);
-      } else if (IsWord(Tokens, K, "PRIOR")) {
+      } else if (IsWord(Tokens, K, "PRIOR") || IsWord(Tokens, K, "CONNECT_BY_ROOT")) {
+        // The operand, up to the end of its primary, read from the row the
+        // recursion carries.
+        const bool Prior = IsWord(Tokens, K, "PRIOR");
         const size_t End = PrimaryEnd(Tokens, N);
         if (End == std::string::npos || End > To)
           ThrowOra(936, "missing expression");
-        Priors.push_back({N, End});
-        Emit(H + "oraserver_prior" + std::to_string(Priors.size()));
+        auto& Operands = Prior ? Priors : Roots;
+        Operands.push_back({N, End});
+        Emit(H + (Prior ? "oraserver_prior" : "oraserver_root") + std::to_string(Operands.size()));
         K = End - 1;
       } else if (IsWord(Tokens, K, "SYS_CONNECT_BY_PATH") && IsPunct(Tokens, N, "(")) {
         const size_t Close = CloseOf(Tokens, N);
@@ -3733,13 +3737,6 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         Paths.push_back({N, Close});
         Emit(H + "oraserver_sys" + std::to_string(Paths.size()));
         K = Close;
-      } else if (IsWord(Tokens, K, "CONNECT_BY_ROOT")) {
-        const size_t End = PrimaryEnd(Tokens, N);
-        if (End == std::string::npos || End > To)
-          ThrowOra(936, "missing expression");
-        Roots.push_back({N, End});
-        Emit(H + "oraserver_root" + std::to_string(Roots.size()));
-        K = End - 1;
       } else if (IsWord(Tokens, K, "CONNECT_BY_ISLEAF") && InSelect) {
         Leaves.push_back(Out.size()); // filled once c is known
       } else if (IsWord(Tokens, K, "CONNECT_BY_ISLEAF") ||
