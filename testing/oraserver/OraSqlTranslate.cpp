@@ -4653,6 +4653,21 @@ static bool OnlyCall(const std::vector<TToken>& Tokens, size_t From) {
   return K < Tokens.size() && OnlyAlias(Tokens, K + 1);
 }
 
+// The commas between the arguments of the call at From (see OnlyCall).
+static std::vector<size_t> ArgumentCommas(const std::vector<TToken>& Tokens, size_t From) {
+  std::vector<size_t> Commas;
+  int Depth = 0;
+  for (size_t K = From; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+    else if (Depth == 1 && IsPunct(Tokens, K, ","))
+      Commas.push_back(K);
+  }
+  return Commas;
+}
+
 // The marked kind (see ValueMark) of a string literal's text.
 static TMarkedKind MarkedLiteralKind(const TToken& T) {
   return T.Text.size() > 3 && T.Text[0] == '\'' && T.Text[1] == ValueMark
@@ -4727,16 +4742,7 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
   // CAST(x AS CHAR(n)) (see ConvertCasts): oracolumn(x, 'c', n, 1 when n
   // counts characters), a CHAR(n) padded to n.
   if (IsWord(Tokens, First, "ORACOLUMN") && OnlyCall(Tokens, First)) {
-    std::vector<size_t> Commas;
-    int Depth = 0;
-    for (size_t K = First; K < Tokens.size(); ++K) {
-      if (IsPunct(Tokens, K, "("))
-        ++Depth;
-      else if (IsPunct(Tokens, K, ")"))
-        --Depth;
-      else if (Depth == 1 && IsPunct(Tokens, K, ","))
-        Commas.push_back(K);
-    }
+    const std::vector<size_t> Commas = ArgumentCommas(Tokens, First);
     if (Commas.size() == 3) {
       const size_t Kind = NextSolid(Tokens, Commas[0] + 1);
       const size_t Length = NextSolid(Tokens, Commas[1] + 1);
@@ -4811,16 +4817,7 @@ size_t ExpressionWidth(const std::vector<std::string>& Items, size_t Index) {
   for (const auto& [Function, Width] : Functions) {
     if (T.Kind != tkWord || T.Upper != Function || !OnlyCall(Tokens, First))
       continue;
-    int Depth = 0, Commas = 0;
-    for (size_t K = First; K < Tokens.size(); ++K) {
-      if (IsPunct(Tokens, K, "("))
-        ++Depth;
-      else if (IsPunct(Tokens, K, ")"))
-        --Depth;
-      else if (Depth == 1 && IsPunct(Tokens, K, ","))
-        ++Commas;
-    }
-    return Commas < 2 ? Width : 0;
+    return ArgumentCommas(Tokens, First).size() < 2 ? Width : 0;
   }
   return 0;
 }
