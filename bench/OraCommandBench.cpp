@@ -10,9 +10,9 @@
 // per row printed beside.
 // Also a PL/SQL block of 500 INSERT statements in one call against the same
 // statements sent one by one, by the wall clock, with the milliseconds per
-// block and the server's CPU per statement beside (the block ran 0.7 s in
-// the issue that asked for it to go ten times faster: at most 70 ms), run
-// again and again, and with texts never sent before, INSERTs and UPDATEs.
+// block and the server's CPU per statement beside (such a block once took
+// 0.7 s in the checked build; the goal is ten times faster), run again and
+// again, and with texts never sent before, INSERTs and UPDATEs.
 // Usage: bench_OraCommand [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
