@@ -62,6 +62,15 @@ function waitForOutput(srv, pattern, from = 0) {
 const connect = (srv, user = 'scott', password = 'tiger', service = 'ORCLPDB1') =>
   oracledb.getConnection({ user, password, connectString: `${srv.host}:${srv.port}/${service}` });
 
+// One row of a table of cases: a number is the Oracle error the statement
+// must raise, anything else the rows it must return.
+async function expectCase(conn, sql, binds, expected, options = {}) {
+  if (typeof expected === 'number')
+    await assert.rejects(conn.execute(sql, binds, options), { errorNum: expected }, sql);
+  else
+    assert.deepStrictEqual((await conn.execute(sql, binds, options)).rows, expected, sql);
+}
+
 async function withConnection(srv, body) {
   const conn = await connect(srv);
   try {
@@ -878,13 +887,10 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
     await conn.execute('CREATE INDEX stored_a ON stored (a) TABLESPACE users NOLOGGING');
     await conn.execute('DROP TABLE stored PURGE');
     for (const [sql, expected] of cases) {
-      if (typeof expected === 'number') {
-        await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
-      } else if (expected === null) {
+      if (expected === null)
         await conn.execute(sql);
-      } else {
-        assert.deepStrictEqual((await conn.execute(sql)).rows, expected, sql);
-      }
+      else
+        await expectCase(conn, sql, [], expected);
     }
     assert.deepStrictEqual((await conn.execute('SELECT :"my bind" FROM dual', [5])).rows, [[5]]);
     // Oracle's texts for errors that name a column.
@@ -1023,11 +1029,7 @@ test("runs Oracle's functions, pseudo-columns, row limits and sequences", async 
   ];
   await withConnection(main, async (conn) => {
     for (const [sql, expected] of cases) {
-      if (typeof expected === 'number') {
-        await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
-      } else {
-        assert.deepStrictEqual((await conn.execute(sql)).rows, expected, sql);
-      }
+      await expectCase(conn, sql, [], expected);
     }
     assert.deepStrictEqual((await conn.execute('SELECT * FROM dual')).metaData.map((m) => m.name),
       ['DUMMY']);
@@ -1626,10 +1628,7 @@ test('compares text with numbers as numbers, and text with text as text', async 
       for (const [id, v, n] of [[1, '010', 10], [2, '10', 10], [3, '11.5', 11.5]])
         await conn.execute('INSERT INTO texts VALUES (:1, :2, :3)', [id, v, n]);
       for (const [sql, binds, expected] of cases) {
-        if (typeof expected === 'number')
-          await assert.rejects(conn.execute(sql, binds), { errorNum: expected }, sql);
-        else
-          assert.deepStrictEqual((await conn.execute(sql, binds)).rows, expected, sql);
+        await expectCase(conn, sql, binds, expected);
       }
       // A VARCHAR2 value that is no number, compared with a number.
       await conn.execute("INSERT INTO texts VALUES (4, 'abc', 4)");
@@ -1662,10 +1661,7 @@ test('gives NULL where a function leaves no text', async () => {
   ];
   await withConnection(main, async (conn) => {
     for (const [sql, expected] of cases) {
-      if (typeof expected === 'number')
-        await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
-      else
-        assert.deepStrictEqual((await conn.execute(sql)).rows, expected, sql);
+      await expectCase(conn, sql, [], expected);
     }
     // What is stored: NULL, not an empty string.
     await conn.execute("INSERT INTO people (id, name) VALUES (830, TRIM('   '))");
@@ -1752,10 +1748,7 @@ test('converts, computes and writes numbers as Oracle does', async () => {
   const bd = (v) => ({ val: v, type: oracledb.DB_TYPE_BINARY_DOUBLE });
   await withConnection(main, async (conn) => {
     for (const [sql, binds, expected] of cases) {
-      if (typeof expected === 'number')
-        await assert.rejects(conn.execute(sql, binds), { errorNum: expected }, sql);
-      else
-        assert.deepStrictEqual((await conn.execute(sql, binds, asText)).rows, expected, sql);
+      await expectCase(conn, sql, binds, expected, asText);
     }
     await conn.execute('CREATE TABLE infs (n NUMBER, b BINARY_DOUBLE, f BINARY_FLOAT)');
     try {
@@ -1943,10 +1936,7 @@ test('keeps time stamps in their precision and zone and converts dates as Oracle
       await conn.execute("INSERT INTO stamps VALUES (1, DATE '2015-11-01', " +
         "TIMESTAMP '2024-03-15 13:45:30.1236', TIMESTAMP '2024-03-15 13:45:30 +05:30')");
       for (const [sql, binds, expected] of cases) {
-        if (typeof expected === 'number')
-          await assert.rejects(conn.execute(sql, binds), { errorNum: expected }, sql);
-        else
-          assert.deepStrictEqual((await conn.execute(sql, binds)).rows, expected, sql);
+        await expectCase(conn, sql, binds, expected);
       }
       // The client reads the instant of a zoned value.
       assert.deepStrictEqual((await conn.execute('SELECT tz FROM stamps')).rows,
@@ -2203,10 +2193,7 @@ test('answers GREATEST, LEAST, TRANSLATE and drops of missing objects as Oracle 
   ];
   await withConnection(main, async (conn) => {
     for (const [sql, expected] of cases) {
-      if (typeof expected === 'number')
-        await assert.rejects(conn.execute(sql), { errorNum: expected }, sql);
-      else
-        assert.deepStrictEqual((await conn.execute(sql)).rows, expected, sql);
+      await expectCase(conn, sql, [], expected);
     }
     await conn.execute('BEGIN EXECUTE IMMEDIATE \'DROP VIEW no_such_view\'; ' +
       'EXCEPTION WHEN OTHERS THEN IF SQLCODE != -942 THEN RAISE; END IF; END;');
@@ -2804,13 +2791,10 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
     await conn.commit();
     try {
       for (const [sql, binds, expected] of cases) {
-        if (typeof expected === 'number') {
-          await assert.rejects(conn.execute(sql, binds), { errorNum: expected }, sql);
-        } else if (!Array.isArray(expected)) {
+        if (typeof expected === 'object' && !Array.isArray(expected))
           assert.strictEqual((await conn.execute(sql, binds)).rowsAffected, expected.count, sql);
-        } else {
-          assert.deepStrictEqual((await conn.execute(sql, binds)).rows, expected, sql);
-        }
+        else
+          await expectCase(conn, sql, binds, expected);
       }
       // A row that is its own ancestor: ORA-01436, or left out under NOCYCLE.
       await conn.rollback();
