@@ -36,6 +36,14 @@ inline double ProcessCpu() {
          double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
 }
 
+// CPU seconds this process has spent in the kernel so far (page faults
+// among them).
+inline double ProcessSystemCpu() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  return double(U.ru_stime.tv_sec) + double(U.ru_stime.tv_usec) / 1e6;
+}
+
 // CPU seconds the calling thread has used so far.
 inline double ThreadCpu() {
   timespec T{};

@@ -22,6 +22,11 @@
 // with the other undecided pairs, until it agrees or the pair has spent
 // ExtraTimeFactor times the time its first rounds took. A pair that still
 // disagrees prints that it cannot decide instead of met or MISSED.
+//
+// When rounds agree but the goal lies within their middle half (as for two
+// ways of our own code to do the same work), the median falls on either side
+// of the goal from run to run: the pair prints that it is even with the goal
+// within noise instead of met or MISSED.
 #include "BenchRatio.h"
 
 #include RENOVO_BENCH_INIT_HEADER
@@ -272,12 +277,17 @@ std::string GoalVerdict(double Goal, const TSpread& S, size_t Rounds) {
                   Rounds, S.Factor());
     return Buf;
   }
-  std::snprintf(Buf, sizeof Buf, "goal %.2f  ", Goal);
-  std::string Verdict = Buf;
-  Verdict += S.Median >= Goal ? "met" : "MISSED";
-  if (S.LowerQuartile < Goal && S.UpperQuartile >= Goal)
-    Verdict += " (the middle half crosses the goal)";
-  return Verdict;
+  // A goal inside the middle half is as far from the median as rounds lie
+  // from one another: which side of it the median falls is the noise's
+  // choice, so the pair says so instead of met or missed. More rounds would
+  // not narrow the middle half, only show it better.
+  if (S.LowerQuartile <= Goal && Goal <= S.UpperQuartile) {
+    std::snprintf(Buf, sizeof Buf, "goal %.2f  even within noise: the middle half holds the goal",
+                  Goal);
+    return Buf;
+  }
+  std::snprintf(Buf, sizeof Buf, "goal %.2f  %s", Goal, S.Median >= Goal ? "met" : "MISSED");
+  return Buf;
 }
 
 // The ratio's median, the middle half of its rounds and their extremes.

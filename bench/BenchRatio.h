@@ -123,8 +123,9 @@ constexpr double MaxRoundSpread = 2.0;
 // throughput to the baseline's (process CPU time, which others on the machine cannot add to). While
 // the middle half of a pair's round ratios (or of a cost goal's) spreads more than MaxRoundSpread,
 // the pair runs more rounds, until they agree or it has spent its time; then it reports that it
-// cannot decide. Both bodies must do the same work per iteration. A Goal of 0 reports the ratio
-// without a goal.
+// cannot decide. A goal that lies within the middle half of the rounds is reported as even
+// within noise, neither met nor missed. Both bodies must do the same work per iteration. A Goal
+// of 0 reports the ratio without a goal.
 void RegisterPair(const std::string& Name, double Goal, const std::string& BaselineName,
                   TBenchBody Ours, TBenchBody Baseline, TPairOptions Options = {});
 

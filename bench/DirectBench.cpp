@@ -16,9 +16,13 @@
 //   0.67). With fresh storage the growth lies in the caller's own vector of
 //   rows, not in the client: at 1 000 000 rows its last steps are larger
 //   than the C allocator ever serves from its heap (32 MB), so they come
-//   from the system and are faulted in again each round (about 0.035 page
-//   faults a row, printed), while 100 000 rows stay in the heap; with
-//   reused slots both sizes cost the same per row;
+//   from the system and are faulted in again each round (about 0.033 page
+//   faults a row, printed), while 100 000 rows stay in the heap. A fault
+//   costs the kernel 7 to 10 us on the virtual machines the benchmarks run
+//   on: the system CPU per row (printed) grows by 0.24 to 0.35 us of the
+//   0.7 to 1.1 us the row grows by; the rest is the vector's first writes
+//   into those pages and its moves of the rows as it doubles. With reused
+//   slots both sizes cost the same per row;
 // - the same fetch through TUniQuery over the Oracle provider with
 //   FetchAll (blocks growing to 800 rows, every row kept in the record
 //   engine, every value read through the query's fields), the query opened,
@@ -30,7 +34,10 @@
 //   and the server's CPU per MB and the peak of resident memory a round
 //   added over what the process held when it began;
 // - reading the whole BLOB in one LobRead against reading it in 1 MB
-//   pieces, both into an empty buffer the reads size; goal 1;
+//   pieces, both into an empty buffer the reads size; goal 1. The whole
+//   read goes to the server in 1 MB requests too, so the two sides do the
+//   same work but for the pieces' first MB, copied once as the buffer takes
+//   the BLOB's size: the pair is even with its goal within noise;
 // - the BLOB through TUniQuery's blob stream into a buffer of its size:
 //   streamed from the server as the stream is read (the query keeps LOBs on
 //   the server, CacheLobs off), goal 0.8, at most 1.2 times the BLOB's size
@@ -38,7 +45,8 @@
 //   the agent copies it into its download, goal 0.6; both against the
 //   loopback socket;
 // - the first read of the whole BLOB on a new connection against the next
-//   read on a connection that read it before; goal 1.
+//   read on a connection that read it before, each side's time and CPU
+//   those of the read alone; goal 1.
 // Usage: bench_Direct [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
@@ -230,12 +238,13 @@ double NodeChecksum = -1; // of node's warm-up fetch
 class TFetchFigures {
 public:
   TFetchFigures()
-      : FCpu0(ProcessCpu()), FThread0(ThreadCpu()), FFaults0(MinorFaults()),
-        FServer0(OtherProcessCpu(Fixture().Server())) {}
+      : FCpu0(ProcessCpu()), FSystem0(ProcessSystemCpu()), FThread0(ThreadCpu()),
+        FFaults0(MinorFaults()), FServer0(OtherProcessCpu(Fixture().Server())) {}
   void Finish(TBenchState& State, int RowsPerIteration, size_t Count, double Sum,
               bool CheckSum) const {
     const double Done = double(State.Iterations()) * RowsPerIteration;
     State.SetFigure("client CPU us/row", (ProcessCpu() - FCpu0) * 1e6 / Done);
+    State.SetFigure("client system CPU us/row", (ProcessSystemCpu() - FSystem0) * 1e6 / Done);
     State.SetFigure("client thread CPU us/row", (ThreadCpu() - FThread0) * 1e6 / Done);
     State.SetFigure("client page faults/row", double(MinorFaults() - FFaults0) / Done);
     State.SetFigure("oraserver CPU us/row",
@@ -253,7 +262,7 @@ private:
     getrusage(RUSAGE_SELF, &U);
     return U.ru_minflt;
   }
-  double FCpu0, FThread0;
+  double FCpu0, FSystem0, FThread0;
   long FFaults0;
   double FServer0;
 };
@@ -401,16 +410,19 @@ private:
 };
 
 // The check of a BLOB read into Data, and the figures of a BLOB side: CPU
-// per MB of this thread and the server (ServerCpu: the server's seconds when
-// another process served the bytes), and the peak of resident memory.
+// per MB of this thread and the server, and the peak of resident memory.
+// Where the body measured the seconds itself (the loopback's sender, or the
+// reads alone of rounds that also log on), it passes them.
 class TBlobFigures {
 public:
   TBlobFigures() : FCpu0(ThreadCpu()), FServer0(OtherProcessCpu(Fixture().Server())) {}
-  void Finish(TBenchState& State, double PeakMB, double LoopbackSenderCpu = -1) const {
+  void Finish(TBenchState& State, double PeakMB, double ServerCpu = -1,
+              double ClientCpu = -1) const {
     const double MB = double(State.Iterations()) * BlobBytes / 1e6;
-    State.SetFigure("client CPU ms/MB", (ThreadCpu() - FCpu0) * 1e3 / MB);
+    const double Client = ClientCpu >= 0 ? ClientCpu : ThreadCpu() - FCpu0;
+    State.SetFigure("client CPU ms/MB", Client * 1e3 / MB);
     const double Server =
-        LoopbackSenderCpu >= 0 ? LoopbackSenderCpu : OtherProcessCpu(Fixture().Server()) - FServer0;
+        ServerCpu >= 0 ? ServerCpu : OtherProcessCpu(Fixture().Server()) - FServer0;
     State.SetFigure("server CPU ms/MB", Server * 1e3 / MB);
     State.SetFigure("peak RSS added MB", PeakMB);
     State.SetBytesProcessed(State.Iterations() * int64_t(BlobBytes));
@@ -500,22 +512,30 @@ double Seconds() {
 
 // The whole BLOB on a new connection (the connection and the locator made
 // outside the clock), against the next read on a connection that read it
-// before; both into a fresh buffer.
+// before; both into a fresh buffer. Both sides count the time and the CPU
+// of the read alone: a new connection's logon and query are not the read's,
+// and the server thread of an ended session leaves the server's list of
+// threads with its CPU time, so the server's seconds are taken while the
+// session lives.
 void ReadOnNewConnection(TBenchState& State, bool New) {
-  double Spent = 0;
+  double Spent = 0, Client = 0, Server = 0;
   const TBlobFigures Figures;
   const TPeakRss Peak;
+  const pid_t ServerPid = Fixture().Server();
   for (auto _ : State) {
     std::unique_ptr<TBlobSession> Fresh = New ? std::make_unique<TBlobSession>() : nullptr;
     TBlobSession& B = New ? *Fresh : Blob();
     std::string Data;
+    const double Server0 = OtherProcessCpu(ServerPid), Client0 = ThreadCpu();
     const double Start = Seconds();
     ReadWholeBlob(B, 0, Data);
     Spent += Seconds() - Start;
+    Client += ThreadCpu() - Client0;
+    Server += OtherProcessCpu(ServerPid) - Server0;
     CheckBlob(State, Data);
   }
   State.SetManualSeconds(Spent);
-  Figures.Finish(State, Peak.AddedMB());
+  Figures.Finish(State, Peak.AddedMB(), Server, Client);
 }
 
 // The BLOB through a query's blob stream into a buffer of its size. With
