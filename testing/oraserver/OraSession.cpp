@@ -1383,6 +1383,20 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
   return D;
 }
 
+// A CHAR expression described by its first branch ('a' in "SELECT 'a' ...
+// UNION ALL SELECT 'bcd' ...") is as wide as its longest value, which
+// the others are padded to.
+static void WidenToValues(const TResultSet& R, size_t Col, TDescribeColumn& D) {
+  size_t Longest = D.MaxChars;
+  for (const auto& Row : R.Rows)
+    if (!Row[Col].IsNull())
+      Longest = std::max(Longest, Row[Col].AsText().size());
+  if (Longest == D.MaxChars || D.CharUsed)
+    return;
+  D.MaxChars = static_cast<uint32_t>(std::min<size_t>(Longest, 32767));
+  D.BufferSize = static_cast<uint32_t>(TextColumnBytes(static_cast<long>(D.MaxChars), D.CsForm == 2, false));
+}
+
 // ---------------------------------------------------------------------------
 // Values
 
@@ -1824,10 +1838,13 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
         // A ROWID: its text of 18 characters, also before any row exists.
         DescribeDeclared("VARCHAR2(18)", Col.Desc);
       } else if (!DescribeDeclared(RC.DeclType, Col.Desc) &&
-                 !DescribeIntervals(C.Result, I, Col.Desc))
+                 !DescribeIntervals(C.Result, I, Col.Desc)) {
         if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
           Col.Desc =
               DescribeValues(C.Result, I, !IsTextExpression(Items, I), ExpressionWidth(Items, I));
+        else if (Col.Desc.Type == otChar)
+          WidenToValues(C.Result, I, Col.Desc);
+      }
       Col.Desc.Name = OracleColumnName(RC.Name);
       if (I < Written.size())
         if (std::string Name = ExpressionColumnName(Written[I]); !Name.empty())

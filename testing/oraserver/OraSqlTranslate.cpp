@@ -4477,12 +4477,18 @@ std::vector<std::string> SelectItems(std::string_view SqliteQuery) {
       ++Depth;
     else if (IsPunct(Tokens, I, ")"))
       --Depth;
-    if (Depth == 0 && (IsWord(Tokens, I, "FROM") || IsPunct(Tokens, I, ","))) {
+    // A query of DUAL loses its FROM in SQLite's form: the list also ends
+    // where a clause or another query begins.
+    const bool End = Depth == 0 && (IsWord(Tokens, I, "FROM") || IsWord(Tokens, I, "WHERE") ||
+                                    IsWord(Tokens, I, "ORDER") || IsWord(Tokens, I, "UNION") ||
+                                    IsWord(Tokens, I, "INTERSECT") || IsWord(Tokens, I, "EXCEPT") ||
+                                    IsWord(Tokens, I, "MINUS"));
+    if (End || (Depth == 0 && IsPunct(Tokens, I, ","))) {
       while (!Item.empty() && Item.back() == ' ')
         Item.pop_back();
       Items.push_back(Item);
       Item.clear();
-      if (IsWord(Tokens, I, "FROM"))
+      if (End)
         return Items;
       continue;
     }
@@ -4675,6 +4681,19 @@ static TMarkedKind MarkedLiteralKind(const TToken& T) {
              : mkNone;
 }
 
+// A text literal is a CHAR of its own length in bytes ('abc': CHAR(3));
+// empty for any other token and for '', which is NULL.
+static std::string TextLiteralType(const TToken& T) {
+  if (T.Kind != tkString || T.Text.size() < 3 || T.Text[0] != '\'' ||
+      MarkedLiteralKind(T) != mkNone)
+    return {};
+  size_t Length = 0; // the bytes between the quotes, a doubled quote one
+  for (size_t I = 1; I + 1 < T.Text.size(); ++I, ++Length)
+    if (T.Text[I] == '\'')
+      ++I;
+  return "CHAR(" + std::to_string(Length) + ")";
+}
+
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) {
   if (Index >= Items.size())
     return {};
@@ -4738,6 +4757,8 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
       return "DAYTOSECOND(9, 9)";
     if (ParseMonthInterval(Inner, Months))
       return "YEARTOMONTH(9)";
+    if (std::string Char = TextLiteralType(Tokens[First]); !Char.empty())
+      return Char;
   }
   // CAST(x AS CHAR(n)) (see ConvertCasts): oracolumn(x, 'c', n, 1 when n
   // counts characters), a CHAR(n) padded to n.

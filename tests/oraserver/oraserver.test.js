@@ -2027,6 +2027,11 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     // CAST to CHAR(n): a CHAR padded to n; to an interval type.
     ["SELECT CAST('ab' AS CHAR(5)), CAST(12 AS CHAR(4)), CAST('ab' AS VARCHAR2(5)) FROM dual",
       ['CHAR', 'CHAR', 'VARCHAR2'], [['ab   ', '12  ', 'ab']]],
+    // A text literal is a CHAR of its length in bytes; a UNION's branches
+    // pad to the longest; text made of literals is a VARCHAR2.
+    ["SELECT 'abc', 'it''s' AS q, 'x' || 'y', 'é' FROM dual",
+      ['CHAR', 'CHAR', 'VARCHAR2', 'CHAR'], [['abc', "it's", 'xy', 'é']]],
+    ["SELECT 'a' FROM dual UNION ALL SELECT 'bcd' FROM dual", ['CHAR'], [['a  '], ['bcd']]],
     ["SELECT CAST('1 02:00:00' AS INTERVAL DAY TO SECOND), CAST('3-4' AS INTERVAL YEAR TO MONTH) FROM dual",
       [DS, YM], [[ds(1, 2, 0, 0), ym(3, 4)]]],
     ["SELECT CAST(5 AS INTERVAL DAY TO SECOND) FROM dual", 932],
@@ -2694,7 +2699,7 @@ test('names unaliased expression columns by their text', async () => {
 });
 
 // A select item without a declared type is described, before any execute,
-// wide enough for its values: a literal by its own length, USER as a
+// wide enough for its values: a literal as a CHAR of its own length, USER as a
 // VARCHAR2(128), other expressions as a VARCHAR2(4000), numbers and
 // functions of numbers as NUMBER; table columns keep their declared widths.
 // A thin client sizes its fetch buffers so.
@@ -2705,7 +2710,7 @@ test('describes expression columns wide enough for their values', async () => {
     const sql = "SELECT 'hello', USER, w || '-' || w, w, 42, COUNT(*) FROM widths GROUP BY w";
     const info = await conn.getStatementInfo(sql);
     assert.deepStrictEqual(info.metaData.map((m) => m.dbTypeName),
-      ['VARCHAR2', 'VARCHAR2', 'VARCHAR2', 'VARCHAR2', 'NUMBER', 'NUMBER']);
+      ['CHAR', 'VARCHAR2', 'VARCHAR2', 'VARCHAR2', 'NUMBER', 'NUMBER']);
     assert.deepStrictEqual(info.metaData.slice(0, 4).map((m) => m.byteSize), [5, 128, 4000, 10]);
     assert.deepStrictEqual((await conn.execute(sql)).rows,
       [['hello', 'SCOTT', 'abcdefghij-abcdefghij', 'abcdefghij', 42, 1]]);
