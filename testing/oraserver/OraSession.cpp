@@ -1394,7 +1394,8 @@ static void WidenToValues(const TResultSet& R, size_t Col, TDescribeColumn& D) {
   if (Longest == D.MaxChars || D.CharUsed)
     return;
   D.MaxChars = static_cast<uint32_t>(std::min<size_t>(Longest, 32767));
-  D.BufferSize = static_cast<uint32_t>(TextColumnBytes(static_cast<long>(D.MaxChars), D.CsForm == 2, false));
+  D.BufferSize =
+      static_cast<uint32_t>(TextColumnBytes(static_cast<long>(D.MaxChars), D.CsForm == 2, false));
 }
 
 // ---------------------------------------------------------------------------
