@@ -1136,6 +1136,21 @@ void TOraSession::HandleAuthPhaseOne(const TAuthRequest& A, TTtcWriter& W) {
   WriteStatus(W, 0);
 }
 
+// A logon AS SYSDBA or AS SYSOPER needs a user that holds the privilege
+// (Oracle refuses it after the password is checked); such a session is
+// SYS's, or PUBLIC's for SYSOPER, whoever logged on. A preliminary
+// connection (for starting an instance, which the server never needs) and
+// the other administrative privileges are refused to every user.
+void TOraSession::CheckAdministration(uint32_t Mode) {
+  if (!(Mode & (AuthModePrelim | AuthModeSysDba | AuthModeSysOper | AuthModeOtherAdministration)))
+    return;
+  TOraUser User;
+  if ((Mode & (AuthModePrelim | AuthModeOtherAdministration)) || !FServer.FindUser(FUser, User) ||
+      !HoldsAdministration(User))
+    ThrowOra(1031, "insufficient privileges");
+  FUser = Mode & AuthModeSysDba ? "SYS" : "PUBLIC";
+}
+
 void TOraSession::HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W) {
   std::string Response;
   if (!FLogon || !FLogon->Verify(A.Param("AUTH_SESSKEY"), A.Param("AUTH_PASSWORD"), Response)) {
@@ -1143,11 +1158,7 @@ void TOraSession::HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W) {
     ThrowOra(1017, "invalid username/password; logon denied");
   }
   FLogon.reset();
-  // A preliminary connection is open to SYSDBA and SYSOPER logons only, and
-  // the server's users hold neither privilege: Oracle refuses it after the
-  // password is checked.
-  if (A.Mode & AuthModePrelim)
-    ThrowOra(1031, "insufficient privileges");
+  CheckAdministration(A.Mode);
   FLoggedOn = true;
   FServer.NoteLogon();
   const std::string Service =

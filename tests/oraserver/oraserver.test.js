@@ -31,7 +31,8 @@ function startServer(extra) {
   return new Promise((resolve, reject) => {
     const proc = spawn(ORASERVER, ['--port', '0', '--watch-stdin',
       '--script', path.join(dir, 'fixture.script'),
-      '--user', 'scott:tiger:12c', '--user', 'legacy:oldpw:11g', ...extra],
+      '--user', 'scott:tiger:12c', '--user', 'legacy:oldpw:11g', '--user', 'boss:chief:12c:sysdba',
+      ...extra],
     { stdio: ['pipe', 'pipe', 'inherit'] });
     proc.output = '';
     proc.stdout.on('data', (d) => {
@@ -96,6 +97,36 @@ after(async () => {
     if (proc.exitCode === null) await new Promise((r) => proc.on('exit', r));
   }
   fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// A logon AS SYSDBA or AS SYSOPER is a session of SYS or PUBLIC for a user
+// holding the privilege (boss); any other is refused with ORA-01031 once
+// its password checks out. Each case: user, password, privilege, then the
+// session's USER or the error.
+test('grants SYSDBA and SYSOPER logons only to users holding them', async () => {
+  const cases = [
+    ['scott', 'tiger', oracledb.SYSDBA, 1031],
+    ['scott', 'tiger', oracledb.SYSOPER, 1031],
+    ['scott', 'wrong', oracledb.SYSDBA, 1017],
+    ['boss', 'wrong', oracledb.SYSDBA, 1017],
+    ['boss', 'chief', oracledb.SYSDBA, 'SYS'],
+    ['boss', 'chief', oracledb.SYSOPER, 'PUBLIC'],
+    ['boss', 'chief', undefined, 'BOSS'],
+  ];
+  for (const [user, password, privilege, expected] of cases) {
+    const logon = oracledb.getConnection({ user, password, privilege,
+      connectString: `${main.host}:${main.port}/ORCLPDB1` });
+    if (typeof expected === 'number') {
+      await assert.rejects(logon, { errorNum: expected }, `${user} ${privilege}`);
+      continue;
+    }
+    const conn = await logon;
+    try {
+      assert.deepStrictEqual((await conn.execute('SELECT USER FROM dual')).rows, [[expected]]);
+    } finally {
+      await conn.close();
+    }
+  }
 });
 
 test('logs on with the 12c and the 11g verifier, by service and by SID', async () => {
