@@ -3659,11 +3659,17 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         E = C;
     return E;
   };
-  // One table and its alias.
+  // One table and its alias, or a subquery (Subquery: its closing
+  // parenthesis) and its alias.
   std::vector<size_t> Solid;
   for (size_t K = Q.From + 1; K < FromEnd; ++K)
     if (Tokens[K].Kind != tkBlank && !Tokens[K].Text.empty())
       Solid.push_back(K);
+  const size_t Subquery =
+      !Solid.empty() && IsPunct(Tokens, Solid.front(), "(") ? CloseOf(Tokens, Solid.front()) : None;
+  if (Subquery != None)
+    Solid.erase(Solid.begin() + 1,
+                std::find_if(Solid.begin(), Solid.end(), [&](size_t K) { return K > Subquery; }));
   const bool Dotted = Solid.size() >= 3 && IsPunct(Tokens, Solid[1], ".");
   size_t Rest = Dotted ? 3 : 1;
   if (Rest < Solid.size() && IsWord(Tokens, Solid[Rest], "AS"))
@@ -3674,12 +3680,21 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   };
   const size_t NameAt = Solid.empty() ? None : Solid[Dotted ? 2 : 0];
   const size_t AliasAt = Rest < Solid.size() ? Solid[Rest] : None;
-  if (!IsName(NameAt) || Solid.size() > Rest + 1 || (AliasAt != None && !IsName(AliasAt)))
-    ThrowOra(3001, "unimplemented feature: CONNECT BY over rows of several tables or a subquery");
+  if ((Subquery == None ? !IsName(NameAt) : Subquery >= FromEnd) || Solid.size() > Rest + 1 ||
+      (AliasAt != None && !IsName(AliasAt)))
+    ThrowOra(3001, "unimplemented feature: CONNECT BY over rows of several tables");
+  // A subquery's rows are numbered once (materialized), the number standing
+  // for a table's row id; they are read as oraserver_src [alias].
+  const std::string Source = "oraserver_src";
   std::string Table;
-  for (size_t K = Solid.front(); K <= Solid.back(); ++K)
-    Table += Tokens[K].Text;
-  const std::string Row = Tokens[AliasAt != None ? AliasAt : NameAt].Text + "._rowid_";
+  if (Subquery != None)
+    Table = Source + (AliasAt != None ? " " + Tokens[AliasAt].Text : std::string());
+  else
+    for (size_t K = Solid.front(); K <= Solid.back(); ++K)
+      Table += Tokens[K].Text;
+  const std::string Row = Subquery != None
+                              ? (AliasAt != None ? Tokens[AliasAt].Text : Source) + ".oraserver_rn"
+                              : Tokens[AliasAt != None ? AliasAt : NameAt].Text + "._rowid_";
   const std::string H = "oraserver_h.";
 
   std::set<int> TextBinds; // the binds only copies as text hold
@@ -3705,11 +3720,16 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
     }
   };
   // The e of PRIOR e and of CONNECT_BY_ROOT e, the (x, d) of
-  // SYS_CONNECT_BY_PATH(x, d): columns of the recursion.
-  std::vector<std::pair<size_t, size_t>> Priors, Roots, Paths;
+  // SYS_CONNECT_BY_PATH(x, d): columns of the recursion. PRIOR e in the
+  // select list (Ups) is e of the row's parent: the recursion carries e of
+  // each row and, for its children, of its parent (NULL for a root).
+  std::vector<std::pair<size_t, size_t>> Priors, Roots, Paths, Ups;
   // Where CONNECT_BY_ISLEAF stands in the select list (InSelect while it is
-  // copied): 0 when a row of the table is a child of the row, else 1.
+  // copied): 0 when a row of the table is a child of the row, else 1; and
+  // where CONNECT_BY_ISCYCLE stands (Cycles[i]): 1 when a child of the row
+  // is also its ancestor.
   std::vector<size_t> Leaves;
+  std::vector<bool> Cycles;
   bool InSelect = true;
   // Copies [From, To) with LEVEL, PRIOR e, CONNECT_BY_ROOT e and
   // SYS_CONNECT_BY_PATH(x, d) replaced by what the recursion carries.
@@ -3726,9 +3746,13 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         const size_t End = PrimaryEnd(Tokens, N);
         if (End == std::string::npos || End > To)
           ThrowOra(936, "missing expression");
-        auto& Operands = Prior ? Priors : Roots;
+        auto& Operands = Prior ? InSelect ? Ups : Priors : Roots;
         Operands.push_back({N, End});
-        Emit(H + (Prior ? "oraserver_prior" : "oraserver_root") + std::to_string(Operands.size()));
+        Emit(H +
+             (!Prior     ? "oraserver_root"
+              : InSelect ? "oraserver_up"
+                         : "oraserver_prior") +
+             std::to_string(Operands.size()));
         K = End - 1;
       } else if (IsWord(Tokens, K, "SYS_CONNECT_BY_PATH") && IsPunct(Tokens, N, "(")) {
         const size_t Close = CloseOf(Tokens, N);
@@ -3737,8 +3761,11 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         Paths.push_back({N, Close});
         Emit(H + "oraserver_sys" + std::to_string(Paths.size()));
         K = Close;
-      } else if (IsWord(Tokens, K, "CONNECT_BY_ISLEAF") && InSelect) {
+      } else if ((IsWord(Tokens, K, "CONNECT_BY_ISLEAF") ||
+                  IsWord(Tokens, K, "CONNECT_BY_ISCYCLE")) &&
+                 InSelect) {
         Leaves.push_back(Out.size()); // filled once c is known
+        Cycles.push_back(IsWord(Tokens, K, "CONNECT_BY_ISCYCLE"));
       } else if (IsWord(Tokens, K, "CONNECT_BY_ISLEAF") ||
                  IsWord(Tokens, K, "CONNECT_BY_ISCYCLE")) {
         ThrowOra(3001, "unimplemented feature: " + Tokens[K].Upper);
@@ -3754,6 +3781,8 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   {
     const size_t First = NextSolid(Tokens, Q.Select + 1);
     const bool Star = IsPunct(Tokens, First, "*");
+    if (Star && Subquery != None)
+      ThrowOra(3001, "unimplemented feature: * of a hierarchical query over a subquery");
     CopyReplacing(Q.Select, Star ? First : Q.From, false, H + "oraserver_level");
     if (Star) {
       Emit(Tokens[AliasAt != None ? AliasAt : NameAt].Text + ".*");
@@ -3774,8 +3803,6 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   const size_t CondEnd = ClauseEnd(Connect);
   if (Cond >= CondEnd)
     ThrowOra(936, "missing expression");
-  if (!Priors.empty())
-    ThrowOra(3001, "unimplemented feature: PRIOR in the select list");
   std::vector<TToken> Link;
   std::vector<int> LinkOf;
   {
@@ -3789,8 +3816,12 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   // The columns of the recursion are known from here on.
   const size_t Carried = Priors.size() + Roots.size() + Paths.size();
   // CONNECT_BY_ISLEAF: whether c finds a child of the row, its PRIOR values
-  // those the recursion carries for it (the link's binds go as text).
+  // those the recursion carries for it (the link's binds go as text);
+  // CONNECT_BY_ISCYCLE whether it finds one on the row's path, which only
+  // NOCYCLE leaves out.
   for (size_t L = Leaves.size(); L-- > 0;) {
+    if (Cycles[L] && !NoCycle)
+      ThrowOra(30930, "NOCYCLE keyword is required with CONNECT_BY_ISCYCLE pseudocolumn");
     const size_t Mark = Out.size();
     Emit(" CASE WHEN EXISTS (SELECT 1 FROM " + Table + " WHERE (");
     for (size_t K = 0; K < Link.size(); ++K) {
@@ -3801,7 +3832,11 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         Of.back() = 0; // the link's own token counts the bind
       }
     }
-    Emit(")) THEN 0 ELSE 1 END ");
+    if (Cycles[L])
+      Emit(") AND INSTR(" + H + "oraserver_path, '/' || " + Row +
+           " || '/') > 0) THEN 1 ELSE 0 END ");
+    else
+      Emit(")) THEN 0 ELSE 1 END ");
     const size_t At = Leaves[L] - Q.Select;
     Head.insert(Head.begin() + static_cast<std::ptrdiff_t>(At),
                 Out.begin() + static_cast<std::ptrdiff_t>(Mark), Out.end());
@@ -3837,6 +3872,13 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
       Copy(Priors[P].first, Priors[P].second, true);
       Emit(std::string(")") + (Base ? " AS oraserver_prior" + std::to_string(P + 1) : ""));
     }
+    for (size_t P = 0; P < Ups.size(); ++P) {
+      const std::string Self = "oraserver_self" + std::to_string(P + 1);
+      Emit(", (");
+      Copy(Ups[P].first, Ups[P].second, true);
+      Emit(Base ? ") AS " + Self + ", NULL AS oraserver_up" + std::to_string(P + 1)
+                : "), " + H + Self);
+    }
     for (size_t P = 0; P < Siblings.size(); ++P) {
       Emit(", (");
       Copy(Siblings[P].first, Siblings[P].second, true);
@@ -3861,7 +3903,14 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
       Emit(std::string(")") + (Base ? " AS oraserver_sys" + std::to_string(P + 1) : ""));
     }
   };
-  Emit(" WITH RECURSIVE oraserver_h AS (SELECT");
+  Emit(" WITH RECURSIVE ");
+  if (Subquery != None) {
+    Emit(Source + " AS MATERIALIZED (SELECT oraserver_q.*, ROW_NUMBER() OVER () AS oraserver_rn "
+                  "FROM ");
+    Copy(Solid.front(), Subquery + 1, false);
+    Emit(" oraserver_q), ");
+  }
+  Emit("oraserver_h AS (SELECT");
   Columns(/*Base=*/true);
   Emit(" FROM " + Table);
   if (Start != None) {

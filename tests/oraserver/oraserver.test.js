@@ -2777,6 +2777,25 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
       [], [[3, 6]]],
     ['SELECT id FROM staff START WITH id = 1 CONNECT BY PRIOR id = boss AND LEVEL <= 2 ' +
       'ORDER BY id DESC', [], [[3], [2], [1]]],
+    // PRIOR in the select list: the parent's value, NULL for a root.
+    ['SELECT id, PRIOR name, PRIOR id + :1 FROM staff START WITH boss IS NULL ' +
+      'CONNECT BY PRIOR id = boss ORDER SIBLINGS BY name', [10],
+    [[6, null, null], [1, null, null], [3, 'root', 11], [5, 'a', 13], [2, 'root', 11], [4, 'b', 12]]],
+    // CONNECT_BY_ISCYCLE needs NOCYCLE; without a loop it is 0.
+    ['SELECT id, CONNECT_BY_ISCYCLE FROM staff CONNECT BY PRIOR id = boss', [], 30930],
+    ['SELECT id, CONNECT_BY_ISCYCLE FROM staff START WITH id = 2 CONNECT BY NOCYCLE PRIOR id = boss',
+      [], [[2, 0], [4, 0]]],
+    // Over a subquery: its rows make the tree, the WHERE filters it after.
+    ['SELECT id, LEVEL, PRIOR nm FROM (SELECT id, boss, name nm FROM staff WHERE id <> :1) ' +
+      'START WITH boss IS NULL CONNECT BY PRIOR id = boss', [3],
+    [[1, 1, null], [2, 2, 'root'], [4, 3, 'b'], [6, 1, null]]],
+    ["SELECT v.id, CONNECT_BY_ISLEAF, SYS_CONNECT_BY_PATH(v.nm, '/') FROM " +
+      '(SELECT id, boss, name nm FROM staff) v WHERE v.id > 1 START WITH v.id = 1 ' +
+      'CONNECT BY PRIOR v.id = v.boss ORDER SIBLINGS BY v.nm', [],
+    [[3, 0, '/root/a'], [5, 1, '/root/a/d'], [2, 0, '/root/b'], [4, 1, '/root/b/c']]],
+    // Not built: * over a subquery, and over a join.
+    ['SELECT * FROM (SELECT id, boss FROM staff) CONNECT BY PRIOR id = boss', [], 3001],
+    ['SELECT s.id FROM staff s JOIN staff t ON t.id = s.boss CONNECT BY PRIOR s.id = s.boss', [], 3001],
     // The row generator.
     ['SELECT LEVEL FROM dual CONNECT BY LEVEL <= 4', [], [[1], [2], [3], [4]]],
     ['SELECT SUM(LEVEL) FROM dual CONNECT BY LEVEL <= :n', [10], [[55]]],
@@ -2839,6 +2858,10 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
       await assert.rejects(conn.execute(loop), { errorNum: 1436 });
       assert.deepStrictEqual((await conn.execute(loop.replace('BY', 'BY NOCYCLE') +
         ' ORDER SIBLINGS BY id')).rows, [[1], [2], [4], [3], [5]]);
+      // 5's child is 1, its ancestor: CONNECT_BY_ISCYCLE marks 5.
+      assert.deepStrictEqual((await conn.execute(loop.replace('BY', 'BY NOCYCLE')
+        .replace('id FROM', 'id, CONNECT_BY_ISCYCLE FROM') + ' ORDER SIBLINGS BY id')).rows,
+      [[1, 0], [2, 0], [4, 0], [3, 0], [5, 1]]);
     } finally {
       await conn.rollback();
       await conn.execute('DROP TABLE staff');
