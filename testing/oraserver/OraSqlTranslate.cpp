@@ -3467,6 +3467,61 @@ static std::vector<bool> NativeNumbers(const std::vector<TToken>& Tokens) {
   return Native;
 }
 
+// LISTAGG([DISTINCT|ALL] value [, delimiter] [ON OVERFLOW ERROR | ON
+// OVERFLOW TRUNCATE ['indicator'] [WITH|WITHOUT COUNT]]) between Open and
+// Close: the options' tokens cleared, their flags for oralistagg returned
+// ('!' DISTINCT, 'T' or 't' TRUNCATE with or without the count, then ':'
+// and the indicator's text as it stands between its quotes).
+static std::string ListAggOptions(std::vector<TToken>& Tokens, size_t Open, size_t Close) {
+  std::string Flags;
+  const size_t First = NextSolid(Tokens, Open + 1);
+  if (IsWord(Tokens, First, "DISTINCT") || IsWord(Tokens, First, "ALL")) {
+    if (IsWord(Tokens, First, "DISTINCT"))
+      Flags += '!';
+    Tokens[First].Text.clear();
+  }
+  int Depth = 0;
+  size_t On = Close;
+  for (size_t K = Open + 1; K < Close && On == Close; ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+    else if (Depth == 0 && IsWord(Tokens, K, "ON") &&
+             IsWord(Tokens, NextSolid(Tokens, K + 1), "OVERFLOW"))
+      On = K;
+  }
+  if (On == Close)
+    return Flags;
+  size_t K = NextSolid(Tokens, NextSolid(Tokens, On + 1) + 1);
+  if (IsWord(Tokens, K, "ERROR")) {
+    K = NextSolid(Tokens, K + 1);
+  } else if (IsWord(Tokens, K, "TRUNCATE")) {
+    std::string Indicator = "...";
+    K = NextSolid(Tokens, K + 1);
+    if (K < Close && Tokens[K].Kind == tkString && Tokens[K].Text[0] == '\'') {
+      Indicator = Tokens[K].Text.substr(1, Tokens[K].Text.size() - 2);
+      K = NextSolid(Tokens, K + 1);
+    }
+    bool Count = true;
+    if (IsWord(Tokens, K, "WITH") || IsWord(Tokens, K, "WITHOUT")) {
+      Count = IsWord(Tokens, K, "WITH");
+      K = NextSolid(Tokens, K + 1);
+      if (!IsWord(Tokens, K, "COUNT"))
+        ThrowOra(907, "missing right parenthesis");
+      K = NextSolid(Tokens, K + 1);
+    }
+    Flags += (Count ? "T:" : "t:") + Indicator;
+  } else {
+    ThrowOra(907, "missing right parenthesis");
+  }
+  if (K != Close)
+    ThrowOra(907, "missing right parenthesis");
+  for (size_t C = On; C < Close; ++C)
+    Tokens[C].Text.clear();
+  return Flags;
+}
+
 // LISTAGG(value [, delimiter]) WITHIN GROUP (ORDER BY key [ASC|DESC]
 // [NULLS FIRST|LAST], ...) at Tokens[I] -> oralistagg(value, delimiter,
 // 'order', key, ...), the order a letter for each key (see oralistagg);
@@ -3483,9 +3538,24 @@ static void ListAgg(std::vector<TToken>& Tokens, size_t I) {
   if (Close >= Tokens.size())
     ThrowOra(907, "missing right parenthesis");
   const bool OneArgument = CommaItems(Tokens, Open + 1, Close).size() < 2;
+  const std::string Flags = ListAggOptions(Tokens, Open, Close);
+  const size_t Colon = Flags.find(':');
+  const std::string Options = Flags.substr(0, Colon);
+  const std::string Indicator = Colon == std::string::npos ? std::string() : Flags.substr(Colon);
   Tokens[I].Text = "oralistagg";
+  // As an analytic function LISTAGG takes a partition, no order or frame.
+  const size_t Over =
+      NextSolid(Tokens, (IsWord(Tokens, Within, "WITHIN") ? CloseOf(Tokens, KeysOpen) : Close) + 1);
+  if (IsWord(Tokens, Over, "OVER") && IsPunct(Tokens, NextSolid(Tokens, Over + 1), "(")) {
+    const size_t WindowOpen = NextSolid(Tokens, Over + 1);
+    const size_t WindowClose = CloseOf(Tokens, WindowOpen);
+    for (size_t K = WindowOpen + 1; K < WindowClose && K < Tokens.size(); ++K)
+      if (IsWord(Tokens, K, "ORDER") || IsWord(Tokens, K, "ROWS") || IsWord(Tokens, K, "RANGE"))
+        ThrowOra(30487, "ORDER BY not allowed here");
+  }
   if (!IsWord(Tokens, Within, "WITHIN")) { // the values in no particular order
-    Tokens[Close].Text = std::string(OneArgument ? ", NULL" : "") + ", '')";
+    Tokens[Close].Text =
+        std::string(OneArgument ? ", NULL" : "") + ", '" + Options + Indicator + "')";
     Tokens[Close].Kind = Tokens[Open].Kind = tkBlank; // neither counts as a parenthesis
     return;
   }
@@ -3515,7 +3585,8 @@ static void ListAgg(std::vector<TToken>& Tokens, size_t I) {
     Letters += Descending ? (Default ? 'd' : 'D') : (Default ? 'a' : 'A');
   }
   // The parentheses' text goes: the loop that counts them sees none.
-  Tokens[Close].Text = std::string(OneArgument ? ", NULL" : "") + ", '" + Letters + "'";
+  Tokens[Close].Text =
+      std::string(OneArgument ? ", NULL" : "") + ", '" + Options + Letters + Indicator + "'";
   Tokens[Close].Kind = tkBlank;
   Tokens[Within].Text.clear();
   Tokens[Group].Text.clear();

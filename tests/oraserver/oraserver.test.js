@@ -2812,6 +2812,24 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
     ["SELECT LISTAGG(id, ',') WITHIN GROUP (ORDER BY boss DESC, id) FROM staff", [], [['1,6,5,4,2,3']]],
     ["SELECT LISTAGG(amount, ';') WITHIN GROUP (ORDER BY amount) FROM kinds",
       [], [['-.5;123.45;1000000000000000000000000000000']]],
+    // DISTINCT keeps one of equal values; ALL is the default.
+    ["SELECT LISTAGG(DISTINCT boss, ',') WITHIN GROUP (ORDER BY boss), " +
+      "LISTAGG(ALL boss, ',') WITHIN GROUP (ORDER BY boss) FROM staff", [], [['1,2,3', '1,1,2,3']]],
+    // Over 4000 bytes: ORA-01489, or ON OVERFLOW TRUNCATE keeps the whole
+    // values that leave room for the delimiter, the indicator ('...' by
+    // default) and (WITH COUNT, the default) the count of the others.
+    ["SELECT LISTAGG(RPAD('x', 1000, 'x'), ',' ON OVERFLOW ERROR) WITHIN GROUP (ORDER BY LEVEL) " +
+      'FROM dual CONNECT BY LEVEL <= 5', [], 1489],
+    ["SELECT LENGTH(x), SUBSTR(x, 2998) FROM (SELECT LISTAGG(RPAD('x', 1000, 'x'), ',' ON OVERFLOW " +
+      'TRUNCATE) WITHIN GROUP (ORDER BY LEVEL) x FROM dual CONNECT BY LEVEL <= 5)', [], [[3009, 'xxxxx,...(2)']]],
+    ["SELECT SUBSTR(LISTAGG(RPAD('x', 1000, 'x'), '; ' ON OVERFLOW TRUNCATE '~' WITHOUT COUNT) " +
+      'WITHIN GROUP (ORDER BY LEVEL), 2998) FROM dual CONNECT BY LEVEL <= 5', [], [['xxxxxxx; ~']]],
+    ["SELECT LISTAGG(name, ',' ON OVERFLOW TRUNCATE WITH COUNT) WITHIN GROUP (ORDER BY id) FROM staff",
+      [], [['root,b,a,c,d,lone']]],
+    // Analytic: the partition's values on each of its rows; no order or frame.
+    ["SELECT id, LISTAGG(name, ',') WITHIN GROUP (ORDER BY name) OVER (PARTITION BY boss) FROM staff " +
+      'ORDER BY id', [], [[1, 'lone,root'], [2, 'a,b'], [3, 'a,b'], [4, 'c'], [5, 'd'], [6, 'lone,root']]],
+    ['SELECT LISTAGG(name) WITHIN GROUP (ORDER BY name) OVER (ORDER BY id) FROM staff', [], 30487],
     // UTL_RAW's images of a BINARY_DOUBLE.
     ['SELECT RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_DOUBLE(1)), ' +
       'RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_DOUBLE(-2.5)), ' +
