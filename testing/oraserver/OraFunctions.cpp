@@ -2715,6 +2715,16 @@ static void ListAggResult(sqlite3_context* Ctx, TListAggState* St) {
   ResultOraError(Ctx, 1489, "result of string concatenation is too long");
 }
 
+// orarownum(constant): ROWNUM of an UPDATE's SET, 1 for the first row the
+// statement changes, 2 for the next, ...: the count lives with the
+// constant argument for one run of the statement.
+static void RowNumber(sqlite3_context* Ctx, int, sqlite3_value**) {
+  auto* Count = static_cast<int64_t*>(sqlite3_get_auxdata(Ctx, 0));
+  const int64_t Next = Count ? *Count + 1 : 1;
+  sqlite3_set_auxdata(Ctx, 0, new int64_t(Next), [](void* P) { delete static_cast<int64_t*>(P); });
+  ResultInteger(Ctx, Next);
+}
+
 static void ListAggValue(sqlite3_context* Ctx) {
   auto** Slot = static_cast<TListAggState**>(sqlite3_aggregate_context(Ctx, 0));
   ListAggResult(Ctx, Slot ? *Slot : nullptr);
@@ -2985,6 +2995,7 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
   sqlite3_create_window_function(Db, "avg", 1, Pure, &Average, SumStep, SumFinal, SumValue,
                                  SumInverse, nullptr);
   // Of the session: the values' text follows its NLS formats.
+  sqlite3_create_function(Db, "orarownum", 1, SQLITE_UTF8, nullptr, RowNumber, nullptr, nullptr);
   sqlite3_create_window_function(Db, "oralistagg", -1, SQLITE_UTF8, &Owner, ListAggStep,
                                  ListAggFinal, ListAggValue, ListAggInverse, nullptr);
   for (int Args : {0, 1})

@@ -1978,6 +1978,32 @@ static void RowLimits(std::vector<TToken>& Tokens,
   }
 }
 
+// ROWNUM in an UPDATE's SET numbers the rows the statement changes in the
+// order it visits them (orarownum); in a subquery of the SET it stays the
+// subquery's own.
+static void UpdateRowNumbers(std::vector<TToken>& Tokens) {
+  int Depth = 0;
+  bool InSet = false;
+  for (size_t K = 0; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "(") && IsWord(Tokens, NextSolid(Tokens, K + 1), "SELECT")) {
+      K = CloseOf(Tokens, K);
+      continue;
+    }
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+    else if (Depth == 0 && IsWord(Tokens, K, "SET"))
+      InSet = true;
+    else if (Depth == 0 && (IsWord(Tokens, K, "WHERE") || IsWord(Tokens, K, "RETURNING")))
+      InSet = false;
+    else if (InSet && IsWord(Tokens, K, "ROWNUM")) {
+      Tokens[K].Text = "orarownum(0)";
+      Tokens[K].Kind = tkPunct; // no longer the pseudo-column
+    }
+  }
+}
+
 // The name a token gives an object, as Oracle writes it.
 static std::string ObjectName(const TToken& T) {
   return T.Kind == tkName ? OracleName(T.Text.substr(1, T.Text.size() - 2)) : T.Upper;
@@ -4131,6 +4157,8 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
     int Moved = 0;
     Hierarchical(Tokens, Numbers, Moved);
     RowLimits(Tokens, Appends, Moved, Numbers, ReadsDual);
+    if (IsWord(Tokens, First, "UPDATE"))
+      UpdateRowNumbers(Tokens);
     R.BindCount += Moved;
   }
   // DUAL is a table of the server's; leaving it out is quicker where no

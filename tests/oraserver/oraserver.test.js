@@ -2856,6 +2856,15 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
     ['DELETE (SELECT * FROM staff WHERE boss IS NULL)', [], { count: 2 }],
     ['SELECT COUNT(*) FROM staff', [], [[2]]],
     ['DELETE FROM (SELECT boss, COUNT(*) FROM staff GROUP BY boss)', [], 1732],
+    // ROWNUM in an UPDATE's SET numbers the rows it changes, from 1 on each
+    // run; in a subquery of the SET it is the subquery's.
+    ['UPDATE staff SET id = ROWNUM * :1', [10], { count: 2 }],
+    ['SELECT id FROM staff ORDER BY id', [], [[10], [20]]],
+    ['UPDATE staff SET id = ROWNUM * :1', [100], { count: 2 }],
+    ['SELECT id FROM staff ORDER BY id', [], [[100], [200]]],
+    ['UPDATE staff SET boss = ROWNUM + (SELECT COUNT(*) FROM staff WHERE ROWNUM <= 1) WHERE id > :1',
+      [100], { count: 1 }],
+    ['SELECT id, boss FROM staff WHERE id = 200', [], [[200, 2]]],
   ];
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE staff (id NUMBER PRIMARY KEY, boss NUMBER, name VARCHAR2(10))');
