@@ -827,6 +827,11 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
                  FormatDateTime(Text, !Model.empty() ? Model : Db->Nls(NlsDateFormatName(Text))));
       return;
     }
+    // Oracle writes an interval the one way it has, whatever the model.
+    if (std::string Interval; IntervalText(Args[0], Interval)) {
+      ResultText(Ctx, Interval);
+      return;
+    }
     const int Type = sqlite3_value_type(Args[0]);
     if ((Type == SQLITE_TEXT || Type == SQLITE_BLOB) && !IsNumberArg(Args[0]) && Model.empty()) {
       ResultText(Ctx,

@@ -2055,6 +2055,10 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     // Intervals as text: as Oracle writes the default precisions.
     ["SELECT TO_CHAR(INTERVAL '1 02:03:04.5' DAY TO SECOND), 'x' || INTERVAL '2-3' YEAR TO MONTH FROM dual",
       ['VARCHAR2', 'VARCHAR2'], [['+01 02:03:04.500000', 'x+02-03']]],
+    // TO_CHAR ignores a model for an interval.
+    ["SELECT TO_CHAR(INTERVAL '1 02:03:04.5' DAY TO SECOND, 'DD HH24'), " +
+      "TO_CHAR(INTERVAL '2-3' YEAR TO MONTH, '999') FROM dual",
+    ['VARCHAR2', 'VARCHAR2'], [['+01 02:03:04.500000', '+02-03']]],
     // CAST to CHAR(n): a CHAR padded to n; to an interval type.
     ["SELECT CAST('ab' AS CHAR(5)), CAST(12 AS CHAR(4)), CAST('ab' AS VARCHAR2(5)) FROM dual",
       ['CHAR', 'CHAR', 'VARCHAR2'], [['ab   ', '12  ', 'ab']]],
