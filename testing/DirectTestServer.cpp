@@ -104,7 +104,9 @@ TTestServer::TTestServer(const TTestServerConfig& Config) : FImpl(std::make_uniq
     throw std::runtime_error("RENOVO_ORASERVER_LAUNCHER is not set: run the suite through CTest");
   std::string Line;
   for (const auto& U : Config.Users)
-    AddOption(Line, "--user", U.Name + ":" + U.Password + (U.Verifier11g ? ":11g" : ":12c"));
+    AddOption(Line, "--user",
+              U.Name + ":" + U.Password + (U.Verifier11g ? ":11g" : ":12c") +
+                  (U.SysDba ? ":sysdba" : ""));
   for (const auto& S : Config.Services)
     AddOption(Line, "--service", S);
   for (const auto& S : Config.Sids)
@@ -196,7 +198,8 @@ struct TTestServer::TImpl {
 TTestServer::TTestServer(const TTestServerConfig& Config) : FImpl(std::make_unique<TImpl>()) {
   oraserver::TOraServerConfig Cfg;
   for (const auto& U : Config.Users)
-    Cfg.Users.push_back({U.Name, U.Password, U.Verifier11g ? oraserver::ov11g : oraserver::ov12c});
+    Cfg.Users.push_back(
+        {U.Name, U.Password, U.Verifier11g ? oraserver::ov11g : oraserver::ov12c, U.SysDba});
   Cfg.Services = Config.Services;
   Cfg.Sids = Config.Sids;
   Cfg.DatabasePath = Config.DatabaseFile;

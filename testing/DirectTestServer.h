@@ -15,6 +15,7 @@ struct TTestServerConfig {
   struct TUser {
     std::string Name, Password;
     bool Verifier11g = false; // else the 12c verifier
+    bool SysDba = false;      // may log on AS SYSDBA and AS SYSOPER
   };
   std::vector<TUser> Users;
   std::vector<std::string> Services{"ORCLPDB1"};

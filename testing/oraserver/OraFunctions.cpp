@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -824,6 +825,11 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
       const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
       ResultText(Ctx,
                  FormatDateTime(Text, !Model.empty() ? Model : Db->Nls(NlsDateFormatName(Text))));
+      return;
+    }
+    // Oracle writes an interval the one way it has, whatever the model.
+    if (std::string Interval; IntervalText(Args[0], Interval)) {
+      ResultText(Ctx, Interval);
       return;
     }
     const int Type = sqlite3_value_type(Args[0]);
@@ -2569,7 +2575,12 @@ static void CountValue(sqlite3_context* Ctx) {
 // (see ImplicitText), NULLs left out, joined in the order of the keys: one
 // letter of Order for each, 'a' ascending and 'd' descending with NULLs
 // where Oracle puts them by default (last ascending, first descending),
-// 'A' and 'D' with them the other way. No value: NULL.
+// 'A' and 'D' with them the other way. No value: NULL. Before the
+// letters, '!' keeps one of equal values (DISTINCT), 'T' truncates a text
+// over 4000 bytes with the indicator after the ':' that ends the letters
+// and the count of the values left out, 't' without the count (ON
+// OVERFLOW TRUNCATE); else such a text is ORA-01489. As a window function
+// (LISTAGG ... OVER (PARTITION BY ...)) its frame is the whole partition.
 // The longest VARCHAR2 result of SQL (without extended data types).
 static constexpr size_t MaxVarchar2Bytes = 4000;
 
@@ -2580,7 +2591,9 @@ struct TListAggEntry {
 };
 struct TListAggState {
   std::vector<TListAggEntry> Entries;
-  std::string Delimiter, Order;
+  std::string Delimiter, Order, Indicator;
+  bool Distinct = false;
+  char Overflow = 0; // 'T', 't' or 0 (see oralistagg)
 };
 } // namespace
 
@@ -2627,7 +2640,18 @@ static void ListAggStep(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
     if (!*Slot) {
       *Slot = new TListAggState;
       (*Slot)->Delimiter = ImplicitText(Args[1], Db);
-      (*Slot)->Order = ArgText(Args[2]);
+      std::string Order = ArgText(Args[2]);
+      size_t Letters = 0;
+      for (; Letters < Order.size() && std::strchr("!Tt", Order[Letters]); ++Letters)
+        if (Order[Letters] == '!')
+          (*Slot)->Distinct = true;
+        else
+          (*Slot)->Overflow = Order[Letters];
+      if (const size_t Colon = Order.find(':'); Colon != std::string::npos) {
+        (*Slot)->Indicator = Order.substr(Colon + 1);
+        Order.resize(Colon);
+      }
+      (*Slot)->Order = Order.substr(Letters);
     }
     TListAggEntry E;
     for (int I = 3; I < Count; ++I)
@@ -2637,9 +2661,8 @@ static void ListAggStep(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   });
 }
 
-static void ListAggFinal(sqlite3_context* Ctx) {
-  auto** Slot = static_cast<TListAggState**>(sqlite3_aggregate_context(Ctx, 0));
-  std::unique_ptr<TListAggState> St(Slot ? *Slot : nullptr);
+// The text of the values gathered so far (see oralistagg).
+static void ListAggResult(sqlite3_context* Ctx, TListAggState* St) {
   if (!St) {
     sqlite3_result_null(Ctx);
     return;
@@ -2664,13 +2687,64 @@ static void ListAggFinal(sqlite3_context* Ctx) {
                      }
                      return false;
                    });
+  std::vector<const std::string*> Texts;
+  for (const TListAggEntry& E : St->Entries)
+    if (!St->Distinct || std::none_of(Texts.begin(), Texts.end(),
+                                      [&](const std::string* T) { return *T == E.Text; }))
+      Texts.push_back(&E.Text);
   std::string R;
-  for (size_t I = 0; I < St->Entries.size(); ++I)
-    R += (I ? St->Delimiter : std::string()) + St->Entries[I].Text;
-  if (R.size() > MaxVarchar2Bytes)
-    ResultOraError(Ctx, 1489, "result of string concatenation is too long");
-  else
+  for (size_t I = 0; I < Texts.size(); ++I)
+    R += (I ? St->Delimiter : std::string()) + *Texts[I];
+  if (R.size() <= MaxVarchar2Bytes) {
     ResultText(Ctx, R);
+    return;
+  }
+  if (!St->Overflow) {
+    ResultOraError(Ctx, 1489, "result of string concatenation is too long");
+    return;
+  }
+  // As many whole values as leave room for the delimiter, the indicator and
+  // the count of the others.
+  for (size_t Kept = Texts.size(); Kept-- > 0;) {
+    std::string Cut;
+    for (size_t I = 0; I < Kept; ++I)
+      Cut += *Texts[I] + St->Delimiter;
+    Cut += St->Indicator;
+    if (St->Overflow == 'T')
+      Cut += "(" + std::to_string(Texts.size() - Kept) + ")";
+    if (Cut.size() <= MaxVarchar2Bytes) {
+      ResultText(Ctx, Cut);
+      return;
+    }
+  }
+  ResultOraError(Ctx, 1489, "result of string concatenation is too long");
+}
+
+// orarownum(constant): ROWNUM of an UPDATE's SET, 1 for the first row the
+// statement changes, 2 for the next, ...: the count lives with the
+// constant argument for one run of the statement.
+static void RowNumber(sqlite3_context* Ctx, int, sqlite3_value**) {
+  auto* Count = static_cast<int64_t*>(sqlite3_get_auxdata(Ctx, 0));
+  const int64_t Next = Count ? *Count + 1 : 1;
+  sqlite3_set_auxdata(Ctx, 0, new int64_t(Next), [](void* P) { delete static_cast<int64_t*>(P); });
+  ResultInteger(Ctx, Next);
+}
+
+static void ListAggValue(sqlite3_context* Ctx) {
+  auto** Slot = static_cast<TListAggState**>(sqlite3_aggregate_context(Ctx, 0));
+  ListAggResult(Ctx, Slot ? *Slot : nullptr);
+}
+
+static void ListAggFinal(sqlite3_context* Ctx) {
+  auto** Slot = static_cast<TListAggState**>(sqlite3_aggregate_context(Ctx, 0));
+  std::unique_ptr<TListAggState> St(Slot ? *Slot : nullptr);
+  ListAggResult(Ctx, St.get());
+}
+
+// LISTAGG's window is a whole partition (Oracle takes no ORDER BY or frame
+// in its OVER): no row ever leaves it.
+static void ListAggInverse(sqlite3_context* Ctx, int, sqlite3_value**) {
+  ResultOraError(Ctx, 30487, "ORDER BY not allowed here");
 }
 // ...) as the server's; other values as they are.
 static void NumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
@@ -2926,8 +3000,9 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
   sqlite3_create_window_function(Db, "avg", 1, Pure, &Average, SumStep, SumFinal, SumValue,
                                  SumInverse, nullptr);
   // Of the session: the values' text follows its NLS formats.
-  sqlite3_create_function(Db, "oralistagg", -1, SQLITE_UTF8, &Owner, nullptr, ListAggStep,
-                          ListAggFinal);
+  sqlite3_create_function(Db, "orarownum", 1, SQLITE_UTF8, nullptr, RowNumber, nullptr, nullptr);
+  sqlite3_create_window_function(Db, "oralistagg", -1, SQLITE_UTF8, &Owner, ListAggStep,
+                                 ListAggFinal, ListAggValue, ListAggInverse, nullptr);
   for (int Args : {0, 1})
     sqlite3_create_window_function(Db, "oracount", Args, Pure, nullptr, CountStep, CountValue,
                                    CountValue, CountInverse, nullptr);

@@ -53,6 +53,13 @@ enum TTtcFunction : uint8_t {
 // The logon mode's bit of a preliminary connection (SYSPRELIM), which
 // reaches an instance that is not yet open, to start it.
 constexpr uint32_t AuthModePrelim = 0x80;
+// The logon mode's bits of the administrative privileges: SYSDBA and
+// SYSOPER, and the others (SYSASM, SYSBACKUP, SYSDG, SYSKM, SYSRAC) that no
+// user of the server holds.
+constexpr uint32_t AuthModeSysDba = 0x20;
+constexpr uint32_t AuthModeSysOper = 0x40;
+constexpr uint32_t AuthModeOtherAdministration =
+    0x400000 | 0x1000000 | 0x2000000 | 0x4000000 | 0x8000000;
 
 // Execute options.
 constexpr uint32_t ExecParse = 0x01;

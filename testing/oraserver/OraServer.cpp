@@ -53,6 +53,10 @@ static bool SameName(const std::string& A, const std::string& B) {
          });
 }
 
+bool HoldsAdministration(const TOraUser& User) {
+  return User.SysDba || SameName(User.Name, "SYS");
+}
+
 bool TOraServer::FindUser(const std::string& Name, TOraUser& User) const {
   std::lock_guard<std::mutex> Lock(FUsersLock);
   for (const TOraUser& U : FConfig.Users)

@@ -25,7 +25,13 @@ struct TOraUser {
   std::string Name; // matched without regard to case
   std::string Password;
   TOraVerifier Verifier = ov12c;
+  // Holds SYSDBA and SYSOPER, which SYS always holds (see
+  // HoldsAdministration).
+  bool SysDba = false;
 };
+
+// True when User may log on AS SYSDBA or AS SYSOPER.
+bool HoldsAdministration(const TOraUser& User);
 
 struct TOraServerConfig {
   std::string ListenAddress = "127.0.0.1";

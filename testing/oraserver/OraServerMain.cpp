@@ -29,7 +29,8 @@ static const char Usage[] =
     "  --port N                  port (default 0: a free port)\n"
     "  --service NAME            a service name clients may connect to (repeatable)\n"
     "  --sid NAME                a SID clients may connect to (repeatable)\n"
-    "  --user NAME:PASSWORD[:11g|:12c]  a user and its verifier type (repeatable; 12c default)\n"
+    "  --user NAME:PASSWORD[:11g|:12c][:sysdba]  a user, its verifier type (12c default) and\n"
+    "                            whether it holds SYSDBA and SYSOPER (SYS does) (repeatable)\n"
     "  --database FILE           the SQLite file with the tables (default: temporary)\n"
     "  --script FILE             start-up SQL and canned answers\n"
     "  --field-version N         announced field version, 6..16 (default 13)\n"
@@ -69,9 +70,15 @@ static TOraUser UserArg(const std::string& Text) {
   const size_t C1 = Text.find(':');
   if (C1 == std::string::npos || C1 == 0)
     throw Exception(
-        Utf8ToString("--user expects NAME:PASSWORD[:11g|:12c], found \"" + Text + "\""));
+        Utf8ToString("--user expects NAME:PASSWORD[:11g|:12c][:sysdba], found \"" + Text + "\""));
   U.Name = Text.substr(0, C1);
   std::string Rest = Text.substr(C1 + 1);
+  static const std::string SysDba = ":sysdba";
+  if (Rest.size() > SysDba.size() &&
+      Rest.compare(Rest.size() - SysDba.size(), SysDba.size(), SysDba) == 0) {
+    U.SysDba = true;
+    Rest.resize(Rest.size() - SysDba.size());
+  }
   const size_t C2 = Rest.rfind(':');
   if (C2 != std::string::npos && (Rest.substr(C2 + 1) == "11g" || Rest.substr(C2 + 1) == "12c")) {
     U.Verifier = Rest.substr(C2 + 1) == "11g" ? ov11g : ov12c;

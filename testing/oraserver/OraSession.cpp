@@ -1136,6 +1136,21 @@ void TOraSession::HandleAuthPhaseOne(const TAuthRequest& A, TTtcWriter& W) {
   WriteStatus(W, 0);
 }
 
+// A logon AS SYSDBA or AS SYSOPER needs a user that holds the privilege
+// (Oracle refuses it after the password is checked); such a session is
+// SYS's, or PUBLIC's for SYSOPER, whoever logged on. A preliminary
+// connection (for starting an instance, which the server never needs) and
+// the other administrative privileges are refused to every user.
+void TOraSession::CheckAdministration(uint32_t Mode) {
+  if (!(Mode & (AuthModePrelim | AuthModeSysDba | AuthModeSysOper | AuthModeOtherAdministration)))
+    return;
+  TOraUser User;
+  if ((Mode & (AuthModePrelim | AuthModeOtherAdministration)) || !FServer.FindUser(FUser, User) ||
+      !HoldsAdministration(User))
+    ThrowOra(1031, "insufficient privileges");
+  FUser = Mode & AuthModeSysDba ? "SYS" : "PUBLIC";
+}
+
 void TOraSession::HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W) {
   std::string Response;
   if (!FLogon || !FLogon->Verify(A.Param("AUTH_SESSKEY"), A.Param("AUTH_PASSWORD"), Response)) {
@@ -1143,11 +1158,7 @@ void TOraSession::HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W) {
     ThrowOra(1017, "invalid username/password; logon denied");
   }
   FLogon.reset();
-  // A preliminary connection is open to SYSDBA and SYSOPER logons only, and
-  // the server's users hold neither privilege: Oracle refuses it after the
-  // password is checked.
-  if (A.Mode & AuthModePrelim)
-    ThrowOra(1031, "insufficient privileges");
+  CheckAdministration(A.Mode);
   FLoggedOn = true;
   FServer.NoteLogon();
   const std::string Service =
@@ -1381,6 +1392,21 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
     D.CsForm = 1;
   }
   return D;
+}
+
+// A CHAR expression described by its first branch ('a' in "SELECT 'a' ...
+// UNION ALL SELECT 'bcd' ...") is as wide as its longest value, which
+// the others are padded to.
+static void WidenToValues(const TResultSet& R, size_t Col, TDescribeColumn& D) {
+  size_t Longest = D.MaxChars;
+  for (const auto& Row : R.Rows)
+    if (!Row[Col].IsNull())
+      Longest = std::max(Longest, Row[Col].AsText().size());
+  if (Longest == D.MaxChars || D.CharUsed)
+    return;
+  D.MaxChars = static_cast<uint32_t>(std::min<size_t>(Longest, 32767));
+  D.BufferSize =
+      static_cast<uint32_t>(TextColumnBytes(static_cast<long>(D.MaxChars), D.CsForm == 2, false));
 }
 
 // ---------------------------------------------------------------------------
@@ -1824,10 +1850,13 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
         // A ROWID: its text of 18 characters, also before any row exists.
         DescribeDeclared("VARCHAR2(18)", Col.Desc);
       } else if (!DescribeDeclared(RC.DeclType, Col.Desc) &&
-                 !DescribeIntervals(C.Result, I, Col.Desc))
+                 !DescribeIntervals(C.Result, I, Col.Desc)) {
         if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
           Col.Desc =
               DescribeValues(C.Result, I, !IsTextExpression(Items, I), ExpressionWidth(Items, I));
+        else if (Col.Desc.Type == otChar)
+          WidenToValues(C.Result, I, Col.Desc);
+      }
       Col.Desc.Name = OracleColumnName(RC.Name);
       if (I < Written.size())
         if (std::string Name = ExpressionColumnName(Written[I]); !Name.empty())

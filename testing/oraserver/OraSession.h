@@ -66,6 +66,7 @@ private:
   void ServeRequests();
   void HandleRequest(const TRequest& Req);
   void HandleAuthPhaseOne(const TAuthRequest& A, TTtcWriter& W);
+  void CheckAdministration(uint32_t Mode);
   void HandleAuthPhaseTwo(const TAuthRequest& A, TTtcWriter& W);
   // Returns false when the call was broken off (the reply is already sent).
   // Faults and CursorId are set as soon as the statement's cursor is known.

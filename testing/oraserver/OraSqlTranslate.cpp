@@ -1978,6 +1978,32 @@ static void RowLimits(std::vector<TToken>& Tokens,
   }
 }
 
+// ROWNUM in an UPDATE's SET numbers the rows the statement changes in the
+// order it visits them (orarownum); in a subquery of the SET it stays the
+// subquery's own.
+static void UpdateRowNumbers(std::vector<TToken>& Tokens) {
+  int Depth = 0;
+  bool InSet = false;
+  for (size_t K = 0; K < Tokens.size(); ++K) {
+    if (IsPunct(Tokens, K, "(") && IsWord(Tokens, NextSolid(Tokens, K + 1), "SELECT")) {
+      K = CloseOf(Tokens, K);
+      continue;
+    }
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+    else if (Depth == 0 && IsWord(Tokens, K, "SET"))
+      InSet = true;
+    else if (Depth == 0 && (IsWord(Tokens, K, "WHERE") || IsWord(Tokens, K, "RETURNING")))
+      InSet = false;
+    else if (InSet && IsWord(Tokens, K, "ROWNUM")) {
+      Tokens[K].Text = "orarownum(0)";
+      Tokens[K].Kind = tkPunct; // no longer the pseudo-column
+    }
+  }
+}
+
 // The name a token gives an object, as Oracle writes it.
 static std::string ObjectName(const TToken& T) {
   return T.Kind == tkName ? OracleName(T.Text.substr(1, T.Text.size() - 2)) : T.Upper;
@@ -3467,6 +3493,61 @@ static std::vector<bool> NativeNumbers(const std::vector<TToken>& Tokens) {
   return Native;
 }
 
+// LISTAGG([DISTINCT|ALL] value [, delimiter] [ON OVERFLOW ERROR | ON
+// OVERFLOW TRUNCATE ['indicator'] [WITH|WITHOUT COUNT]]) between Open and
+// Close: the options' tokens cleared, their flags for oralistagg returned
+// ('!' DISTINCT, 'T' or 't' TRUNCATE with or without the count, then ':'
+// and the indicator's text as it stands between its quotes).
+static std::string ListAggOptions(std::vector<TToken>& Tokens, size_t Open, size_t Close) {
+  std::string Flags;
+  const size_t First = NextSolid(Tokens, Open + 1);
+  if (IsWord(Tokens, First, "DISTINCT") || IsWord(Tokens, First, "ALL")) {
+    if (IsWord(Tokens, First, "DISTINCT"))
+      Flags += '!';
+    Tokens[First].Text.clear();
+  }
+  int Depth = 0;
+  size_t On = Close;
+  for (size_t K = Open + 1; K < Close && On == Close; ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+    else if (Depth == 0 && IsWord(Tokens, K, "ON") &&
+             IsWord(Tokens, NextSolid(Tokens, K + 1), "OVERFLOW"))
+      On = K;
+  }
+  if (On == Close)
+    return Flags;
+  size_t K = NextSolid(Tokens, NextSolid(Tokens, On + 1) + 1);
+  if (IsWord(Tokens, K, "ERROR")) {
+    K = NextSolid(Tokens, K + 1);
+  } else if (IsWord(Tokens, K, "TRUNCATE")) {
+    std::string Indicator = "...";
+    K = NextSolid(Tokens, K + 1);
+    if (K < Close && Tokens[K].Kind == tkString && Tokens[K].Text[0] == '\'') {
+      Indicator = Tokens[K].Text.substr(1, Tokens[K].Text.size() - 2);
+      K = NextSolid(Tokens, K + 1);
+    }
+    bool Count = true;
+    if (IsWord(Tokens, K, "WITH") || IsWord(Tokens, K, "WITHOUT")) {
+      Count = IsWord(Tokens, K, "WITH");
+      K = NextSolid(Tokens, K + 1);
+      if (!IsWord(Tokens, K, "COUNT"))
+        ThrowOra(907, "missing right parenthesis");
+      K = NextSolid(Tokens, K + 1);
+    }
+    Flags += (Count ? "T:" : "t:") + Indicator;
+  } else {
+    ThrowOra(907, "missing right parenthesis");
+  }
+  if (K != Close)
+    ThrowOra(907, "missing right parenthesis");
+  for (size_t C = On; C < Close; ++C)
+    Tokens[C].Text.clear();
+  return Flags;
+}
+
 // LISTAGG(value [, delimiter]) WITHIN GROUP (ORDER BY key [ASC|DESC]
 // [NULLS FIRST|LAST], ...) at Tokens[I] -> oralistagg(value, delimiter,
 // 'order', key, ...), the order a letter for each key (see oralistagg);
@@ -3483,9 +3564,24 @@ static void ListAgg(std::vector<TToken>& Tokens, size_t I) {
   if (Close >= Tokens.size())
     ThrowOra(907, "missing right parenthesis");
   const bool OneArgument = CommaItems(Tokens, Open + 1, Close).size() < 2;
+  const std::string Flags = ListAggOptions(Tokens, Open, Close);
+  const size_t Colon = Flags.find(':');
+  const std::string Options = Flags.substr(0, Colon);
+  const std::string Indicator = Colon == std::string::npos ? std::string() : Flags.substr(Colon);
   Tokens[I].Text = "oralistagg";
+  // As an analytic function LISTAGG takes a partition, no order or frame.
+  const size_t Over =
+      NextSolid(Tokens, (IsWord(Tokens, Within, "WITHIN") ? CloseOf(Tokens, KeysOpen) : Close) + 1);
+  if (IsWord(Tokens, Over, "OVER") && IsPunct(Tokens, NextSolid(Tokens, Over + 1), "(")) {
+    const size_t WindowOpen = NextSolid(Tokens, Over + 1);
+    const size_t WindowClose = CloseOf(Tokens, WindowOpen);
+    for (size_t K = WindowOpen + 1; K < WindowClose && K < Tokens.size(); ++K)
+      if (IsWord(Tokens, K, "ORDER") || IsWord(Tokens, K, "ROWS") || IsWord(Tokens, K, "RANGE"))
+        ThrowOra(30487, "ORDER BY not allowed here");
+  }
   if (!IsWord(Tokens, Within, "WITHIN")) { // the values in no particular order
-    Tokens[Close].Text = std::string(OneArgument ? ", NULL" : "") + ", '')";
+    Tokens[Close].Text =
+        std::string(OneArgument ? ", NULL" : "") + ", '" + Options + Indicator + "')";
     Tokens[Close].Kind = Tokens[Open].Kind = tkBlank; // neither counts as a parenthesis
     return;
   }
@@ -3515,7 +3611,8 @@ static void ListAgg(std::vector<TToken>& Tokens, size_t I) {
     Letters += Descending ? (Default ? 'd' : 'D') : (Default ? 'a' : 'A');
   }
   // The parentheses' text goes: the loop that counts them sees none.
-  Tokens[Close].Text = std::string(OneArgument ? ", NULL" : "") + ", '" + Letters + "'";
+  Tokens[Close].Text =
+      std::string(OneArgument ? ", NULL" : "") + ", '" + Options + Letters + Indicator + "'";
   Tokens[Close].Kind = tkBlank;
   Tokens[Within].Text.clear();
   Tokens[Group].Text.clear();
@@ -3659,11 +3756,17 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         E = C;
     return E;
   };
-  // One table and its alias.
+  // One table and its alias, or a subquery (Subquery: its closing
+  // parenthesis) and its alias.
   std::vector<size_t> Solid;
   for (size_t K = Q.From + 1; K < FromEnd; ++K)
     if (Tokens[K].Kind != tkBlank && !Tokens[K].Text.empty())
       Solid.push_back(K);
+  const size_t Subquery =
+      !Solid.empty() && IsPunct(Tokens, Solid.front(), "(") ? CloseOf(Tokens, Solid.front()) : None;
+  if (Subquery != None)
+    Solid.erase(Solid.begin() + 1,
+                std::find_if(Solid.begin(), Solid.end(), [&](size_t K) { return K > Subquery; }));
   const bool Dotted = Solid.size() >= 3 && IsPunct(Tokens, Solid[1], ".");
   size_t Rest = Dotted ? 3 : 1;
   if (Rest < Solid.size() && IsWord(Tokens, Solid[Rest], "AS"))
@@ -3674,12 +3777,21 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   };
   const size_t NameAt = Solid.empty() ? None : Solid[Dotted ? 2 : 0];
   const size_t AliasAt = Rest < Solid.size() ? Solid[Rest] : None;
-  if (!IsName(NameAt) || Solid.size() > Rest + 1 || (AliasAt != None && !IsName(AliasAt)))
-    ThrowOra(3001, "unimplemented feature: CONNECT BY over rows of several tables or a subquery");
+  if ((Subquery == None ? !IsName(NameAt) : Subquery >= FromEnd) || Solid.size() > Rest + 1 ||
+      (AliasAt != None && !IsName(AliasAt)))
+    ThrowOra(3001, "unimplemented feature: CONNECT BY over rows of several tables");
+  // A subquery's rows are numbered once (materialized), the number standing
+  // for a table's row id; they are read as oraserver_src [alias].
+  const std::string Source = "oraserver_src";
   std::string Table;
-  for (size_t K = Solid.front(); K <= Solid.back(); ++K)
-    Table += Tokens[K].Text;
-  const std::string Row = Tokens[AliasAt != None ? AliasAt : NameAt].Text + "._rowid_";
+  if (Subquery != None)
+    Table = Source + (AliasAt != None ? " " + Tokens[AliasAt].Text : std::string());
+  else
+    for (size_t K = Solid.front(); K <= Solid.back(); ++K)
+      Table += Tokens[K].Text;
+  const std::string Row = Subquery != None
+                              ? (AliasAt != None ? Tokens[AliasAt].Text : Source) + ".oraserver_rn"
+                              : Tokens[AliasAt != None ? AliasAt : NameAt].Text + "._rowid_";
   const std::string H = "oraserver_h.";
 
   std::set<int> TextBinds; // the binds only copies as text hold
@@ -3705,11 +3817,16 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
     }
   };
   // The e of PRIOR e and of CONNECT_BY_ROOT e, the (x, d) of
-  // SYS_CONNECT_BY_PATH(x, d): columns of the recursion.
-  std::vector<std::pair<size_t, size_t>> Priors, Roots, Paths;
+  // SYS_CONNECT_BY_PATH(x, d): columns of the recursion. PRIOR e in the
+  // select list (Ups) is e of the row's parent: the recursion carries e of
+  // each row and, for its children, of its parent (NULL for a root).
+  std::vector<std::pair<size_t, size_t>> Priors, Roots, Paths, Ups;
   // Where CONNECT_BY_ISLEAF stands in the select list (InSelect while it is
-  // copied): 0 when a row of the table is a child of the row, else 1.
+  // copied): 0 when a row of the table is a child of the row, else 1; and
+  // where CONNECT_BY_ISCYCLE stands (Cycles[i]): 1 when a child of the row
+  // is also its ancestor.
   std::vector<size_t> Leaves;
+  std::vector<bool> Cycles;
   bool InSelect = true;
   // Copies [From, To) with LEVEL, PRIOR e, CONNECT_BY_ROOT e and
   // SYS_CONNECT_BY_PATH(x, d) replaced by what the recursion carries.
@@ -3726,9 +3843,13 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         const size_t End = PrimaryEnd(Tokens, N);
         if (End == std::string::npos || End > To)
           ThrowOra(936, "missing expression");
-        auto& Operands = Prior ? Priors : Roots;
+        auto& Operands = Prior ? InSelect ? Ups : Priors : Roots;
         Operands.push_back({N, End});
-        Emit(H + (Prior ? "oraserver_prior" : "oraserver_root") + std::to_string(Operands.size()));
+        Emit(H +
+             (!Prior     ? "oraserver_root"
+              : InSelect ? "oraserver_up"
+                         : "oraserver_prior") +
+             std::to_string(Operands.size()));
         K = End - 1;
       } else if (IsWord(Tokens, K, "SYS_CONNECT_BY_PATH") && IsPunct(Tokens, N, "(")) {
         const size_t Close = CloseOf(Tokens, N);
@@ -3737,8 +3858,11 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         Paths.push_back({N, Close});
         Emit(H + "oraserver_sys" + std::to_string(Paths.size()));
         K = Close;
-      } else if (IsWord(Tokens, K, "CONNECT_BY_ISLEAF") && InSelect) {
+      } else if ((IsWord(Tokens, K, "CONNECT_BY_ISLEAF") ||
+                  IsWord(Tokens, K, "CONNECT_BY_ISCYCLE")) &&
+                 InSelect) {
         Leaves.push_back(Out.size()); // filled once c is known
+        Cycles.push_back(IsWord(Tokens, K, "CONNECT_BY_ISCYCLE"));
       } else if (IsWord(Tokens, K, "CONNECT_BY_ISLEAF") ||
                  IsWord(Tokens, K, "CONNECT_BY_ISCYCLE")) {
         ThrowOra(3001, "unimplemented feature: " + Tokens[K].Upper);
@@ -3754,6 +3878,8 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   {
     const size_t First = NextSolid(Tokens, Q.Select + 1);
     const bool Star = IsPunct(Tokens, First, "*");
+    if (Star && Subquery != None)
+      ThrowOra(3001, "unimplemented feature: * of a hierarchical query over a subquery");
     CopyReplacing(Q.Select, Star ? First : Q.From, false, H + "oraserver_level");
     if (Star) {
       Emit(Tokens[AliasAt != None ? AliasAt : NameAt].Text + ".*");
@@ -3774,8 +3900,6 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   const size_t CondEnd = ClauseEnd(Connect);
   if (Cond >= CondEnd)
     ThrowOra(936, "missing expression");
-  if (!Priors.empty())
-    ThrowOra(3001, "unimplemented feature: PRIOR in the select list");
   std::vector<TToken> Link;
   std::vector<int> LinkOf;
   {
@@ -3789,8 +3913,12 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   // The columns of the recursion are known from here on.
   const size_t Carried = Priors.size() + Roots.size() + Paths.size();
   // CONNECT_BY_ISLEAF: whether c finds a child of the row, its PRIOR values
-  // those the recursion carries for it (the link's binds go as text).
+  // those the recursion carries for it (the link's binds go as text);
+  // CONNECT_BY_ISCYCLE whether it finds one on the row's path, which only
+  // NOCYCLE leaves out.
   for (size_t L = Leaves.size(); L-- > 0;) {
+    if (Cycles[L] && !NoCycle)
+      ThrowOra(30930, "NOCYCLE keyword is required with CONNECT_BY_ISCYCLE pseudocolumn");
     const size_t Mark = Out.size();
     Emit(" CASE WHEN EXISTS (SELECT 1 FROM " + Table + " WHERE (");
     for (size_t K = 0; K < Link.size(); ++K) {
@@ -3801,7 +3929,11 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         Of.back() = 0; // the link's own token counts the bind
       }
     }
-    Emit(")) THEN 0 ELSE 1 END ");
+    if (Cycles[L])
+      Emit(") AND INSTR(" + H + "oraserver_path, '/' || " + Row +
+           " || '/') > 0) THEN 1 ELSE 0 END ");
+    else
+      Emit(")) THEN 0 ELSE 1 END ");
     const size_t At = Leaves[L] - Q.Select;
     Head.insert(Head.begin() + static_cast<std::ptrdiff_t>(At),
                 Out.begin() + static_cast<std::ptrdiff_t>(Mark), Out.end());
@@ -3837,6 +3969,13 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
       Copy(Priors[P].first, Priors[P].second, true);
       Emit(std::string(")") + (Base ? " AS oraserver_prior" + std::to_string(P + 1) : ""));
     }
+    for (size_t P = 0; P < Ups.size(); ++P) {
+      const std::string Self = "oraserver_self" + std::to_string(P + 1);
+      Emit(", (");
+      Copy(Ups[P].first, Ups[P].second, true);
+      Emit(Base ? ") AS " + Self + ", NULL AS oraserver_up" + std::to_string(P + 1)
+                : "), " + H + Self);
+    }
     for (size_t P = 0; P < Siblings.size(); ++P) {
       Emit(", (");
       Copy(Siblings[P].first, Siblings[P].second, true);
@@ -3861,7 +4000,14 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
       Emit(std::string(")") + (Base ? " AS oraserver_sys" + std::to_string(P + 1) : ""));
     }
   };
-  Emit(" WITH RECURSIVE oraserver_h AS (SELECT");
+  Emit(" WITH RECURSIVE ");
+  if (Subquery != None) {
+    Emit(Source + " AS MATERIALIZED (SELECT oraserver_q.*, ROW_NUMBER() OVER () AS oraserver_rn "
+                  "FROM ");
+    Copy(Solid.front(), Subquery + 1, false);
+    Emit(" oraserver_q), ");
+  }
+  Emit("oraserver_h AS (SELECT");
   Columns(/*Base=*/true);
   Emit(" FROM " + Table);
   if (Start != None) {
@@ -4011,6 +4157,8 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
     int Moved = 0;
     Hierarchical(Tokens, Numbers, Moved);
     RowLimits(Tokens, Appends, Moved, Numbers, ReadsDual);
+    if (IsWord(Tokens, First, "UPDATE"))
+      UpdateRowNumbers(Tokens);
     R.BindCount += Moved;
   }
   // DUAL is a table of the server's; leaving it out is quicker where no
@@ -4477,12 +4625,18 @@ std::vector<std::string> SelectItems(std::string_view SqliteQuery) {
       ++Depth;
     else if (IsPunct(Tokens, I, ")"))
       --Depth;
-    if (Depth == 0 && (IsWord(Tokens, I, "FROM") || IsPunct(Tokens, I, ","))) {
+    // A query of DUAL loses its FROM in SQLite's form: the list also ends
+    // where a clause or another query begins.
+    const bool End = Depth == 0 && (IsWord(Tokens, I, "FROM") || IsWord(Tokens, I, "WHERE") ||
+                                    IsWord(Tokens, I, "ORDER") || IsWord(Tokens, I, "UNION") ||
+                                    IsWord(Tokens, I, "INTERSECT") || IsWord(Tokens, I, "EXCEPT") ||
+                                    IsWord(Tokens, I, "MINUS"));
+    if (End || (Depth == 0 && IsPunct(Tokens, I, ","))) {
       while (!Item.empty() && Item.back() == ' ')
         Item.pop_back();
       Items.push_back(Item);
       Item.clear();
-      if (IsWord(Tokens, I, "FROM"))
+      if (End)
         return Items;
       continue;
     }
@@ -4675,6 +4829,19 @@ static TMarkedKind MarkedLiteralKind(const TToken& T) {
              : mkNone;
 }
 
+// A text literal is a CHAR of its own length in bytes ('abc': CHAR(3));
+// empty for any other token and for '', which is NULL.
+static std::string TextLiteralType(const TToken& T) {
+  if (T.Kind != tkString || T.Text.size() < 3 || T.Text[0] != '\'' ||
+      MarkedLiteralKind(T) != mkNone)
+    return {};
+  size_t Length = 0; // the bytes between the quotes, a doubled quote one
+  for (size_t I = 1; I + 1 < T.Text.size(); ++I, ++Length)
+    if (T.Text[I] == '\'')
+      ++I;
+  return "CHAR(" + std::to_string(Length) + ")";
+}
+
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) {
   if (Index >= Items.size())
     return {};
@@ -4738,6 +4905,8 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
       return "DAYTOSECOND(9, 9)";
     if (ParseMonthInterval(Inner, Months))
       return "YEARTOMONTH(9)";
+    if (std::string Char = TextLiteralType(Tokens[First]); !Char.empty())
+      return Char;
   }
   // CAST(x AS CHAR(n)) (see ConvertCasts): oracolumn(x, 'c', n, 1 when n
   // counts characters), a CHAR(n) padded to n.

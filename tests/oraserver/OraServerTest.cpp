@@ -225,37 +225,50 @@ TEST(OraServerTest, ConnectRefusesUnknownNamesAndAcceptsKnownOnes) {
   Server.Stop();
 }
 
-// A preliminary connection (SYSPRELIM, for starting an instance) needs
-// SYSDBA or SYSOPER, which no user of the server holds: it is refused with
-// ORA-01031 once the password checks out, never taken as a normal session.
-// The thin client cannot ask for one, so the Direct client sends the mode.
+// A logon AS SYSDBA or AS SYSOPER needs a user holding the privilege (SYS,
+// or one configured so); others are refused with ORA-01031 once the
+// password checks out, never taken as a normal session. A preliminary
+// connection (SYSPRELIM, for starting an instance) and the privileges no
+// user holds (SYSASM) are refused to all. The thin client cannot ask for a
+// preliminary connection, so the Direct client sends the mode.
 TEST(OraServerTest, RefusesPreliminaryConnections) {
   TOraServerConfig Cfg;
   Cfg.Services = {"ORCLPDB1"};
-  Cfg.Users = {{"scott", "tiger"}};
+  Cfg.Users = {{"scott", "tiger"}, {"sys", "manager"}, {"boss", "chief", ov12c, /*SysDba=*/true}};
   TOraServer Server(Cfg);
   Server.Start();
   struct Case {
+    const char* User;
     uint32_t Mode;
     const char* Password;
     int Error; // 0: logged on
   };
   const Case Cases[] = {
-      {0, "tiger", 0},
-      {AuthModePrelim | 0x20, "tiger", 1031}, // with SYSDBA
-      {AuthModePrelim | 0x40, "tiger", 1031}, // with SYSOPER
-      {AuthModePrelim, "tiger", 1031},
-      {AuthModePrelim | 0x20, "wrong", 1017}, // the password first
+      {"scott", 0, "tiger", 0},
+      {"scott", AuthModePrelim | AuthModeSysDba, "tiger", 1031},
+      {"scott", AuthModePrelim | AuthModeSysOper, "tiger", 1031},
+      {"scott", AuthModePrelim, "tiger", 1031},
+      {"scott", AuthModePrelim | AuthModeSysDba, "wrong", 1017}, // the password first
+      {"scott", AuthModeSysDba, "tiger", 1031},
+      {"scott", AuthModeSysOper, "tiger", 1031},
+      {"scott", AuthModeSysDba, "wrong", 1017},
+      {"sys", AuthModeSysDba, "manager", 0},
+      {"boss", AuthModeSysDba, "chief", 0},
+      {"boss", AuthModeSysOper, "chief", 0},
+      {"boss", AuthModeSysDba, "wrong", 1017},
+      {"boss", AuthModePrelim | AuthModeSysDba, "chief", 1031},
+      {"boss", 0x400000, "chief", 1031}, // SYSASM
   };
   const std::string Address = "127.0.0.1:" + std::to_string(Server.Port()) + "/ORCLPDB1";
   for (const Case& C : Cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << C.Mode << ", password " << C.Password);
+    SCOPED_TRACE(testing::Message()
+                 << C.User << ", mode " << C.Mode << ", password " << C.Password);
     TDirectConnection Conn;
     TDirectConnectOptions Options;
     Options.AuthMode = C.Mode;
     int Error = 0;
     try {
-      Conn.Connect(Address, "scott", C.Password, Options);
+      Conn.Connect(Address, C.User, C.Password, Options);
     } catch (const EDirectError& E) {
       Error = E.ErrorCode();
     }

@@ -451,13 +451,25 @@ TEST(OraSqlTranslateTest, GivesTheWidthsAndTypesOfSelectItemsTheirTextTells) {
       Got.push_back(ExpressionWidth(Items, I));
     EXPECT_EQ(Got, Widths);
   }
-  // Numbers and functions of numbers are NUMBER before they have values.
-  const std::vector<std::string> Items =
-      SelectItems(TranslateSql("SELECT 12, -3.5 x, COUNT(*), SUM(n) s, 1 + n, n FROM t").Text);
-  std::vector<std::string> Types;
-  for (size_t I = 0; I < Items.size(); ++I)
-    Types.push_back(ExpressionType(Items, I));
-  EXPECT_EQ(Types, std::vector<std::string>({"NUMBER", "NUMBER", "NUMBER", "NUMBER", "", ""}));
+  // Numbers and functions of numbers are NUMBER before they have values; a
+  // text literal is a CHAR of its bytes, '' (NULL) and text made of
+  // literals are not.
+  const std::pair<const char*, std::vector<std::string>> TypeCases[] = {
+      {"SELECT 12, -3.5 x, COUNT(*), SUM(n) s, 1 + n, n FROM t",
+       {"NUMBER", "NUMBER", "NUMBER", "NUMBER", "", ""}},
+      {"SELECT 'abc', 'it''s' AS q, '\xC3\xA9', '' e, 'a' || 'b' FROM dual",
+       {"CHAR(3)", "CHAR(4)", "CHAR(2)", "", ""}},
+      {"SELECT 'a' FROM dual UNION ALL SELECT 'bcd' FROM dual", {"CHAR(1)"}},
+      {"SELECT 'ab' x FROM dual ORDER BY 1", {"CHAR(2)"}},
+  };
+  for (const auto& [Sql, Expected] : TypeCases) {
+    SCOPED_TRACE(Sql);
+    const std::vector<std::string> Items = SelectItems(TranslateSql(Sql).Text);
+    std::vector<std::string> Types;
+    for (size_t I = 0; I < Items.size(); ++I)
+      Types.push_back(ExpressionType(Items, I));
+    EXPECT_EQ(Types, Expected);
+  }
 }
 
 TEST(OraScriptTest, MatchesAnswersAndReportsBadLines) {

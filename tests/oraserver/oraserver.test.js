@@ -31,7 +31,8 @@ function startServer(extra) {
   return new Promise((resolve, reject) => {
     const proc = spawn(ORASERVER, ['--port', '0', '--watch-stdin',
       '--script', path.join(dir, 'fixture.script'),
-      '--user', 'scott:tiger:12c', '--user', 'legacy:oldpw:11g', ...extra],
+      '--user', 'scott:tiger:12c', '--user', 'legacy:oldpw:11g', '--user', 'boss:chief:12c:sysdba',
+      ...extra],
     { stdio: ['pipe', 'pipe', 'inherit'] });
     proc.output = '';
     proc.stdout.on('data', (d) => {
@@ -96,6 +97,36 @@ after(async () => {
     if (proc.exitCode === null) await new Promise((r) => proc.on('exit', r));
   }
   fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// A logon AS SYSDBA or AS SYSOPER is a session of SYS or PUBLIC for a user
+// holding the privilege (boss); any other is refused with ORA-01031 once
+// its password checks out. Each case: user, password, privilege, then the
+// session's USER or the error.
+test('grants SYSDBA and SYSOPER logons only to users holding them', async () => {
+  const cases = [
+    ['scott', 'tiger', oracledb.SYSDBA, 1031],
+    ['scott', 'tiger', oracledb.SYSOPER, 1031],
+    ['scott', 'wrong', oracledb.SYSDBA, 1017],
+    ['boss', 'wrong', oracledb.SYSDBA, 1017],
+    ['boss', 'chief', oracledb.SYSDBA, 'SYS'],
+    ['boss', 'chief', oracledb.SYSOPER, 'PUBLIC'],
+    ['boss', 'chief', undefined, 'BOSS'],
+  ];
+  for (const [user, password, privilege, expected] of cases) {
+    const logon = oracledb.getConnection({ user, password, privilege,
+      connectString: `${main.host}:${main.port}/ORCLPDB1` });
+    if (typeof expected === 'number') {
+      await assert.rejects(logon, { errorNum: expected }, `${user} ${privilege}`);
+      continue;
+    }
+    const conn = await logon;
+    try {
+      assert.deepStrictEqual((await conn.execute('SELECT USER FROM dual')).rows, [[expected]]);
+    } finally {
+      await conn.close();
+    }
+  }
 });
 
 test('logs on with the 12c and the 11g verifier, by service and by SID', async () => {
@@ -2024,9 +2055,18 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     // Intervals as text: as Oracle writes the default precisions.
     ["SELECT TO_CHAR(INTERVAL '1 02:03:04.5' DAY TO SECOND), 'x' || INTERVAL '2-3' YEAR TO MONTH FROM dual",
       ['VARCHAR2', 'VARCHAR2'], [['+01 02:03:04.500000', 'x+02-03']]],
+    // TO_CHAR ignores a model for an interval.
+    ["SELECT TO_CHAR(INTERVAL '1 02:03:04.5' DAY TO SECOND, 'DD HH24'), " +
+      "TO_CHAR(INTERVAL '2-3' YEAR TO MONTH, '999') FROM dual",
+    ['VARCHAR2', 'VARCHAR2'], [['+01 02:03:04.500000', '+02-03']]],
     // CAST to CHAR(n): a CHAR padded to n; to an interval type.
     ["SELECT CAST('ab' AS CHAR(5)), CAST(12 AS CHAR(4)), CAST('ab' AS VARCHAR2(5)) FROM dual",
       ['CHAR', 'CHAR', 'VARCHAR2'], [['ab   ', '12  ', 'ab']]],
+    // A text literal is a CHAR of its length in bytes; a UNION's branches
+    // pad to the longest; text made of literals is a VARCHAR2.
+    ["SELECT 'abc', 'it''s' AS q, 'x' || 'y', 'é' FROM dual",
+      ['CHAR', 'CHAR', 'VARCHAR2', 'CHAR'], [['abc', "it's", 'xy', 'é']]],
+    ["SELECT 'a' FROM dual UNION ALL SELECT 'bcd' FROM dual", ['CHAR'], [['a  '], ['bcd']]],
     ["SELECT CAST('1 02:00:00' AS INTERVAL DAY TO SECOND), CAST('3-4' AS INTERVAL YEAR TO MONTH) FROM dual",
       [DS, YM], [[ds(1, 2, 0, 0), ym(3, 4)]]],
     ["SELECT CAST(5 AS INTERVAL DAY TO SECOND) FROM dual", 932],
@@ -2694,7 +2734,7 @@ test('names unaliased expression columns by their text', async () => {
 });
 
 // A select item without a declared type is described, before any execute,
-// wide enough for its values: a literal by its own length, USER as a
+// wide enough for its values: a literal as a CHAR of its own length, USER as a
 // VARCHAR2(128), other expressions as a VARCHAR2(4000), numbers and
 // functions of numbers as NUMBER; table columns keep their declared widths.
 // A thin client sizes its fetch buffers so.
@@ -2705,7 +2745,7 @@ test('describes expression columns wide enough for their values', async () => {
     const sql = "SELECT 'hello', USER, w || '-' || w, w, 42, COUNT(*) FROM widths GROUP BY w";
     const info = await conn.getStatementInfo(sql);
     assert.deepStrictEqual(info.metaData.map((m) => m.dbTypeName),
-      ['VARCHAR2', 'VARCHAR2', 'VARCHAR2', 'VARCHAR2', 'NUMBER', 'NUMBER']);
+      ['CHAR', 'VARCHAR2', 'VARCHAR2', 'VARCHAR2', 'NUMBER', 'NUMBER']);
     assert.deepStrictEqual(info.metaData.slice(0, 4).map((m) => m.byteSize), [5, 128, 4000, 10]);
     assert.deepStrictEqual((await conn.execute(sql)).rows,
       [['hello', 'SCOTT', 'abcdefghij-abcdefghij', 'abcdefghij', 42, 1]]);
@@ -2741,6 +2781,25 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
       [], [[3, 6]]],
     ['SELECT id FROM staff START WITH id = 1 CONNECT BY PRIOR id = boss AND LEVEL <= 2 ' +
       'ORDER BY id DESC', [], [[3], [2], [1]]],
+    // PRIOR in the select list: the parent's value, NULL for a root.
+    ['SELECT id, PRIOR name, PRIOR id + :1 FROM staff START WITH boss IS NULL ' +
+      'CONNECT BY PRIOR id = boss ORDER SIBLINGS BY name', [10],
+    [[6, null, null], [1, null, null], [3, 'root', 11], [5, 'a', 13], [2, 'root', 11], [4, 'b', 12]]],
+    // CONNECT_BY_ISCYCLE needs NOCYCLE; without a loop it is 0.
+    ['SELECT id, CONNECT_BY_ISCYCLE FROM staff CONNECT BY PRIOR id = boss', [], 30930],
+    ['SELECT id, CONNECT_BY_ISCYCLE FROM staff START WITH id = 2 CONNECT BY NOCYCLE PRIOR id = boss',
+      [], [[2, 0], [4, 0]]],
+    // Over a subquery: its rows make the tree, the WHERE filters it after.
+    ['SELECT id, LEVEL, PRIOR nm FROM (SELECT id, boss, name nm FROM staff WHERE id <> :1) ' +
+      'START WITH boss IS NULL CONNECT BY PRIOR id = boss', [3],
+    [[1, 1, null], [2, 2, 'root'], [4, 3, 'b'], [6, 1, null]]],
+    ["SELECT v.id, CONNECT_BY_ISLEAF, SYS_CONNECT_BY_PATH(v.nm, '/') FROM " +
+      '(SELECT id, boss, name nm FROM staff) v WHERE v.id > 1 START WITH v.id = 1 ' +
+      'CONNECT BY PRIOR v.id = v.boss ORDER SIBLINGS BY v.nm', [],
+    [[3, 0, '/root/a'], [5, 1, '/root/a/d'], [2, 0, '/root/b'], [4, 1, '/root/b/c']]],
+    // Not built: * over a subquery, and over a join.
+    ['SELECT * FROM (SELECT id, boss FROM staff) CONNECT BY PRIOR id = boss', [], 3001],
+    ['SELECT s.id FROM staff s JOIN staff t ON t.id = s.boss CONNECT BY PRIOR s.id = s.boss', [], 3001],
     // The row generator.
     ['SELECT LEVEL FROM dual CONNECT BY LEVEL <= 4', [], [[1], [2], [3], [4]]],
     ['SELECT SUM(LEVEL) FROM dual CONNECT BY LEVEL <= :n', [10], [[55]]],
@@ -2757,6 +2816,24 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
     ["SELECT LISTAGG(id, ',') WITHIN GROUP (ORDER BY boss DESC, id) FROM staff", [], [['1,6,5,4,2,3']]],
     ["SELECT LISTAGG(amount, ';') WITHIN GROUP (ORDER BY amount) FROM kinds",
       [], [['-.5;123.45;1000000000000000000000000000000']]],
+    // DISTINCT keeps one of equal values; ALL is the default.
+    ["SELECT LISTAGG(DISTINCT boss, ',') WITHIN GROUP (ORDER BY boss), " +
+      "LISTAGG(ALL boss, ',') WITHIN GROUP (ORDER BY boss) FROM staff", [], [['1,2,3', '1,1,2,3']]],
+    // Over 4000 bytes: ORA-01489, or ON OVERFLOW TRUNCATE keeps the whole
+    // values that leave room for the delimiter, the indicator ('...' by
+    // default) and (WITH COUNT, the default) the count of the others.
+    ["SELECT LISTAGG(RPAD('x', 1000, 'x'), ',' ON OVERFLOW ERROR) WITHIN GROUP (ORDER BY LEVEL) " +
+      'FROM dual CONNECT BY LEVEL <= 5', [], 1489],
+    ["SELECT LENGTH(x), SUBSTR(x, 2998) FROM (SELECT LISTAGG(RPAD('x', 1000, 'x'), ',' ON OVERFLOW " +
+      'TRUNCATE) WITHIN GROUP (ORDER BY LEVEL) x FROM dual CONNECT BY LEVEL <= 5)', [], [[3009, 'xxxxx,...(2)']]],
+    ["SELECT SUBSTR(LISTAGG(RPAD('x', 1000, 'x'), '; ' ON OVERFLOW TRUNCATE '~' WITHOUT COUNT) " +
+      'WITHIN GROUP (ORDER BY LEVEL), 2998) FROM dual CONNECT BY LEVEL <= 5', [], [['xxxxxxx; ~']]],
+    ["SELECT LISTAGG(name, ',' ON OVERFLOW TRUNCATE WITH COUNT) WITHIN GROUP (ORDER BY id) FROM staff",
+      [], [['root,b,a,c,d,lone']]],
+    // Analytic: the partition's values on each of its rows; no order or frame.
+    ["SELECT id, LISTAGG(name, ',') WITHIN GROUP (ORDER BY name) OVER (PARTITION BY boss) FROM staff " +
+      'ORDER BY id', [], [[1, 'lone,root'], [2, 'a,b'], [3, 'a,b'], [4, 'c'], [5, 'd'], [6, 'lone,root']]],
+    ['SELECT LISTAGG(name) WITHIN GROUP (ORDER BY name) OVER (ORDER BY id) FROM staff', [], 30487],
     // UTL_RAW's images of a BINARY_DOUBLE.
     ['SELECT RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_DOUBLE(1)), ' +
       'RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_DOUBLE(-2.5)), ' +
@@ -2783,6 +2860,15 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
     ['DELETE (SELECT * FROM staff WHERE boss IS NULL)', [], { count: 2 }],
     ['SELECT COUNT(*) FROM staff', [], [[2]]],
     ['DELETE FROM (SELECT boss, COUNT(*) FROM staff GROUP BY boss)', [], 1732],
+    // ROWNUM in an UPDATE's SET numbers the rows it changes, from 1 on each
+    // run; in a subquery of the SET it is the subquery's.
+    ['UPDATE staff SET id = ROWNUM * :1', [10], { count: 2 }],
+    ['SELECT id FROM staff ORDER BY id', [], [[10], [20]]],
+    ['UPDATE staff SET id = ROWNUM * :1', [100], { count: 2 }],
+    ['SELECT id FROM staff ORDER BY id', [], [[100], [200]]],
+    ['UPDATE staff SET boss = ROWNUM + (SELECT COUNT(*) FROM staff WHERE ROWNUM <= 1) WHERE id > :1',
+      [100], { count: 1 }],
+    ['SELECT id, boss FROM staff WHERE id = 200', [], [[200, 2]]],
   ];
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE staff (id NUMBER PRIMARY KEY, boss NUMBER, name VARCHAR2(10))');
@@ -2803,6 +2889,10 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
       await assert.rejects(conn.execute(loop), { errorNum: 1436 });
       assert.deepStrictEqual((await conn.execute(loop.replace('BY', 'BY NOCYCLE') +
         ' ORDER SIBLINGS BY id')).rows, [[1], [2], [4], [3], [5]]);
+      // 5's child is 1, its ancestor: CONNECT_BY_ISCYCLE marks 5.
+      assert.deepStrictEqual((await conn.execute(loop.replace('BY', 'BY NOCYCLE')
+        .replace('id FROM', 'id, CONNECT_BY_ISCYCLE FROM') + ' ORDER SIBLINGS BY id')).rows,
+      [[1, 0], [2, 0], [4, 0], [3, 0], [5, 1]]);
     } finally {
       await conn.rollback();
       await conn.execute('DROP TABLE staff');

@@ -135,7 +135,9 @@ TEST_F(OraRecordSetUniTest, DescribesTextByTheSessionsSettings) {
 }
 
 // A block that opens a REF CURSOR is described by that cursor's select list
-// and opens with its rows; each open runs the block again.
+// and opens with its rows; each open runs the block again. The literal is a
+// CHAR(3), as Oracle describes it: a fixed field, blank-padded to the
+// field's length as the record set does not trim fixed text.
 TEST_F(OraRecordSetUniTest, BlockOpeningACursorIsDescribedByIt) {
   FillNumbers(30);
   auto Rs = NewRecordSet(
@@ -155,6 +157,8 @@ TEST_F(OraRecordSetUniTest, BlockOpeningACursorIsDescribedByIt) {
   ASSERT_EQ(Rs->Fields()->Count(), 2);
   EXPECT_EQ(Rs->Fields()->Items(0)->Name(), u"N");
   EXPECT_EQ(Rs->Fields()->Items(1)->Name(), u"LABEL");
+  EXPECT_TRUE(Rs->Fields()->Items(1)->Fixed());
+  const String Label = u"row" + String(Rs->Fields()->Items(1)->Length() - 3, u' ');
   EXPECT_EQ(Command->CommandType(), ctCursor);
   EXPECT_EQ(Command->GetCursorState(), csPrepared);
   EXPECT_TRUE(Rs->OCICommand()->NativeCursor());
@@ -165,7 +169,7 @@ TEST_F(OraRecordSetUniTest, BlockOpeningACursorIsDescribedByIt) {
     const auto Rows = ReadAll(*Rs);
     ASSERT_EQ(static_cast<int>(Rows.size()), 30 - Low);
     EXPECT_EQ(Rows.front()[0].AsInteger(), Low + 1);
-    EXPECT_EQ(Rows.back()[1].AsString(), u"row");
+    EXPECT_EQ(Rows.back()[1].AsString(), Label);
     Rs->Close();
     EXPECT_TRUE(Rs->OCICommand()->NativeCursor());
   }

@@ -236,8 +236,9 @@ TEST(OraScriptProcessorTest, ParsesConnectStrings) {
 class OraScriptServerRunTest : public TOraScriptServerTest<OraScriptServerRunTest> {
 public:
   static constexpr const char* Script = "";
+  // adams holds SYSDBA: the script's CONNECT ... AS SYSDBA logs on.
   static std::vector<TTestServerConfig::TUser> Users() {
-    return {{"scott", "tiger", false}, {"adams", "wood", false}};
+    return {{"scott", "tiger", false}, {"adams", "wood", false, /*SysDba=*/true}};
   }
 
 protected:
