@@ -513,7 +513,7 @@ bool TParser::IsInlineComment(Char Ch, int APos) {
 void TParser::BuildCharClasses() {
   for (int C = 0; C < 128; ++C) {
     const Char Ch = static_cast<Char>(C);
-    uint8_t F = 0;
+    unsigned F = 0;
     if (IsLetterChar(Ch))
       F |= ccLetter | ccIdentPart;
     if (IsDigitChar(Ch))
@@ -528,8 +528,9 @@ void TParser::BuildCharClasses() {
       F |= ccIdentQuote;
     if (Ch == u' ' || Ch == u'\t' || Ch == u'\r' || Ch == u'\n')
       F |= ccBlank;
-    FCharClass[C] = F;
+    FCharClass[C] = static_cast<uint8_t>(F);
   }
+  FZeroEndsNames = !(FCharClass[0] & ccIdentPart);
   // The two dialects of this unit find inline comments only at one first
   // character; any other dialect is asked at every token.
   const bool Known = typeid(*this) == typeid(TSQLParser) || typeid(*this) == typeid(TParser);
@@ -538,6 +539,7 @@ void TParser::BuildCharClasses() {
     if (!Known || C == InlineStart || (!FCommentBegin.empty() && C == FCommentBegin[0]))
       FCharClass[C] |= ccCommentStart;
   FWideCommentStart = !Known || (!FCommentBegin.empty() && FCommentBegin[0] >= 128);
+  FCommentStartClasses = ccCommentStart | (FWideCommentStart ? unsigned(ccWide) : 0u);
   FCharClassesReady = true;
 }
 
@@ -831,7 +833,7 @@ void TParser::SkipBlanks() {
 void TParser::SkipQuotedCountLines(Char Ch) {
   for (;;) {
     // Straight over characters that neither end the text nor break a line.
-    Pos += BlockRun(Pos, [Ch](Char C) { return C != Ch && C > u'\r'; });
+    Pos += BlockRunToZero(Pos, [Ch](Char C) { return C != Ch && C > u'\r'; });
     const Char C = GetCharAt(Pos);
     if (Pos > TextLength) {
       Pos = TextLength + 1;
@@ -869,7 +871,8 @@ inline int TParser::LexSymbol(Char Ch) {
   TLexemList* const Table = FSymbolLexems;
   const TIntValueItem* Best = Table ? Table->FindLexemItem(&Ch, 1) : nullptr;
   int BestLen = 1;
-  if (Table && Table->MaxLength() > 1)
+  // Most symbols stand before a character that continues none.
+  if (Table && Table->MaxLength() > 1 && (ClassOf(GetCharAt(Pos + 1)) & (ccSymbol | ccWide)))
     LexLongerSymbol(Table, Best, BestLen);
   if (!Best) {
     SetLexem(Pos, 1);
@@ -900,19 +903,27 @@ inline int TParser::LexNextToken() {
       FTokenStart = Pos;
       return TokenEnd;
     }
-    if (Ch < 128 && (FCharClass[Ch] & ccBlank)) {
+    // The class of the character, read once: the table is of bytes, which
+    // any store may change as far as the compiler knows.
+    unsigned Class = ClassOf(Ch);
+    if (Class & ccBlank) {
       const int Start = Pos;
       const Char Next = GetCharAt(Pos + 1);
-      if (Ch == u' ' && !(Next < 128 && (FCharClass[Next] & ccBlank)))
+      const unsigned NextClass = ClassOf(Next);
+      if (Ch == u' ' && !(NextClass & ccBlank)) {
         ++Pos; // the usual single blank
-      else
+        Ch = Next;
+        Class = NextClass;
+      } else {
         SkipBlanks();
+        Ch = GetCharAt(Pos);
+        Class = ClassOf(Ch);
+      }
       if (!FOmitBlank) {
         FTokenStart = Start;
         SetLexem(Start, Pos - Start);
         return TokenBlank;
       }
-      Ch = GetCharAt(Pos);
       if (Pos > TextLength) {
         FTokenStart = Pos;
         return TokenEnd;
@@ -921,7 +932,7 @@ inline int TParser::LexNextToken() {
     FTokenStart = Pos;
 
     // Comments.
-    if ((Ch < 128 ? (FCharClass[Ch] & ccCommentStart) : FWideCommentStart) && LexComment(Ch)) {
+    if ((Class & FCommentStartClasses) && LexComment(Ch)) {
       if (!FOmitComment)
         return TokenComment;
       if (FRecord) [[unlikely]]
@@ -929,15 +940,10 @@ inline int TParser::LexNextToken() {
       continue;
     }
 
-    if (IsLetter(Ch)) {
+    if ((Class & ccLetter) || ((Class & ccWide) && IsLetterChar(Ch))) {
       const int Start = Pos;
       ++Pos;
-      for (;;) {
-        Pos += BlockRun(Pos, [this](Char C) { return IsIdentPart(C); });
-        if (!IsIdentPart(GetCharAt(Pos)))
-          break;
-        ++Pos;
-      }
+      SkipRun([this](Char C) { return IsIdentPart(C); });
       if (FAlternativeQuoting && Pos - Start == 1 && (Ch == u'q' || Ch == u'Q')) {
         const Char Quote = GetCharAt(Pos);
         if (Pos <= TextLength && IsStringQuote(Quote))
@@ -946,8 +952,7 @@ inline int TParser::LexNextToken() {
       SetLexem(Start, Pos - Start);
       return TokenIdent;
     }
-    if (Ch < 128 && (FCharClass[Ch] & ~ccCommentStart) == ccSymbol &&
-        !(FDollarQuoting && Ch == u'$'))
+    if ((Class & ~ccCommentStart) == ccSymbol && !(FDollarQuoting && Ch == u'$'))
       return LexSymbol(Ch); // a symbol and nothing else
     return LexOther(Ch);
   }
@@ -990,15 +995,14 @@ bool TParser::LexComment(Char Ch) {
 int TParser::LexOther(Char Ch) {
   const int Start = Pos;
   if (IsDigit(Ch)) {
+    const auto Digit = [this](Char C) { return IsDigit(C); };
     ++Pos;
-    while (IsDigit(GetCharAt(Pos)))
-      ++Pos;
+    SkipRun(Digit);
     if (GetCharAt(Pos) == FDecSeparator && Pos <= TextLength) {
       const Char Next = GetCharAt(Pos + 1);
       if (Pos + 1 <= TextLength && IsDigit(Next)) {
         Pos += 2;
-        while (IsDigit(GetCharAt(Pos)))
-          ++Pos;
+        SkipRun(Digit);
       }
     }
     SetLexem(Start, Pos - Start);
@@ -1029,7 +1033,7 @@ int TParser::LexBlockComment() {
     if (!FCommentEnd.empty()) {
       // Straight over characters that neither may end the comment nor break
       // a line.
-      I += BlockRun(I, [EndFirst](Char C) { return C != EndFirst && C > u'\r'; });
+      I += BlockRunToZero(I, [EndFirst](Char C) { return C != EndFirst && C > u'\r'; });
     }
     const Char C = GetCharAt(I);
     if (I > TextLength) {

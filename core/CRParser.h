@@ -468,6 +468,23 @@ protected:
       ++I;
     return I;
   }
+  // BlockRun for a Keep that turns #0 away: the terminating #0 of the
+  // block's string ends the run at the block's end, so the loop counts
+  // nothing.
+  template <class TKeep>
+  [[gnu::always_inline]] int BlockRunToZero(int APos, TKeep Keep) const {
+    const Char* P;
+    if (BlockCharsAt(APos, P) == 0)
+      return 0;
+    const Char* Q = P;
+    while (Keep(*Q))
+      ++Q;
+    return static_cast<int>(Q - P);
+  }
+  // Whether an internal position lies in the current block.
+  bool InBlock(int APos) const {
+    return static_cast<unsigned>(APos - FBlockOffset) < static_cast<unsigned>(FBlockSize);
+  }
   // The character at an internal position before the current block.
   Char GetStoredChar(int Index) const;
   // Reads the next block of the slice; false when the text has ended.
@@ -523,7 +540,7 @@ protected:
   String FSpareBlock; // a dropped block's buffer, for the next block to read
 
 private:
-  enum : uint8_t {
+  enum : unsigned {
     ccLetter = 1,
     ccDigit = 2,
     ccIdentPart = 4, // letter, digit or "$"
@@ -532,7 +549,10 @@ private:
     ccIdentQuote = 32,
     ccBlank = 64,
     ccCommentStart = 128, // may start an inline or a block comment
+    ccWide = 256,         // from 128 up: the dialect's operations tell
   };
+  // The class of a character below 128; ccWide for any other.
+  unsigned ClassOf(Char Ch) const { return Ch < 128 ? FCharClass[Ch] : unsigned(ccWide); }
 
   void Init();
   void AttachStream(TStream* Stream, int64_t ASize, ::renovo::Encoding* AEncoding);
@@ -550,6 +570,21 @@ private:
     return Ch < 128 ? (FCharClass[Ch] & ccIdentQuote) : IsIdentQuoteChar(Ch);
   }
 
+  // Moves Pos over the characters that pass Keep (which turns #0 away when
+  // FZeroEndsNames), across blocks, up to the text's end.
+  template <class TKeep>
+  [[gnu::always_inline]] void SkipRun(TKeep Keep) {
+    for (;;) {
+      Pos += FZeroEndsNames ? BlockRunToZero(Pos, Keep) : BlockRun(Pos, Keep);
+      // A run that stops in the block stops on a character Keep turns away.
+      if (InBlock(Pos))
+        break;
+      const Char C = GetCharAt(Pos);
+      if (Pos > TextLength || !Keep(C))
+        break;
+      ++Pos;
+    }
+  }
   const TIntValueItem* FindLexemItemSlow(int APos, int Len, TLexemList* List);
   const Char* LexemChars(int APos, int Len, int MaxLen, String& Probe);
   Char GetCharAtSlow(int Index);
@@ -629,6 +664,10 @@ private:
   bool FCharClassesReady = false;
   uint8_t FCharClass[128] = {};
   bool FWideCommentStart = true; // a character from 128 up may start a comment
+  bool FZeroEndsNames = true;    // #0 is no part of a name (nor of a number)
+  // The classes that may start a comment: ccCommentStart, with ccWide when
+  // FWideCommentStart.
+  unsigned FCommentStartClasses = ccCommentStart | ccWide;
 };
 
 // The generic SQL dialect: double-quoted names, single-quoted strings, "--"

@@ -877,6 +877,69 @@ TEST(CRParserTest, EveryTokenKindAcrossTheBlockBoundary) {
   }
 }
 
+// A dialect whose names may hold #0, as the terminating #0 of a block's
+// string would look.
+class TZeroLetterParser : public TSQLParser {
+public:
+  explicit TZeroLetterParser(StringView Text) : TSQLParser(Text) { InitParser(); }
+  TZeroLetterParser(TStream* Stream, ::renovo::Encoding* AEncoding)
+      : TSQLParser(Stream, AEncoding) {
+    InitParser();
+  }
+  bool IsLetterChar(Char Ch) override { return Ch == 0 || TSQLParser::IsLetterChar(Ch); }
+};
+
+TEST(CRParserTest, ZeroCharacterInTheText) {
+  // The runs over names, numbers, quoted text and comments stop at the #0
+  // that ends each block's string; a #0 of the text stays part of a string,
+  // a quoted name or a comment, and of a name where the dialect makes it a
+  // letter (where a name at the text's end ended nowhere before). Each case
+  // also stands at every place of the end of a stream's first block.
+  using namespace std::literals;
+  struct Case {
+    const char* Name;
+    StringView Text;
+    bool ZeroIsLetter;
+    std::vector<TTok> Tokens;
+  };
+  const Case Cases[] = {
+      {"string", u"'a\0b' 12"sv, false, {{TokenString, u"a\0b"s}, {TokenNumber, u"12"}}},
+      {"quoted name", u"\"a\0b\" x"sv, false, {{TokenIdent, u"\"a\0b\""s}, {TokenIdent, u"x"}}},
+      {"line comment", u"--a\0b\nx"sv, false, {{TokenComment, u"--a\0b"s}, {TokenIdent, u"x"}}},
+      {"block comment", u"/*a\0b*/x"sv, false, {{TokenComment, u"/*a\0b*/"s}, {TokenIdent, u"x"}}},
+      {"letter of the dialect",
+       u"ab\0cd 7"sv,
+       true,
+       {{TokenIdent, u"ab\0cd"s}, {TokenNumber, u"7"}}},
+      // The #0 GetCharAt gives beyond the text ends the name there.
+      {"letter of the dialect at the end",
+       u"7 ab\0"sv,
+       true,
+       {{TokenNumber, u"7"}, {TokenIdent, u"ab\0"s}}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const auto Make = [&](auto... Args) -> std::unique_ptr<TSQLParser> {
+      if (C.ZeroIsLetter)
+        return std::make_unique<TZeroLetterParser>(Args...);
+      return std::make_unique<TSQLParser>(Args...);
+    };
+    EXPECT_EQ(Lex(*Make(C.Text)), C.Tokens);
+    // A UTF-16 block holds 32768 characters; one long string comes first.
+    for (size_t Shift = 0; Shift <= C.Text.size(); ++Shift) {
+      SCOPED_TRACE(Shift);
+      String Text = u"'" + String(32768 - Shift - 2, u's') + u"'";
+      Text += C.Text;
+      TMemoryStream S;
+      Load(S, Utf16Bytes(Text));
+      std::vector<TTok> Tokens = Lex(*Make(&S, Encoding::Unicode()));
+      ASSERT_FALSE(Tokens.empty());
+      Tokens.erase(Tokens.begin());
+      EXPECT_EQ(Tokens, C.Tokens);
+    }
+  }
+}
+
 TEST(CRParserTest, TokenEndingInAnEarlierBlock) {
   // The number ends a character before the first block does; looking for
   // digits after the "." reads the next block.
