@@ -107,6 +107,15 @@ void TLexemList::BuildIndexes() {
         B.FirstHi[First] = static_cast<int>(B.Items.size()) + 1;
       }
       B.Keys.insert(B.Keys.end(), Entry.Key.begin(), Entry.Key.end());
+      if (Len <= WordChars) {
+        // A key's own characters, packed as PackWords packs a name's; a key
+        // with a to z or a character from 128 up in it matches no name
+        // then, as the bisection finds none either.
+        uint64_t W[2] = {0, 0};
+        for (int K = 0; K < Len; ++K)
+          W[K >> 2] |= static_cast<uint64_t>(Entry.Key[K]) << (16 * (K & 3));
+        B.Packed.insert(B.Packed.end(), W, W + 2);
+      }
       B.Indexes.push_back(Index);
       B.Items.push_back(&Entry);
     }
@@ -1191,7 +1200,122 @@ void TParser::LexLongerSymbol(TLexemList* Table, const TIntValueItem*& Best, int
   }
 }
 
+// The common tokens of a plain scan, read straight off the current block
+// with the position in a local and the lexer's state written once at the
+// end: after blanks and line breaks, a name or keyword, a number with no
+// decimal separator after it, or a symbol no other symbol character follows,
+// all ending inside the block on a character below 128. Anything else (a
+// comment, quoted text, the block's end, a stored block, replayed or
+// recorded tokens, blanks handed out) leaves the state as it was and goes
+// the whole way.
 int TParser::GetNextToken() {
+  if (FReplay || FRecord || FBlockOffset != 1 || !FCharClassesReady || !FOmitBlank ||
+      !FZeroEndsNames) [[unlikely]]
+    return LexAndFinishToken();
+  const Char* const Data = FBlockData;
+  const unsigned Size = static_cast<unsigned>(FBlockSize);
+  const int P0 = Pos;
+  unsigned At = static_cast<unsigned>(P0 - 1);
+  if (At + 1 >= Size)
+    return LexAndFinishToken();
+  // The blanks and line breaks before the token, counted as SkipBlanks
+  // counts them; a CR whose LF may be in the next block goes the whole way.
+  // The block's string ends with #0, so a run may look one past its end.
+  int Lines = 0;
+  unsigned LineAt = 0;
+  if (Data[At] == u' ')
+    ++At; // the usual single blank
+  while (Data[At] <= u' ')
+    [[unlikely]] {
+      const Char B = Data[At];
+      if (B == u' ' || B == u'\t') {
+        ++At;
+      } else if (B == u'\n' || (B == u'\r' && At + 1 < Size)) {
+        At += B == u'\r' && Data[At + 1] == u'\n' ? 2 : 1;
+        ++Lines;
+        LineAt = At;
+      } else {
+        break;
+      }
+    }
+  const Char Ch = Data[At];
+  if (At >= Size || Ch >= 128)
+    return LexAndFinishToken();
+  const unsigned Class = FCharClass[Ch];
+  int Code;
+  unsigned End;
+  const TIntValueItem* Item = nullptr;
+  if (Class & ccLetter) {
+    if (Class & ccCommentStart)
+      return LexAndFinishToken();
+    End = At + 1;
+    while (Data[End] < 128 && (FCharClass[Data[End]] & ccIdentPart))
+      ++End;
+    if (End >= Size || Data[End] >= 128 ||
+        (FAlternativeQuoting && End == At + 1 && (Ch == u'q' || Ch == u'Q')))
+      return LexAndFinishToken();
+    Code = TokenIdent;
+    if (!FOmitKeywords && FKeywordLexems)
+      Item = FKeywordLexems->FindLexemItem(Data + At, static_cast<int>(End - At));
+  } else if (Class == ccSymbol) {
+    TLexemList* const Table = FSymbolLexems;
+    const Char Next = Data[At + 1];
+    if (!Table || (FDollarQuoting && Ch == u'$') || At + 1 >= Size ||
+        ((ClassOf(Next) & (ccSymbol | ccWide)) && Table->MaxLength() > 1))
+      return LexAndFinishToken();
+    End = At + 1;
+    Item = Table->FindLexemItem(&Ch, 1);
+    Code = TokenSymbol;
+  } else if (Class & ccDigit) {
+    if (Class & ccCommentStart)
+      return LexAndFinishToken();
+    End = At + 1;
+    while (Data[End] < 128 && (FCharClass[Data[End]] & ccDigit))
+      ++End;
+    if (End >= Size || Data[End] >= 128 || Data[End] == FDecSeparator)
+      return LexAndFinishToken();
+    Code = TokenNumber;
+  } else {
+    return LexAndFinishToken();
+  }
+
+  OldOldPos = OldPos + Offset;
+  OldPos = P0;
+  FPrevLine = FCurrLine;
+  FPrevBegLine = FCurrBegLine;
+  if (Lines > 0) {
+    FCurrLine += Lines;
+    FCurrBegLine = static_cast<int>(LineAt) + 1;
+  }
+  const int Start = static_cast<int>(At) + 1;
+  FTokenStart = Start;
+  Pos = static_cast<int>(End) + 1;
+  if (Code == TokenSymbol && Item) {
+    RENOVO_ASSERT_MSG(Item->Value >= 1, "table code below 1");
+    FSymbolItem = Item;
+    SetLexem(-1, 0);
+    FToken = Item->Value;
+    FLexemKey = &Item->Key;
+    FLexemFrom = lfKey;
+    return FToken;
+  }
+  SetLexem(Start, static_cast<int>(End - At));
+  FTokenTextPos = Start;
+  FTokenTextLength = static_cast<int>(End - At);
+  FLexemFrom = lfSource;
+  FToken = Code;
+  if (Item) {
+    RENOVO_ASSERT_MSG(Item->Value >= 1, "table code below 1");
+    FToken = Item->Value;
+    if (FUppered) {
+      FLexemKey = &Item->Key;
+      FLexemFrom = lfKey;
+    }
+  }
+  return FToken;
+}
+
+int TParser::LexAndFinishToken() {
   const int Code = NextToken();
   FToken = Code;
   if (Code >= 1) {

@@ -8,7 +8,9 @@
 #include "rtl/SysUtils.h"
 #include "rtl/System.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -174,7 +176,49 @@ private:
     std::vector<const TIntValueItem*> Items;
     int FirstLo[128] = {};
     int FirstHi[128] = {};
+    // For keys of up to WordChars characters: each key's characters packed
+    // by PackWords, Words per key, so a name is compared with a key whole.
+    std::vector<uint64_t> Packed;
   };
+  // Characters a packed key holds: 4 code units to a 64-bit word, 2 words.
+  static constexpr int WordChars = 8;
+  // The Len characters at Text (2 <= Len <= WordChars), a to z upper-cased,
+  // character K in bits 16 K up of the words, the rest zero; false when one
+  // is from 128 up (UpCase leaves those, but the packed form cannot tell
+  // them apart).
+  [[gnu::always_inline]] static bool PackWords(const Char* Text, int Len, uint64_t (&W)[2]) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Whole loads, none past the name: the second one overlaps the first
+      // and drops the characters the first holds.
+      if (Len >= 4) {
+        std::memcpy(&W[0], Text, 8);
+        uint64_t Tail = 0;
+        if (Len > 4)
+          std::memcpy(&Tail, Text + Len - 4, 8);
+        W[1] = Len > 4 ? Tail >> (16 * (8 - Len)) : 0;
+      } else {
+        uint32_t Two;
+        std::memcpy(&Two, Text, 4);
+        W[0] = Two | (Len == 3 ? static_cast<uint64_t>(Text[2]) << 32 : 0);
+        W[1] = 0;
+      }
+    } else {
+      W[0] = W[1] = 0;
+      for (int K = 0; K < Len; ++K)
+        W[K >> 2] |= static_cast<uint64_t>(Text[K]) << (16 * (K & 3));
+    }
+    constexpr uint64_t Lanes = 0x0001000100010001u;
+    if ((W[0] | W[1]) & (0xFF80 * Lanes))
+      return false;
+    // Every lane below 128: a lane from "a" to "z" loses 0x20. Adding 0x1F
+    // sets a lane's bit 7 from "a" up, adding 0x05 from "{" up; no carry
+    // leaves a lane.
+    for (uint64_t& X : W) {
+      const uint64_t Lower = (X + 0x1F * Lanes) & ~(X + 0x05 * Lanes) & (0x80 * Lanes);
+      X -= Lower >> 2;
+    }
+    return true;
+  }
 
   // The place of the key in the bucket of Len characters, or -1.
   [[gnu::always_inline]] int FindInBucket(const Char* Text, int Len) {
@@ -189,7 +233,17 @@ private:
     const int Lo = B.FirstLo[First], Hi = B.FirstHi[First];
     if (Lo >= Hi)
       return -1;
-    return Len == 1 ? Lo : Bisect(B, Text, Len, Lo, Hi - 1, 1);
+    if (Len == 1)
+      return Lo;
+    uint64_t W[2];
+    if (Len > WordChars || !PackWords(Text, Len, W))
+      return Bisect(B, Text, Len, Lo, Hi - 1, 1);
+    // The keys that begin with the name's first letter are few.
+    const uint64_t* Key = B.Packed.data() + static_cast<size_t>(Lo) * 2;
+    for (int I = Lo; I < Hi; ++I, Key += 2)
+      if (Key[0] == W[0] && Key[1] == W[1])
+        return I;
+    return -1;
   }
   static int Bisect(const TBucket& B, const Char* Text, int Len, int Lo, int Hi, int From);
 
@@ -604,6 +658,8 @@ private:
   int ReplayNextToken();
   // The next token: replayed, or lexed (and recorded while recording).
   [[gnu::always_inline]] inline int NextToken();
+  // GetNextToken the whole way: NextToken, then the token as callers get it.
+  [[gnu::noinline]] int LexAndFinishToken();
   void Record(int Code, int Start, int End, int LexemPos, int LexemLength);
 
   void SkipBlanks();

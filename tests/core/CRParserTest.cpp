@@ -243,6 +243,23 @@ TEST(CRParserTest, SqlTokens) {
       {"keywords in any case; names as written",
        u"Select sElEcT AnD Orders",
        {{147, u"SELECT"}, {147, u"SELECT"}, {101, u"AND"}, {TokenIdent, u"Orders"}}},
+      {"keywords of every length; names that only resemble one",
+       u"as By oN into wherE having Distinct rollback SavePoint transaction selects selec "
+       u"s\u00e9lect SELECT_",
+       {{lxAs, u"AS"},
+        {lxBy, u"BY"},
+        {lxOn, u"ON"},
+        {lxInto, u"INTO"},
+        {lxWhere, u"WHERE"},
+        {lxHaving, u"HAVING"},
+        {lxDistinct, u"DISTINCT"},
+        {lxRollback, u"ROLLBACK"},
+        {lxSavepoint, u"SAVEPOINT"},
+        {lxTransaction, u"TRANSACTION"},
+        {TokenIdent, u"selects"},
+        {TokenIdent, u"selec"},
+        {TokenIdent, u"s\u00e9lect"},
+        {TokenIdent, u"SELECT_"}}},
       {"letters beyond ASCII are letters",
        u"\u00e9t\u00e9 = '\u20ac'",
        {{TokenIdent, u"\u00e9t\u00e9"}, {19, u"="}, {TokenString, u"\u20ac"}}},
@@ -429,8 +446,9 @@ TEST(CRParserTest, LineBreaksInBlanksAndComments) {
     int64_t Line, Col;
   };
   const Case Cases[] = {
-      {u"\r\nx", 1, 1},       {u"\n\nx", 2, 1},          {u"\r\rx", 2, 1}, {u"\n\rx", 2, 1},
-      {u"/*\r\n\n*/x", 2, 3}, {u"-- a\r\n--b\rx", 2, 1}, {u"/*\r", 1, 0},
+      {u"\r\nx", 1, 1}, {u"\n\nx", 2, 1},         {u"\r\rx", 2, 1},
+      {u"\n\rx", 2, 1}, {u"/*\r\n\n*/x", 2, 3},   {u"-- a\r\n--b\rx", 2, 1},
+      {u"/*\r", 1, 0},  {u"a \r\n\t\n  x", 2, 3}, {u"a\r\n\r\n(x", 2, 2},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Text));
