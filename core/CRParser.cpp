@@ -549,6 +549,8 @@ void TParser::BuildCharClasses() {
       FCharClass[C] |= ccCommentStart;
   FWideCommentStart = !Known || (!FCommentBegin.empty() && FCommentBegin[0] >= 128);
   FCommentStartClasses = ccCommentStart | (FWideCommentStart ? unsigned(ccWide) : 0u);
+  // Nor do they override SkipQuoted.
+  FPlainQuoted = Known;
   FCharClassesReady = true;
 }
 
@@ -1203,11 +1205,11 @@ void TParser::LexLongerSymbol(TLexemList* Table, const TIntValueItem*& Best, int
 // The common tokens of a plain scan, read straight off the current block
 // with the position in a local and the lexer's state written once at the
 // end: after blanks and line breaks, a name or keyword, a number with no
-// decimal separator after it, or a symbol no other symbol character follows,
+// decimal separator after it, a symbol no other symbol character follows, or
+// quoted text with no line break in it (in the two dialects of this unit),
 // all ending inside the block on a character below 128. Anything else (a
-// comment, quoted text, the block's end, a stored block, replayed or
-// recorded tokens, blanks handed out) leaves the state as it was and goes
-// the whole way.
+// comment, the block's end, a stored block, replayed or recorded tokens,
+// blanks handed out) leaves the state as it was and goes the whole way.
 int TParser::GetNextToken() {
   if (FReplay || FRecord || FBlockOffset != 1 || !FCharClassesReady || !FOmitBlank ||
       !FZeroEndsNames) [[unlikely]]
@@ -1244,6 +1246,7 @@ int TParser::GetNextToken() {
   const unsigned Class = FCharClass[Ch];
   int Code;
   unsigned End;
+  unsigned Quotes = 0; // a string's text leaves out its quotes
   const TIntValueItem* Item = nullptr;
   if (Class & ccLetter) {
     if (Class & ccCommentStart)
@@ -1266,6 +1269,23 @@ int TParser::GetNextToken() {
     End = At + 1;
     Item = Table->FindLexemItem(&Ch, 1);
     Code = TokenSymbol;
+  } else if ((Class & ~(ccStringQuote | ccIdentQuote)) == ccSymbol && Class != ccSymbol &&
+             FPlainQuoted) {
+    // Quoted text with no line break in it, its closing quote in the block.
+    End = At + 1;
+    while (Data[End] != Ch && Data[End] > u'\r')
+      ++End;
+    if (Data[End] != Ch || End >= Size)
+      return LexAndFinishToken();
+    ++End;
+    if (Class & ccStringQuote) {
+      Code = TokenString;
+      Quotes = FQuotedString ? 0 : 1;
+    } else {
+      Code = TokenIdent;
+      if (!FOmitKeywords && FKeywordLexems)
+        Item = FKeywordLexems->FindLexemItem(Data + At, static_cast<int>(End - At));
+    }
   } else if (Class & ccDigit) {
     if (Class & ccCommentStart)
       return LexAndFinishToken();
@@ -1299,9 +1319,11 @@ int TParser::GetNextToken() {
     FLexemFrom = lfKey;
     return FToken;
   }
-  SetLexem(Start, static_cast<int>(End - At));
-  FTokenTextPos = Start;
-  FTokenTextLength = static_cast<int>(End - At);
+  const int TextFrom = Start + static_cast<int>(Quotes);
+  const int TextChars = static_cast<int>(End - At - 2 * Quotes);
+  SetLexem(TextFrom, TextChars);
+  FTokenTextPos = TextFrom;
+  FTokenTextLength = TextChars;
   FLexemFrom = lfSource;
   FToken = Code;
   if (Item) {

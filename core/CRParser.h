@@ -721,6 +721,7 @@ private:
   uint8_t FCharClass[128] = {};
   bool FWideCommentStart = true; // a character from 128 up may start a comment
   bool FZeroEndsNames = true;    // #0 is no part of a name (nor of a number)
+  bool FPlainQuoted = false;     // SkipQuoted is this class's own
   // The classes that may start a comment: ccCommentStart, with ccWide when
   // FWideCommentStart.
   unsigned FCommentStartClasses = ccCommentStart | ccWide;
