@@ -107,6 +107,15 @@ void TLexemList::BuildIndexes() {
         B.FirstHi[First] = static_cast<int>(B.Items.size()) + 1;
       }
       B.Keys.insert(B.Keys.end(), Entry.Key.begin(), Entry.Key.end());
+      if (Len <= WordChars) {
+        // A key's own characters, packed as PackWords packs a name's; a key
+        // with a to z or a character from 128 up in it matches no name
+        // then, as the bisection finds none either.
+        uint64_t W[2] = {0, 0};
+        for (int K = 0; K < Len; ++K)
+          W[K >> 2] |= static_cast<uint64_t>(Entry.Key[K]) << (16 * (K & 3));
+        B.Packed.insert(B.Packed.end(), W, W + 2);
+      }
       B.Indexes.push_back(Index);
       B.Items.push_back(&Entry);
     }
@@ -513,7 +522,7 @@ bool TParser::IsInlineComment(Char Ch, int APos) {
 void TParser::BuildCharClasses() {
   for (int C = 0; C < 128; ++C) {
     const Char Ch = static_cast<Char>(C);
-    uint8_t F = 0;
+    unsigned F = 0;
     if (IsLetterChar(Ch))
       F |= ccLetter | ccIdentPart;
     if (IsDigitChar(Ch))
@@ -528,8 +537,9 @@ void TParser::BuildCharClasses() {
       F |= ccIdentQuote;
     if (Ch == u' ' || Ch == u'\t' || Ch == u'\r' || Ch == u'\n')
       F |= ccBlank;
-    FCharClass[C] = F;
+    FCharClass[C] = static_cast<uint8_t>(F);
   }
+  FZeroEndsNames = !(FCharClass[0] & ccIdentPart);
   // The two dialects of this unit find inline comments only at one first
   // character; any other dialect is asked at every token.
   const bool Known = typeid(*this) == typeid(TSQLParser) || typeid(*this) == typeid(TParser);
@@ -538,6 +548,9 @@ void TParser::BuildCharClasses() {
     if (!Known || C == InlineStart || (!FCommentBegin.empty() && C == FCommentBegin[0]))
       FCharClass[C] |= ccCommentStart;
   FWideCommentStart = !Known || (!FCommentBegin.empty() && FCommentBegin[0] >= 128);
+  FCommentStartClasses = ccCommentStart | (FWideCommentStart ? unsigned(ccWide) : 0u);
+  // Nor do they override SkipQuoted.
+  FPlainQuoted = Known;
   FCharClassesReady = true;
 }
 
@@ -831,7 +844,7 @@ void TParser::SkipBlanks() {
 void TParser::SkipQuotedCountLines(Char Ch) {
   for (;;) {
     // Straight over characters that neither end the text nor break a line.
-    Pos += BlockRun(Pos, [Ch](Char C) { return C != Ch && C > u'\r'; });
+    Pos += BlockRunToZero(Pos, [Ch](Char C) { return C != Ch && C > u'\r'; });
     const Char C = GetCharAt(Pos);
     if (Pos > TextLength) {
       Pos = TextLength + 1;
@@ -869,7 +882,8 @@ inline int TParser::LexSymbol(Char Ch) {
   TLexemList* const Table = FSymbolLexems;
   const TIntValueItem* Best = Table ? Table->FindLexemItem(&Ch, 1) : nullptr;
   int BestLen = 1;
-  if (Table && Table->MaxLength() > 1)
+  // Most symbols stand before a character that continues none.
+  if (Table && Table->MaxLength() > 1 && (ClassOf(GetCharAt(Pos + 1)) & (ccSymbol | ccWide)))
     LexLongerSymbol(Table, Best, BestLen);
   if (!Best) {
     SetLexem(Pos, 1);
@@ -900,19 +914,27 @@ inline int TParser::LexNextToken() {
       FTokenStart = Pos;
       return TokenEnd;
     }
-    if (Ch < 128 && (FCharClass[Ch] & ccBlank)) {
+    // The class of the character, read once: the table is of bytes, which
+    // any store may change as far as the compiler knows.
+    unsigned Class = ClassOf(Ch);
+    if (Class & ccBlank) {
       const int Start = Pos;
       const Char Next = GetCharAt(Pos + 1);
-      if (Ch == u' ' && !(Next < 128 && (FCharClass[Next] & ccBlank)))
+      const unsigned NextClass = ClassOf(Next);
+      if (Ch == u' ' && !(NextClass & ccBlank)) {
         ++Pos; // the usual single blank
-      else
+        Ch = Next;
+        Class = NextClass;
+      } else {
         SkipBlanks();
+        Ch = GetCharAt(Pos);
+        Class = ClassOf(Ch);
+      }
       if (!FOmitBlank) {
         FTokenStart = Start;
         SetLexem(Start, Pos - Start);
         return TokenBlank;
       }
-      Ch = GetCharAt(Pos);
       if (Pos > TextLength) {
         FTokenStart = Pos;
         return TokenEnd;
@@ -921,7 +943,7 @@ inline int TParser::LexNextToken() {
     FTokenStart = Pos;
 
     // Comments.
-    if ((Ch < 128 ? (FCharClass[Ch] & ccCommentStart) : FWideCommentStart) && LexComment(Ch)) {
+    if ((Class & FCommentStartClasses) && LexComment(Ch)) {
       if (!FOmitComment)
         return TokenComment;
       if (FRecord) [[unlikely]]
@@ -929,15 +951,10 @@ inline int TParser::LexNextToken() {
       continue;
     }
 
-    if (IsLetter(Ch)) {
+    if ((Class & ccLetter) || ((Class & ccWide) && IsLetterChar(Ch))) {
       const int Start = Pos;
       ++Pos;
-      for (;;) {
-        Pos += BlockRun(Pos, [this](Char C) { return IsIdentPart(C); });
-        if (!IsIdentPart(GetCharAt(Pos)))
-          break;
-        ++Pos;
-      }
+      SkipRun([this](Char C) { return IsIdentPart(C); });
       if (FAlternativeQuoting && Pos - Start == 1 && (Ch == u'q' || Ch == u'Q')) {
         const Char Quote = GetCharAt(Pos);
         if (Pos <= TextLength && IsStringQuote(Quote))
@@ -946,8 +963,7 @@ inline int TParser::LexNextToken() {
       SetLexem(Start, Pos - Start);
       return TokenIdent;
     }
-    if (Ch < 128 && (FCharClass[Ch] & ~ccCommentStart) == ccSymbol &&
-        !(FDollarQuoting && Ch == u'$'))
+    if ((Class & ~ccCommentStart) == ccSymbol && !(FDollarQuoting && Ch == u'$'))
       return LexSymbol(Ch); // a symbol and nothing else
     return LexOther(Ch);
   }
@@ -990,15 +1006,14 @@ bool TParser::LexComment(Char Ch) {
 int TParser::LexOther(Char Ch) {
   const int Start = Pos;
   if (IsDigit(Ch)) {
+    const auto Digit = [this](Char C) { return IsDigit(C); };
     ++Pos;
-    while (IsDigit(GetCharAt(Pos)))
-      ++Pos;
+    SkipRun(Digit);
     if (GetCharAt(Pos) == FDecSeparator && Pos <= TextLength) {
       const Char Next = GetCharAt(Pos + 1);
       if (Pos + 1 <= TextLength && IsDigit(Next)) {
         Pos += 2;
-        while (IsDigit(GetCharAt(Pos)))
-          ++Pos;
+        SkipRun(Digit);
       }
     }
     SetLexem(Start, Pos - Start);
@@ -1029,7 +1044,7 @@ int TParser::LexBlockComment() {
     if (!FCommentEnd.empty()) {
       // Straight over characters that neither may end the comment nor break
       // a line.
-      I += BlockRun(I, [EndFirst](Char C) { return C != EndFirst && C > u'\r'; });
+      I += BlockRunToZero(I, [EndFirst](Char C) { return C != EndFirst && C > u'\r'; });
     }
     const Char C = GetCharAt(I);
     if (I > TextLength) {
@@ -1187,7 +1202,142 @@ void TParser::LexLongerSymbol(TLexemList* Table, const TIntValueItem*& Best, int
   }
 }
 
+// The common tokens of a plain scan, read straight off the current block
+// with the position in a local and the lexer's state written once at the
+// end: after blanks and line breaks, a name or keyword, a number with no
+// decimal separator after it, a symbol no other symbol character follows, or
+// quoted text with no line break in it (in the two dialects of this unit),
+// all ending inside the block on a character below 128. Anything else (a
+// comment, the block's end, a stored block, replayed or recorded tokens,
+// blanks handed out) leaves the state as it was and goes the whole way.
 int TParser::GetNextToken() {
+  if (FReplay || FRecord || FBlockOffset != 1 || !FCharClassesReady || !FOmitBlank ||
+      !FZeroEndsNames) [[unlikely]]
+    return LexAndFinishToken();
+  const Char* const Data = FBlockData;
+  const unsigned Size = static_cast<unsigned>(FBlockSize);
+  const int P0 = Pos;
+  unsigned At = static_cast<unsigned>(P0 - 1);
+  if (At + 1 >= Size)
+    return LexAndFinishToken();
+  // The blanks and line breaks before the token, counted as SkipBlanks
+  // counts them; a CR whose LF may be in the next block goes the whole way.
+  // The block's string ends with #0, so a run may look one past its end.
+  int Lines = 0;
+  unsigned LineAt = 0;
+  if (Data[At] == u' ')
+    ++At; // the usual single blank
+  while (Data[At] <= u' ')
+    [[unlikely]] {
+      const Char B = Data[At];
+      if (B == u' ' || B == u'\t') {
+        ++At;
+      } else if (B == u'\n' || (B == u'\r' && At + 1 < Size)) {
+        At += B == u'\r' && Data[At + 1] == u'\n' ? 2 : 1;
+        ++Lines;
+        LineAt = At;
+      } else {
+        break;
+      }
+    }
+  const Char Ch = Data[At];
+  if (At >= Size || Ch >= 128)
+    return LexAndFinishToken();
+  const unsigned Class = FCharClass[Ch];
+  int Code;
+  unsigned End;
+  unsigned Quotes = 0; // a string's text leaves out its quotes
+  const TIntValueItem* Item = nullptr;
+  if (Class & ccLetter) {
+    if (Class & ccCommentStart)
+      return LexAndFinishToken();
+    End = At + 1;
+    while (Data[End] < 128 && (FCharClass[Data[End]] & ccIdentPart))
+      ++End;
+    if (End >= Size || Data[End] >= 128 ||
+        (FAlternativeQuoting && End == At + 1 && (Ch == u'q' || Ch == u'Q')))
+      return LexAndFinishToken();
+    Code = TokenIdent;
+    if (!FOmitKeywords && FKeywordLexems)
+      Item = FKeywordLexems->FindLexemItem(Data + At, static_cast<int>(End - At));
+  } else if (Class == ccSymbol) {
+    TLexemList* const Table = FSymbolLexems;
+    const Char Next = Data[At + 1];
+    if (!Table || (FDollarQuoting && Ch == u'$') || At + 1 >= Size ||
+        ((ClassOf(Next) & (ccSymbol | ccWide)) && Table->MaxLength() > 1))
+      return LexAndFinishToken();
+    End = At + 1;
+    Item = Table->FindLexemItem(&Ch, 1);
+    Code = TokenSymbol;
+  } else if ((Class & ~(ccStringQuote | ccIdentQuote)) == ccSymbol && Class != ccSymbol &&
+             FPlainQuoted) {
+    // Quoted text with no line break in it, its closing quote in the block.
+    End = At + 1;
+    while (Data[End] != Ch && Data[End] > u'\r')
+      ++End;
+    if (Data[End] != Ch || End >= Size)
+      return LexAndFinishToken();
+    ++End;
+    if (Class & ccStringQuote) {
+      Code = TokenString;
+      Quotes = FQuotedString ? 0 : 1;
+    } else {
+      Code = TokenIdent;
+      if (!FOmitKeywords && FKeywordLexems)
+        Item = FKeywordLexems->FindLexemItem(Data + At, static_cast<int>(End - At));
+    }
+  } else if (Class & ccDigit) {
+    if (Class & ccCommentStart)
+      return LexAndFinishToken();
+    End = At + 1;
+    while (Data[End] < 128 && (FCharClass[Data[End]] & ccDigit))
+      ++End;
+    if (End >= Size || Data[End] >= 128 || Data[End] == FDecSeparator)
+      return LexAndFinishToken();
+    Code = TokenNumber;
+  } else {
+    return LexAndFinishToken();
+  }
+
+  OldOldPos = OldPos + Offset;
+  OldPos = P0;
+  FPrevLine = FCurrLine;
+  FPrevBegLine = FCurrBegLine;
+  if (Lines > 0) {
+    FCurrLine += Lines;
+    FCurrBegLine = static_cast<int>(LineAt) + 1;
+  }
+  const int Start = static_cast<int>(At) + 1;
+  FTokenStart = Start;
+  Pos = static_cast<int>(End) + 1;
+  if (Code == TokenSymbol && Item) {
+    RENOVO_ASSERT_MSG(Item->Value >= 1, "table code below 1");
+    FSymbolItem = Item;
+    SetLexem(-1, 0);
+    FToken = Item->Value;
+    FLexemKey = &Item->Key;
+    FLexemFrom = lfKey;
+    return FToken;
+  }
+  const int TextFrom = Start + static_cast<int>(Quotes);
+  const int TextChars = static_cast<int>(End - At - 2 * Quotes);
+  SetLexem(TextFrom, TextChars);
+  FTokenTextPos = TextFrom;
+  FTokenTextLength = TextChars;
+  FLexemFrom = lfSource;
+  FToken = Code;
+  if (Item) {
+    RENOVO_ASSERT_MSG(Item->Value >= 1, "table code below 1");
+    FToken = Item->Value;
+    if (FUppered) {
+      FLexemKey = &Item->Key;
+      FLexemFrom = lfKey;
+    }
+  }
+  return FToken;
+}
+
+int TParser::LexAndFinishToken() {
   const int Code = NextToken();
   FToken = Code;
   if (Code >= 1) {

@@ -8,7 +8,9 @@
 #include "rtl/SysUtils.h"
 #include "rtl/System.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -174,7 +176,49 @@ private:
     std::vector<const TIntValueItem*> Items;
     int FirstLo[128] = {};
     int FirstHi[128] = {};
+    // For keys of up to WordChars characters: each key's characters packed
+    // by PackWords, Words per key, so a name is compared with a key whole.
+    std::vector<uint64_t> Packed;
   };
+  // Characters a packed key holds: 4 code units to a 64-bit word, 2 words.
+  static constexpr int WordChars = 8;
+  // The Len characters at Text (2 <= Len <= WordChars), a to z upper-cased,
+  // character K in bits 16 K up of the words, the rest zero; false when one
+  // is from 128 up (UpCase leaves those, but the packed form cannot tell
+  // them apart).
+  [[gnu::always_inline]] static bool PackWords(const Char* Text, int Len, uint64_t (&W)[2]) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // Whole loads, none past the name: the second one overlaps the first
+      // and drops the characters the first holds.
+      if (Len >= 4) {
+        std::memcpy(&W[0], Text, 8);
+        uint64_t Tail = 0;
+        if (Len > 4)
+          std::memcpy(&Tail, Text + Len - 4, 8);
+        W[1] = Len > 4 ? Tail >> (16 * (8 - Len)) : 0;
+      } else {
+        uint32_t Two;
+        std::memcpy(&Two, Text, 4);
+        W[0] = Two | (Len == 3 ? static_cast<uint64_t>(Text[2]) << 32 : 0);
+        W[1] = 0;
+      }
+    } else {
+      W[0] = W[1] = 0;
+      for (int K = 0; K < Len; ++K)
+        W[K >> 2] |= static_cast<uint64_t>(Text[K]) << (16 * (K & 3));
+    }
+    constexpr uint64_t Lanes = 0x0001000100010001u;
+    if ((W[0] | W[1]) & (0xFF80 * Lanes))
+      return false;
+    // Every lane below 128: a lane from "a" to "z" loses 0x20. Adding 0x1F
+    // sets a lane's bit 7 from "a" up, adding 0x05 from "{" up; no carry
+    // leaves a lane.
+    for (uint64_t& X : W) {
+      const uint64_t Lower = (X + 0x1F * Lanes) & ~(X + 0x05 * Lanes) & (0x80 * Lanes);
+      X -= Lower >> 2;
+    }
+    return true;
+  }
 
   // The place of the key in the bucket of Len characters, or -1.
   [[gnu::always_inline]] int FindInBucket(const Char* Text, int Len) {
@@ -189,7 +233,17 @@ private:
     const int Lo = B.FirstLo[First], Hi = B.FirstHi[First];
     if (Lo >= Hi)
       return -1;
-    return Len == 1 ? Lo : Bisect(B, Text, Len, Lo, Hi - 1, 1);
+    if (Len == 1)
+      return Lo;
+    uint64_t W[2];
+    if (Len > WordChars || !PackWords(Text, Len, W))
+      return Bisect(B, Text, Len, Lo, Hi - 1, 1);
+    // The keys that begin with the name's first letter are few.
+    const uint64_t* Key = B.Packed.data() + static_cast<size_t>(Lo) * 2;
+    for (int I = Lo; I < Hi; ++I, Key += 2)
+      if (Key[0] == W[0] && Key[1] == W[1])
+        return I;
+    return -1;
   }
   static int Bisect(const TBucket& B, const Char* Text, int Len, int Lo, int Hi, int From);
 
@@ -468,6 +522,23 @@ protected:
       ++I;
     return I;
   }
+  // BlockRun for a Keep that turns #0 away: the terminating #0 of the
+  // block's string ends the run at the block's end, so the loop counts
+  // nothing.
+  template <class TKeep>
+  [[gnu::always_inline]] int BlockRunToZero(int APos, TKeep Keep) const {
+    const Char* P;
+    if (BlockCharsAt(APos, P) == 0)
+      return 0;
+    const Char* Q = P;
+    while (Keep(*Q))
+      ++Q;
+    return static_cast<int>(Q - P);
+  }
+  // Whether an internal position lies in the current block.
+  bool InBlock(int APos) const {
+    return static_cast<unsigned>(APos - FBlockOffset) < static_cast<unsigned>(FBlockSize);
+  }
   // The character at an internal position before the current block.
   Char GetStoredChar(int Index) const;
   // Reads the next block of the slice; false when the text has ended.
@@ -523,7 +594,7 @@ protected:
   String FSpareBlock; // a dropped block's buffer, for the next block to read
 
 private:
-  enum : uint8_t {
+  enum : unsigned {
     ccLetter = 1,
     ccDigit = 2,
     ccIdentPart = 4, // letter, digit or "$"
@@ -532,7 +603,10 @@ private:
     ccIdentQuote = 32,
     ccBlank = 64,
     ccCommentStart = 128, // may start an inline or a block comment
+    ccWide = 256,         // from 128 up: the dialect's operations tell
   };
+  // The class of a character below 128; ccWide for any other.
+  unsigned ClassOf(Char Ch) const { return Ch < 128 ? FCharClass[Ch] : unsigned(ccWide); }
 
   void Init();
   void AttachStream(TStream* Stream, int64_t ASize, ::renovo::Encoding* AEncoding);
@@ -550,6 +624,21 @@ private:
     return Ch < 128 ? (FCharClass[Ch] & ccIdentQuote) : IsIdentQuoteChar(Ch);
   }
 
+  // Moves Pos over the characters that pass Keep (which turns #0 away when
+  // FZeroEndsNames), across blocks, up to the text's end.
+  template <class TKeep>
+  [[gnu::always_inline]] void SkipRun(TKeep Keep) {
+    for (;;) {
+      Pos += FZeroEndsNames ? BlockRunToZero(Pos, Keep) : BlockRun(Pos, Keep);
+      // A run that stops in the block stops on a character Keep turns away.
+      if (InBlock(Pos))
+        break;
+      const Char C = GetCharAt(Pos);
+      if (Pos > TextLength || !Keep(C))
+        break;
+      ++Pos;
+    }
+  }
   const TIntValueItem* FindLexemItemSlow(int APos, int Len, TLexemList* List);
   const Char* LexemChars(int APos, int Len, int MaxLen, String& Probe);
   Char GetCharAtSlow(int Index);
@@ -569,6 +658,8 @@ private:
   int ReplayNextToken();
   // The next token: replayed, or lexed (and recorded while recording).
   [[gnu::always_inline]] inline int NextToken();
+  // GetNextToken the whole way: NextToken, then the token as callers get it.
+  [[gnu::noinline]] int LexAndFinishToken();
   void Record(int Code, int Start, int End, int LexemPos, int LexemLength);
 
   void SkipBlanks();
@@ -629,6 +720,11 @@ private:
   bool FCharClassesReady = false;
   uint8_t FCharClass[128] = {};
   bool FWideCommentStart = true; // a character from 128 up may start a comment
+  bool FZeroEndsNames = true;    // #0 is no part of a name (nor of a number)
+  bool FPlainQuoted = false;     // SkipQuoted is this class's own
+  // The classes that may start a comment: ccCommentStart, with ccWide when
+  // FWideCommentStart.
+  unsigned FCommentStartClasses = ccCommentStart | ccWide;
 };
 
 // The generic SQL dialect: double-quoted names, single-quoted strings, "--"

@@ -201,6 +201,9 @@ TEST(CRParserTest, SqlTokens) {
        u"\"select\" \"a\"\"b\"",
        {{TokenIdent, u"\"select\""}, {TokenIdent, u"\"a\""}, {TokenIdent, u"\"b\""}}},
       {"a doubled quote ends the string", u"'it''s'", {{TokenString, u"it"}, {TokenString, u"s"}}},
+      {"quoted text over line breaks",
+       u"'a\r\nb' \"c\nd\" x",
+       {{TokenString, u"a\r\nb"}, {TokenIdent, u"\"c\nd\""}, {TokenIdent, u"x"}}},
       {"double quotes delimit no string", u"'a\"b'", {{TokenString, u"a\"b"}}},
       {"unterminated string runs to the end",
        u"x 'abc",
@@ -243,6 +246,23 @@ TEST(CRParserTest, SqlTokens) {
       {"keywords in any case; names as written",
        u"Select sElEcT AnD Orders",
        {{147, u"SELECT"}, {147, u"SELECT"}, {101, u"AND"}, {TokenIdent, u"Orders"}}},
+      {"keywords of every length; names that only resemble one",
+       u"as By oN into wherE having Distinct rollback SavePoint transaction selects selec "
+       u"s\u00e9lect SELECT_",
+       {{lxAs, u"AS"},
+        {lxBy, u"BY"},
+        {lxOn, u"ON"},
+        {lxInto, u"INTO"},
+        {lxWhere, u"WHERE"},
+        {lxHaving, u"HAVING"},
+        {lxDistinct, u"DISTINCT"},
+        {lxRollback, u"ROLLBACK"},
+        {lxSavepoint, u"SAVEPOINT"},
+        {lxTransaction, u"TRANSACTION"},
+        {TokenIdent, u"selects"},
+        {TokenIdent, u"selec"},
+        {TokenIdent, u"s\u00e9lect"},
+        {TokenIdent, u"SELECT_"}}},
       {"letters beyond ASCII are letters",
        u"\u00e9t\u00e9 = '\u20ac'",
        {{TokenIdent, u"\u00e9t\u00e9"}, {19, u"="}, {TokenString, u"\u20ac"}}},
@@ -429,8 +449,9 @@ TEST(CRParserTest, LineBreaksInBlanksAndComments) {
     int64_t Line, Col;
   };
   const Case Cases[] = {
-      {u"\r\nx", 1, 1},       {u"\n\nx", 2, 1},          {u"\r\rx", 2, 1}, {u"\n\rx", 2, 1},
-      {u"/*\r\n\n*/x", 2, 3}, {u"-- a\r\n--b\rx", 2, 1}, {u"/*\r", 1, 0},
+      {u"\r\nx", 1, 1}, {u"\n\nx", 2, 1},         {u"\r\rx", 2, 1},
+      {u"\n\rx", 2, 1}, {u"/*\r\n\n*/x", 2, 3},   {u"-- a\r\n--b\rx", 2, 1},
+      {u"/*\r", 1, 0},  {u"a \r\n\t\n  x", 2, 3}, {u"a\r\n\r\n(x", 2, 2},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(StringToUtf8(C.Text));
@@ -873,6 +894,69 @@ TEST(CRParserTest, EveryTokenKindAcrossTheBlockBoundary) {
         if (::testing::Test::HasFatalFailure())
           return;
       }
+    }
+  }
+}
+
+// A dialect whose names may hold #0, as the terminating #0 of a block's
+// string would look.
+class TZeroLetterParser : public TSQLParser {
+public:
+  explicit TZeroLetterParser(StringView Text) : TSQLParser(Text) { InitParser(); }
+  TZeroLetterParser(TStream* Stream, ::renovo::Encoding* AEncoding)
+      : TSQLParser(Stream, AEncoding) {
+    InitParser();
+  }
+  bool IsLetterChar(Char Ch) override { return Ch == 0 || TSQLParser::IsLetterChar(Ch); }
+};
+
+TEST(CRParserTest, ZeroCharacterInTheText) {
+  // The runs over names, numbers, quoted text and comments stop at the #0
+  // that ends each block's string; a #0 of the text stays part of a string,
+  // a quoted name or a comment, and of a name where the dialect makes it a
+  // letter (where a name at the text's end ended nowhere before). Each case
+  // also stands at every place of the end of a stream's first block.
+  using namespace std::literals;
+  struct Case {
+    const char* Name;
+    StringView Text;
+    bool ZeroIsLetter;
+    std::vector<TTok> Tokens;
+  };
+  const Case Cases[] = {
+      {"string", u"'a\0b' 12"sv, false, {{TokenString, u"a\0b"s}, {TokenNumber, u"12"}}},
+      {"quoted name", u"\"a\0b\" x"sv, false, {{TokenIdent, u"\"a\0b\""s}, {TokenIdent, u"x"}}},
+      {"line comment", u"--a\0b\nx"sv, false, {{TokenComment, u"--a\0b"s}, {TokenIdent, u"x"}}},
+      {"block comment", u"/*a\0b*/x"sv, false, {{TokenComment, u"/*a\0b*/"s}, {TokenIdent, u"x"}}},
+      {"letter of the dialect",
+       u"ab\0cd 7"sv,
+       true,
+       {{TokenIdent, u"ab\0cd"s}, {TokenNumber, u"7"}}},
+      // The #0 GetCharAt gives beyond the text ends the name there.
+      {"letter of the dialect at the end",
+       u"7 ab\0"sv,
+       true,
+       {{TokenNumber, u"7"}, {TokenIdent, u"ab\0"s}}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const auto Make = [&](auto... Args) -> std::unique_ptr<TSQLParser> {
+      if (C.ZeroIsLetter)
+        return std::make_unique<TZeroLetterParser>(Args...);
+      return std::make_unique<TSQLParser>(Args...);
+    };
+    EXPECT_EQ(Lex(*Make(C.Text)), C.Tokens);
+    // A UTF-16 block holds 32768 characters; one long string comes first.
+    for (size_t Shift = 0; Shift <= C.Text.size(); ++Shift) {
+      SCOPED_TRACE(Shift);
+      String Text = u"'" + String(32768 - Shift - 2, u's') + u"'";
+      Text += C.Text;
+      TMemoryStream S;
+      Load(S, Utf16Bytes(Text));
+      std::vector<TTok> Tokens = Lex(*Make(&S, Encoding::Unicode()));
+      ASSERT_FALSE(Tokens.empty());
+      Tokens.erase(Tokens.begin());
+      EXPECT_EQ(Tokens, C.Tokens);
     }
   }
 }
