@@ -8,6 +8,7 @@
 // Control flow (EXIT, RETURN, raised errors) travels as C++ exceptions.
 #include "testing/oraserver/OraPlSql.h"
 
+#include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/OraDescribeProcedure.h"
 #include "testing/oraserver/OraSignals.h"
 #include "testing/oraserver/OraSqlTranslate.h"
@@ -753,7 +754,8 @@ private:
         I = End - 1;
         Previous = I;
       };
-      if (I >= FLiteralsFrom && I < FLiteralsTo && (T.Kind == tkNumber || T.Kind == tkString)) {
+      if ((T.Kind == tkNumber || T.Kind == tkString) &&
+          std::binary_search(FLiterals.begin(), FLiterals.end(), I)) {
         Out +=
             Bind(T.Kind == tkNumber ? TSqlValue::Integer(std::strtoll(T.Text.c_str(), nullptr, 10))
                                     : TSqlValue::Text(StringLiteralText(T.Text)));
@@ -1764,18 +1766,19 @@ private:
   // block's names as binds.
   int64_t RunSql(size_t From, size_t To, TScope& Scope) {
     std::vector<TSqlValue> Values;
-    // The literals of an INSERT's VALUES go as binds: the statements of a
+    // Literals a bind stands for exactly go as binds: the statements of a
     // block that differ in their values alone (500 INSERTs of generated
-    // rows) are then one text, translated and prepared once.
-    LiteralValues(From, To, FLiteralsFrom, FLiteralsTo);
+    // rows, UPDATEs of one row each) are then one text, translated and
+    // prepared once.
+    FLiterals = BoundLiterals(From, To);
     std::string Sql;
     try {
       Sql = Substitute(From, To, Scope, Values);
     } catch (...) {
-      FLiteralsFrom = FLiteralsTo = 0;
+      FLiterals.clear();
       throw;
     }
-    FLiteralsFrom = FLiteralsTo = 0;
+    FLiterals.clear();
     return FHost.Execute(Sql, Values);
   }
 
@@ -1790,49 +1793,73 @@ private:
     return Text;
   }
 
-  // For INSERT INTO t [(columns)] VALUES (items) at [From, To) whose items
-  // are all made of literals that a bind stands for exactly (integers of up
-  // to 18 digits, plain non-empty string literals), the operators + - * /
-  // || and parentheses: the tokens of the list, [LiteralsFrom,
-  // LiteralsTo); else an empty range. Other literals (dates, intervals,
-  // decimals, national text, '' which is NULL) and any name, call or
-  // keyword leave the statement as written.
-  void LiteralValues(size_t From, size_t To, size_t& LiteralsFrom, size_t& LiteralsTo) const {
-    LiteralsFrom = LiteralsTo = 0;
+  // True for a literal a bind stands for exactly: an integer of up to 18
+  // digits, or a plain non-empty string literal. Other literals (dates,
+  // intervals, decimals, national text, '' which is NULL, text that reads as
+  // a marked value) stay as written.
+  bool Bindable(size_t At) const {
+    const TSqlToken& T = FTokens[At];
+    if (T.Kind == tkNumber)
+      return T.Text.size() <= 18 && T.Text.find_first_not_of("0123456789") == std::string::npos;
+    return T.Kind == tkString && T.Text.size() >= 3 && T.Text[0] == '\'' &&
+           T.Text.find(ValueMark) == std::string::npos;
+  }
+
+  // The literals of the DML at [From, To) that go as binds, in order:
+  // - of INSERT INTO t [(columns)] VALUES (items) whose items are all made of
+  //   bindable literals, the operators + - * / || and parentheses, every one
+  //   (any name, call or keyword leaves the statement as written);
+  // - of UPDATE and DELETE, outside parentheses, a bindable literal that is
+  //   an operand of a comparison (after =, <, >, and so after <=, >=, <>,
+  //   != ...) or a number that is an operand of + - * /: the same value in
+  //   the same place as the literal's, never a function's argument (whose
+  //   text the translation may read), a LIMIT's count or an ORDER BY
+  //   position. A statement naming ROWNUM keeps its literals, as the
+  //   translation turns a condition on it into a LIMIT.
+  std::vector<size_t> BoundLiterals(size_t From, size_t To) const {
+    std::vector<size_t> Bound;
+    if (IsWord("UPDATE", From) || IsWord("DELETE", From)) {
+      int Depth = 0;
+      for (size_t I = From; I < To; ++I) {
+        if (IsWord("ROWNUM", I))
+          return {};
+        Depth += IsPunct("(", I) ? 1 : IsPunct(")", I) ? -1 : 0;
+        if (Depth != 0 || I == From || !Bindable(I))
+          continue;
+        const bool Number = FTokens[I].Kind == tkNumber;
+        if (IsPunct("=", I - 1) || IsPunct("<", I - 1) || IsPunct(">", I - 1) ||
+            (Number && (IsPunct("+", I - 1) || IsPunct("-", I - 1) || IsPunct("*", I - 1) ||
+                        IsPunct("/", I - 1))))
+          Bound.push_back(I);
+      }
+      return Bound;
+    }
     if (!IsWord("INSERT", From) || !IsWord("INTO", From + 1))
-      return;
+      return Bound;
     size_t K = From + 2;
     while (K < To && !IsWord("VALUES", K)) {
       if (IsWord("SELECT", K) || IsWord("RETURNING", K) || IsWord("RETURN", K))
-        return;
+        return Bound;
       ++K;
     }
     if (K >= To || !IsPunct("(", K + 1))
-      return;
+      return Bound;
     const size_t Open = K + 1, Close = CloseOf(Open);
     if (Close + 1 != To)
-      return;
-    bool Any = false;
+      return Bound;
     for (size_t I = Open + 1; I < Close; ++I) {
       const TSqlToken& T = FTokens[I];
-      if (T.Kind == tkNumber) {
-        if (T.Text.size() > 18 || T.Text.find_first_not_of("0123456789") != std::string::npos)
-          return;
-        Any = true;
-      } else if (T.Kind == tkString) {
-        if (T.Text.size() < 3 || T.Text[0] != '\'')
-          return;
-        Any = true;
+      if (T.Kind == tkNumber || T.Kind == tkString) {
+        if (!Bindable(I))
+          return {};
+        Bound.push_back(I);
       } else if (T.Kind != tkPunct ||
                  !(T.Text == "," || T.Text == "(" || T.Text == ")" || T.Text == "+" ||
                    T.Text == "-" || T.Text == "*" || T.Text == "/" || T.Text == "||")) {
-        return;
+        return {};
       }
     }
-    if (Any) {
-      LiteralsFrom = Open + 1;
-      LiteralsTo = Close;
-    }
+    return Bound;
   }
 
   // The targets of an INTO list at FP, past which FP moves.
@@ -2728,8 +2755,8 @@ private:
   const std::vector<TSqlToken>& FTokens;
   size_t FEnd = 0; // the end of the source's tokens (end-of-file tokens follow)
   size_t FP = 0;
-  // The literals Substitute binds (see LiteralValues): tokens [From, To).
-  size_t FLiteralsFrom = 0, FLiteralsTo = 0;
+  // The tokens of the literals Substitute binds (see BoundLiterals), in order.
+  std::vector<size_t> FLiterals;
   int64_t FRowCount = 0;
   TRaised FLastError{0, {}};
   std::map<std::string, std::pair<std::string, std::string>> FPrograms; // name -> kind, source

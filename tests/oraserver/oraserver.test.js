@@ -2174,6 +2174,59 @@ test('runs kept statements and blocks as written, and again after the schema cha
   });
 });
 
+// A block's UPDATE and DELETE send literals compared with or added to a
+// value as binds (one text for statements that differ in their values):
+// each statement must change the rows and fail as the same statement sent
+// alone does, whatever the literal's type in that place.
+test('runs a block\'s UPDATEs and DELETEs with literals as the statements sent alone', async () => {
+  const cases = [
+    'UPDATE #t SET n = n + 1, s = s || \'x\' WHERE id = 1',
+    // The same places with literals of another type, and text read as a
+    // number, a date by NLS_DATE_FORMAT, CHAR blank-padded, '' as NULL.
+    "UPDATE #t SET n = '2.5' WHERE id = '010'",
+    "UPDATE #t SET n = 7 WHERE d = '31-JAN-24'",
+    "UPDATE #t SET s = 'c' WHERE c = 'ab'",
+    "UPDATE #t SET s = 'e' WHERE s = ''",
+    // Text beside a number is a number, beside text it is text.
+    "UPDATE #t SET n = 0 WHERE s > 10 OR s = 'x'",
+    "UPDATE #t SET n = 0 WHERE s > '10' OR s = 7",
+    'UPDATE #t SET n = -3 * 2 - -1 WHERE id <> 1 AND id <= 2',
+    'UPDATE #t SET n = n / 4 WHERE id != 2 AND n > 0',
+    'UPDATE #t SET n = 123456789012345678 WHERE id = 3',
+    "UPDATE #t SET s = 'abcdef' WHERE id = 1",
+    "UPDATE #t SET n = 'x' WHERE id = 1",
+    "UPDATE #t SET s = 'r' WHERE ROWNUM = 1",
+    'DELETE FROM #t WHERE id = 1 + 1',
+    "DELETE FROM #t WHERE s = '9'",
+  ];
+  await withConnection(main, async (conn) => {
+    const create = '(id NUMBER(5), n NUMBER(20,2), s VARCHAR2(5), c CHAR(3), d DATE)';
+    await conn.execute(`CREATE TABLE lit_alone ${create}`);
+    await conn.execute(`CREATE TABLE lit_block ${create}`);
+    for (const sql of cases) {
+      const outcomes = [];
+      for (const [table, text] of [['lit_alone', sql], ['lit_block', `BEGIN ${sql}; END;`]]) {
+        await conn.execute(`DELETE FROM ${table}`);
+        await conn.execute(`INSERT INTO ${table} VALUES (10, 1, '12', 'ab', DATE '2024-01-31')`);
+        await conn.execute(`INSERT INTO ${table} VALUES (1, 2, '9', 'xy', NULL)`);
+        await conn.execute(`INSERT INTO ${table} VALUES (2, 3, NULL, NULL, NULL)`);
+        await conn.execute(`INSERT INTO ${table} VALUES (3, 4, '100', 'z', NULL)`);
+        let error = null;
+        try {
+          await conn.execute(text.replace('#t', table));
+        } catch (e) {
+          error = e.errorNum;
+        }
+        const rows = (await conn.execute(`SELECT id, TO_CHAR(n), s, c || '|', d FROM ${table} ORDER BY id`)).rows;
+        outcomes.push({ error, rows });
+      }
+      assert.deepStrictEqual(outcomes[1], outcomes[0], sql);
+    }
+    await conn.execute('DROP TABLE lit_alone');
+    await conn.execute('DROP TABLE lit_block');
+  });
+});
+
 test('answers GREATEST, LEAST, TRANSLATE and drops of missing objects as Oracle does', async () => {
   const cases = [
     // The first argument's type decides: numbers beside a number, text
