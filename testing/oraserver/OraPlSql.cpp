@@ -49,17 +49,23 @@ RENOVO_CLASS_IMPL(EPlSqlReturn, Exception)
 // last (reads past the end of unfinished text find these, which no
 // statement, expression or name begins with, and fail where they stand).
 static std::vector<TSqlToken> CutSource(const std::string& Source) {
-  std::vector<TSqlToken> Tokens;
-  for (TSqlToken& T : TokenizeSql(Source)) {
+  // Kept in the tokenizer's own list, moved forward over the blanks: a
+  // block of many statements has tokens by the ten thousand.
+  std::vector<TSqlToken> Tokens = TokenizeSql(Source);
+  size_t Kept = 0;
+  for (TSqlToken& T : Tokens) {
     if (T.Kind == tkBlank)
       continue;
-    if (T.Kind == tkPunct && T.Text == "." && !Tokens.empty() && Tokens.back().Kind == tkPunct &&
-        Tokens.back().Text == "." && Tokens.back().Offset + 1 == T.Offset) {
-      Tokens.back().Text = "..";
+    if (T.Kind == tkPunct && T.Text == "." && Kept > 0 && Tokens[Kept - 1].Kind == tkPunct &&
+        Tokens[Kept - 1].Text == "." && Tokens[Kept - 1].Offset + 1 == T.Offset) {
+      Tokens[Kept - 1].Text = "..";
       continue;
     }
-    Tokens.push_back(std::move(T));
+    if (&Tokens[Kept] != &T)
+      Tokens[Kept] = std::move(T);
+    ++Kept;
   }
+  Tokens.resize(Kept);
   for (int I = 0; I < 4; ++I)
     Tokens.push_back({tkBlank, "end-of-file", {}, Source.size()});
   return Tokens;
