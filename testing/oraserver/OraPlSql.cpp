@@ -73,21 +73,43 @@ static std::vector<TSqlToken> CutSource(const std::string& Source) {
 
 // The tokens of the sources run lately (blocks run again, stored programs
 // called again and again), shared by the sessions: a source is cut once.
+// A source cut for the first time is only among the few cut last (the
+// calls of one run of a block share it); one cut a second time is kept
+// among those run again. A block run once (500 INSERTs of generated rows)
+// then leaves its tokens, many thousands of them, to the next one's.
 std::shared_ptr<const std::vector<TSqlToken>> PlSqlTokens(const std::string& Source) {
+  using TTokens = std::shared_ptr<const std::vector<TSqlToken>>;
+  constexpr size_t MaxKept = 512, MaxKeptBytes = size_t(64) << 20, MaxRecent = 8,
+                   MaxSeen = size_t(1) << 16;
   static std::mutex Lock;
-  static std::unordered_map<std::string, std::shared_ptr<const std::vector<TSqlToken>>> Kept;
+  static std::unordered_map<std::string, TTokens> Kept;
   static size_t KeptBytes = 0;
+  static std::vector<std::pair<std::string, TTokens>> Recent; // the newest last
+  static std::set<size_t> Seen;                               // hashes of sources cut
+  const size_t Hash = std::hash<std::string>()(Source);
   {
     const std::lock_guard<std::mutex> Guard(Lock);
     const auto It = Kept.find(Source);
     if (It != Kept.end())
       return It->second;
+    for (const auto& [Text, Tokens] : Recent)
+      if (Text == Source)
+        return Tokens;
   }
   auto Tokens = std::make_shared<const std::vector<TSqlToken>>(CutSource(Source));
   const std::lock_guard<std::mutex> Guard(Lock);
-  if (Kept.size() >= 512 || KeptBytes + Source.size() > (64u << 20)) {
+  if (Seen.size() >= MaxSeen)
+    Seen.clear();
+  if (Seen.insert(Hash).second) {
+    if (Recent.size() >= MaxRecent)
+      Recent.erase(Recent.begin());
+    Recent.emplace_back(Source, Tokens);
+    return Tokens;
+  }
+  if (Kept.size() >= MaxKept || KeptBytes + Source.size() > MaxKeptBytes) {
     Kept.clear();
     KeptBytes = 0;
+    Seen.clear();
   }
   if (Kept.emplace(Source, Tokens).second)
     KeptBytes += Source.size();
