@@ -741,6 +741,7 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
   if (Op != SQLITE_INSERT) {
     C.HasOld = true;
     C.OldRowId = OldRowId;
+    C.Old.reserve(static_cast<size_t>(Count));
     for (int I = 0; I < Count; ++I) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_old(Db, I, &V);
@@ -750,6 +751,7 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
   if (Op != SQLITE_DELETE) {
     C.HasNew = true;
     C.NewRowId = NewRowId;
+    C.New.reserve(static_cast<size_t>(Count));
     for (int I = 0; I < Count; ++I) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_new(Db, I, &V);
