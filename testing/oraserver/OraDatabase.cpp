@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -111,6 +112,16 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
   if (Has("UNIQUE constraint failed"))
     ThrowOra(1, "unique constraint (" + ConstraintName(User, After("UNIQUE constraint failed: ")) +
                     ") violated");
+  if (Has("CHECK constraint failed")) {
+    // SQLite names a named constraint, an unnamed one by its condition:
+    // Oracle's name for that is the system's own, of no fixed number.
+    const std::string Name = After("CHECK constraint failed: ");
+    const bool Named = !Name.empty() && std::all_of(Name.begin(), Name.end(), [](char C) {
+      return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' || C == '#';
+    });
+    ThrowOra(2290, "check constraint (" + User + "." + (Named ? OracleIdentifier(Name) : "SYS_C") +
+                       ") violated");
+  }
   if (Has("NOT NULL constraint failed"))
     ThrowOra(1400, "cannot insert NULL into (" +
                        OracleColumnPath(User, After("NOT NULL constraint failed: ")) + ")");

@@ -2227,6 +2227,44 @@ test('runs a block\'s UPDATEs and DELETEs with literals as the statements sent a
   });
 });
 
+// A statement of a block that fails leaves nothing of itself, even when it
+// failed at a later row of several, while the statements before it keep
+// theirs: the block's handler goes on from there.
+test('undoes a failed statement of a block, and only it, before the handler runs', async () => {
+  const cases = [
+    // [failing statement, SQLCODE]
+    ["INSERT INTO undo_rows VALUES (1, 1, 'x')", -1],
+    ["INSERT INTO undo_rows VALUES (5, 100, 'x')", -2290],
+    ["INSERT INTO undo_rows VALUES (5, 1, 'long')", -12899],
+    ["INSERT INTO undo_rows SELECT id + 10, n, s FROM undo_rows UNION ALL SELECT 1, 1, 'z' FROM dual", -1],
+    ['UPDATE undo_rows SET n = n + 50', -2290],
+    ["UPDATE undo_rows SET s = s || 'x'", -12899],
+    ['UPDATE undo_rows SET n = 0, id = 1 WHERE id = 3', -1],
+    ['DELETE FROM undo_rows WHERE 1 / (3 - id) > 0', -1476],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE undo_rows (id NUMBER(5) PRIMARY KEY, n NUMBER(5) CHECK (n < 100), s VARCHAR2(3))');
+    for (const [sql, code] of cases) {
+      await conn.execute('DELETE FROM undo_rows');
+      await conn.execute("INSERT INTO undo_rows VALUES (1, 10, 'a')");
+      await conn.execute("INSERT INTO undo_rows VALUES (2, 20, 'bb')");
+      await conn.execute("INSERT INTO undo_rows VALUES (3, 90, 'ccc')");
+      const r = await conn.execute(`BEGIN
+          INSERT INTO undo_rows VALUES (4, 40, 'd');
+          ${sql};
+          :code := 0;
+        EXCEPTION WHEN OTHERS THEN
+          :code := SQLCODE;
+          SELECT count(*) INTO :seen FROM undo_rows;
+        END;`, { code: outNumber, seen: outNumber });
+      assert.deepStrictEqual(r.outBinds, { code, seen: 4 }, sql);
+      assert.deepStrictEqual((await conn.execute('SELECT id, n, s FROM undo_rows ORDER BY id')).rows,
+        [[1, 10, 'a'], [2, 20, 'bb'], [3, 90, 'ccc'], [4, 40, 'd']], sql);
+    }
+    await conn.execute('DROP TABLE undo_rows');
+  });
+});
+
 test('answers GREATEST, LEAST, TRANSLATE and drops of missing objects as Oracle does', async () => {
   const cases = [
     // The first argument's type decides: numbers beside a number, text
