@@ -22,6 +22,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace renovo::oraserver {
 
@@ -49,13 +50,11 @@ RENOVO_CLASS_IMPL(EPlSqlReturn, Exception)
 // last (reads past the end of unfinished text find these, which no
 // statement, expression or name begins with, and fail where they stand).
 static std::vector<TSqlToken> CutSource(const std::string& Source) {
-  // Kept in the tokenizer's own list, moved forward over the blanks: a
-  // block of many statements has tokens by the ten thousand.
-  std::vector<TSqlToken> Tokens = TokenizeSql(Source);
+  // Kept in the tokenizer's own list, which holds no blanks: a block of
+  // many statements has tokens by the ten thousand.
+  std::vector<TSqlToken> Tokens = TokenizeSqlSolid(Source);
   size_t Kept = 0;
   for (TSqlToken& T : Tokens) {
-    if (T.Kind == tkBlank)
-      continue;
     if (T.Kind == tkPunct && T.Text == "." && Kept > 0 && Tokens[Kept - 1].Kind == tkPunct &&
         Tokens[Kept - 1].Text == "." && Tokens[Kept - 1].Offset + 1 == T.Offset) {
       Tokens[Kept - 1].Text = "..";
@@ -69,6 +68,17 @@ static std::vector<TSqlToken> CutSource(const std::string& Source) {
   for (int I = 0; I < 4; ++I)
     Tokens.push_back({tkBlank, "end-of-file", {}, Source.size()});
   return Tokens;
+}
+
+// Words of SQL that Oracle reserves: never the name of a column, variable
+// or function unless quoted.
+static bool IsReservedWord(const std::string& Upper) {
+  static const std::unordered_set<std::string_view> Words = {
+      "ALL",   "AND",      "ANY",  "AS",   "ASC",   "BETWEEN", "BY",     "DELETE",
+      "DESC",  "DISTINCT", "ELSE", "FROM", "GROUP", "HAVING",  "IN",     "INSERT",
+      "INTO",  "IS",       "LIKE", "NOT",  "NULL",  "OF",      "ON",     "OR",
+      "ORDER", "SELECT",   "SET",  "THEN", "UNION", "UPDATE",  "VALUES", "WHERE"};
+  return Words.count(Upper) > 0;
 }
 
 // The tokens of the sources run lately (blocks run again, stored programs
@@ -359,12 +369,13 @@ private:
   // -------------------------------------------------------------------------
   // Tokens
 
+  // Compared as views: the lengths first, the literal's known where inlined.
   bool IsWord(const char* W, size_t At) const {
-    return At < FEnd && FTokens[At].Kind == tkWord && FTokens[At].Upper == W;
+    return At < FEnd && FTokens[At].Kind == tkWord && std::string_view(FTokens[At].Upper) == W;
   }
   bool IsWord(const char* W) const { return IsWord(W, FP); }
   bool IsPunct(const char* P, size_t At) const {
-    return At < FEnd && FTokens[At].Kind == tkPunct && FTokens[At].Text == P;
+    return At < FEnd && FTokens[At].Kind == tkPunct && std::string_view(FTokens[At].Text) == P;
   }
   bool IsPunct(const char* P) const { return IsPunct(P, FP); }
 
@@ -743,6 +754,8 @@ private:
       StatementTo = To;
     }
     std::string Out;
+    if (From < To && From < FEnd)
+      Out.reserve(FTokens[std::min(To, FEnd) - 1].Offset - FTokens[From].Offset + 64);
     size_t Previous = std::string::npos;
     auto Bind = [&](const TSqlValue& V) {
       Values.push_back(V);
@@ -752,7 +765,7 @@ private:
       const TSqlToken& T = FTokens[I];
       if (Previous != std::string::npos) {
         const size_t End = FTokens[Previous].Offset + FTokens[Previous].Text.size();
-        Out += FSource.substr(End, T.Offset - End);
+        Out.append(FSource, End, T.Offset - End);
       }
       Previous = I;
       const bool AfterDot = I > From && IsPunct(".", I - 1);
@@ -798,6 +811,13 @@ private:
         FP = I;
         Out += Bind(FBinds[static_cast<size_t>(FindBind(T))].Value);
         FP = Keep;
+        continue;
+      }
+      // A word Oracle reserves names no column, variable or function: it
+      // stands as written, spared the look-ups below (a block of many DML
+      // statements has several in each).
+      if (T.Kind == tkWord && !AfterDot && IsReservedWord(T.Upper)) {
+        Out += T.Text;
         continue;
       }
       if ((T.Kind == tkWord || T.Kind == tkName) && !AfterDot) {
