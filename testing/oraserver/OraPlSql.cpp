@@ -369,15 +369,17 @@ private:
   // -------------------------------------------------------------------------
   // Tokens
 
-  // Compared as views: the lengths first, the literal's known where inlined.
-  bool IsWord(const char* W, size_t At) const {
+  // Taken as views: a literal's length is known where it is written, and
+  // the lengths are compared first (the interpreter asks these of each
+  // token many times).
+  bool IsWord(std::string_view W, size_t At) const {
     return At < FEnd && FTokens[At].Kind == tkWord && std::string_view(FTokens[At].Upper) == W;
   }
-  bool IsWord(const char* W) const { return IsWord(W, FP); }
-  bool IsPunct(const char* P, size_t At) const {
+  bool IsWord(std::string_view W) const { return IsWord(W, FP); }
+  bool IsPunct(std::string_view P, size_t At) const {
     return At < FEnd && FTokens[At].Kind == tkPunct && std::string_view(FTokens[At].Text) == P;
   }
-  bool IsPunct(const char* P) const { return IsPunct(P, FP); }
+  bool IsPunct(std::string_view P) const { return IsPunct(P, FP); }
 
   static std::string Name(const TSqlToken& T) {
     if (T.Kind == tkName)
