@@ -10,9 +10,11 @@
 // per row printed beside.
 // Also a PL/SQL block of 500 INSERT statements in one call against the same
 // statements sent one by one, by the wall clock, with the milliseconds per
-// block and the server's CPU per statement beside (such a block once took
-// 0.7 s in the checked build; the goal is ten times faster), run again and
-// again, and with texts never sent before, INSERTs and UPDATEs.
+// block and the server's CPU per statement beside, run again and again, and
+// with texts never sent before, INSERTs and UPDATEs. Goal for the block never
+// sent before: ten times faster than the server once ran it (0.7 s in the
+// checked build, 34 ms here), measured against the statements one by one,
+// whose pace the block's does not change (see OnceBlockRatio).
 // Usage: bench_OraCommand [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
@@ -198,6 +200,10 @@ void InsertNode(TBenchState& State) {
 // run), and INSERTs and UPDATEs in turn never sent before in each iteration
 // (their values moved on), as a block run once meets them.
 constexpr int BlockStatements = 500;
+// How much faster than the statements one by one the server once ran a
+// block of them never sent before, and the goal's factor over that.
+constexpr double OnceBlockRatio = 2.5;
+constexpr double BlockSpeedUp = 10;
 
 std::vector<String> BlockStatementTexts(int First, bool Updates) {
   std::vector<String> Texts;
@@ -267,8 +273,8 @@ const bool Registered = [] {
       [](TBenchState& S) { RunStatements(S, true, false); },
       [](TBenchState& S) { RunStatements(S, false, false); }, Block);
   RegisterPair(
-      "PL/SQL block of 500 INSERTs and UPDATEs never sent before, one call", 0,
-      "the 500 statements never sent before sent one by one",
+      "PL/SQL block of 500 INSERTs and UPDATEs never sent before, one call",
+      OnceBlockRatio * BlockSpeedUp, "the 500 statements never sent before sent one by one",
       [](TBenchState& S) { RunStatements(S, true, true); },
       [](TBenchState& S) { RunStatements(S, false, true); }, Block);
   TPairOptions Insert;

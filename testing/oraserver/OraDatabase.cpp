@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -111,6 +112,16 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
   if (Has("UNIQUE constraint failed"))
     ThrowOra(1, "unique constraint (" + ConstraintName(User, After("UNIQUE constraint failed: ")) +
                     ") violated");
+  if (Has("CHECK constraint failed")) {
+    // SQLite names a named constraint, an unnamed one by its condition:
+    // Oracle's name for that is the system's own, of no fixed number.
+    const std::string Name = After("CHECK constraint failed: ");
+    const bool Named = !Name.empty() && std::all_of(Name.begin(), Name.end(), [](char C) {
+      return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '$' || C == '#';
+    });
+    ThrowOra(2290, "check constraint (" + User + "." + (Named ? OracleIdentifier(Name) : "SYS_C") +
+                       ") violated");
+  }
   if (Has("NOT NULL constraint failed"))
     ThrowOra(1400, "cannot insert NULL into (" +
                        OracleColumnPath(User, After("NOT NULL constraint failed: ")) + ")");
@@ -242,8 +253,11 @@ TOraDatabase::~TOraDatabase() {
 static constexpr size_t KeptStatements = 512;
 
 void TOraDatabase::DropKeptStatements() {
-  for (auto& [Sql, Stmt] : FKept)
-    sqlite3_finalize(static_cast<sqlite3_stmt*>(Stmt));
+  // A busy statement is its taker's, which finalizes it when it comes back
+  // of another generation.
+  for (auto& [Sql, Kept] : FKept)
+    if (!Kept.Busy)
+      sqlite3_finalize(static_cast<sqlite3_stmt*>(Kept.Stmt));
   FKept.clear();
 }
 
@@ -254,11 +268,10 @@ void* TOraDatabase::TakeStatement(const std::string& Sql) {
     return nullptr;
   }
   const auto It = FKept.find(Sql);
-  if (It == FKept.end())
+  if (It == FKept.end() || It->second.Busy)
     return nullptr;
-  void* Stmt = It->second;
-  FKept.erase(It);
-  return Stmt;
+  It->second.Busy = true;
+  return It->second.Stmt;
 }
 
 void TOraDatabase::KeepStatement(const std::string& Sql, void* Stmt, uint64_t Generation) {
@@ -266,16 +279,23 @@ void TOraDatabase::KeepStatement(const std::string& Sql, void* Stmt, uint64_t Ge
   if (Generation == 0)
     Generation = FKeptGeneration;
   if (Generation != SchemaGeneration()) {
+    if (const auto It = FKept.find(Sql); It != FKept.end() && It->second.Stmt == Stmt)
+      FKept.erase(It);
     sqlite3_finalize(S);
+    return;
+  }
+  if (const auto It = FKept.find(Sql); It != FKept.end()) {
+    if (It->second.Stmt == Stmt)
+      It->second.Busy = false;
+    else
+      sqlite3_finalize(S); // the same text ran twice at once (a nested call)
     return;
   }
   if (FKeptGeneration != Generation || FKept.size() >= KeptStatements) {
     DropKeptStatements();
     FKeptGeneration = Generation;
   }
-  const auto [It, Added] = FKept.emplace(Sql, S);
-  if (!Added)
-    sqlite3_finalize(S); // the same text ran twice at once (a nested call)
+  FKept.emplace(Sql, TKeptStatement{S, false});
 }
 
 // The preparing of a statement that changes the schema (or may undo a
@@ -706,25 +726,32 @@ TSqlValue SqliteValue(sqlite3_value* V) {
 }
 
 TSqlValue RawSqliteValue(sqlite3_value* V) {
+  // Made in place: a row change's images take one value per column.
   TSqlValue R;
   switch (sqlite3_value_type(V)) {
   case SQLITE_INTEGER:
     return TSqlValue::RowId(sqlite3_value_int64(V));
   case SQLITE_FLOAT:
-    R = TSqlValue::FromReal(sqlite3_value_double(V));
+    R.Kind = TSqlValue::vkReal;
+    R.Real = sqlite3_value_double(V);
     break;
   case SQLITE_TEXT: {
     const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
-    R = TSqlValue::Text(std::string(P, static_cast<size_t>(sqlite3_value_bytes(V))));
+    R.Kind = TSqlValue::vkText;
+    R.Bytes.assign(P, static_cast<size_t>(sqlite3_value_bytes(V)));
     break;
   }
   case SQLITE_BLOB: {
+    // A blob as SQLite keeps it (see TSqlValue::Marked).
     const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
     const size_t N = static_cast<size_t>(sqlite3_value_bytes(V));
-    return TSqlValue::Marked(N ? std::string(P, N) : std::string());
+    R.Kind = TSqlValue::vkBlob;
+    if (N)
+      R.Bytes.assign(P, N);
+    break;
   }
   default:
-    return TSqlValue::Null();
+    return R;
   }
   R.IsRaw = true;
   return R;
@@ -741,6 +768,7 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
   if (Op != SQLITE_INSERT) {
     C.HasOld = true;
     C.OldRowId = OldRowId;
+    C.Old.reserve(static_cast<size_t>(Count));
     for (int I = 0; I < Count; ++I) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_old(Db, I, &V);
@@ -750,6 +778,7 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
   if (Op != SQLITE_DELETE) {
     C.HasNew = true;
     C.NewRowId = NewRowId;
+    C.New.reserve(static_cast<size_t>(Count));
     for (int I = 0; I < Count; ++I) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_new(Db, I, &V);

@@ -364,8 +364,15 @@ private:
   TCompareError FCompareError;
   std::atomic<uint64_t> FSchemaGeneration{1};
   // TakeStatement's cache: the statements and the generation they were
-  // prepared at (all of it dropped when the generation moves on).
-  std::unordered_map<std::string, void*> FKept;
+  // prepared at (all of it dropped when the generation moves on). A
+  // statement taken stays in its place, marked busy until kept again: the
+  // statements of every call are taken and kept, and the place is not made
+  // again each time.
+  struct TKeptStatement {
+    void* Stmt = nullptr;
+    bool Busy = false;
+  };
+  std::unordered_map<std::string, TKeptStatement> FKept;
   uint64_t FKeptGeneration = 1;
 };
 

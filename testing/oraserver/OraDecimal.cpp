@@ -447,13 +447,20 @@ std::string MarkedInteger(int64_t V) {
   int Used = Length;
   while (Used > 1 && Buf[Used - 1] == '0')
     --Used;
-  std::string Out{ValueMark, V < 0 ? 'M' : 'P'};
-  PutField(Out, V < 0 ? 499 - (Length - 1) : 500 + (Length - 1));
+  // Put together in place and made a string once: each integer bound to a
+  // statement or returned by a function of the server takes one.
+  char Out[sizeof Buf + 8];
+  size_t N = 0;
+  Out[N++] = ValueMark;
+  Out[N++] = V < 0 ? 'M' : 'P';
+  const int Field = V < 0 ? 499 - (Length - 1) : 500 + (Length - 1);
+  for (const int Power : {100, 10, 1})
+    Out[N++] = static_cast<char>('0' + Field / Power % 10);
   for (int I = 0; I < Used; ++I)
-    Out.push_back(V < 0 ? static_cast<char>('9' - (Buf[I] - '0')) : Buf[I]);
+    Out[N++] = V < 0 ? static_cast<char>('9' - (Buf[I] - '0')) : Buf[I];
   if (V < 0)
-    Out.push_back('~');
-  return Out;
+    Out[N++] = '~';
+  return std::string(Out, N);
 }
 
 std::string MarkedDouble(double V) {

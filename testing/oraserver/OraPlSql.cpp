@@ -8,6 +8,7 @@
 // Control flow (EXIT, RETURN, raised errors) travels as C++ exceptions.
 #include "testing/oraserver/OraPlSql.h"
 
+#include "testing/oraserver/OraDecimal.h"
 #include "testing/oraserver/OraDescribeProcedure.h"
 #include "testing/oraserver/OraSignals.h"
 #include "testing/oraserver/OraSqlTranslate.h"
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace renovo::oraserver {
 
@@ -48,39 +50,76 @@ RENOVO_CLASS_IMPL(EPlSqlReturn, Exception)
 // last (reads past the end of unfinished text find these, which no
 // statement, expression or name begins with, and fail where they stand).
 static std::vector<TSqlToken> CutSource(const std::string& Source) {
-  std::vector<TSqlToken> Tokens;
-  for (TSqlToken& T : TokenizeSql(Source)) {
-    if (T.Kind == tkBlank)
-      continue;
-    if (T.Kind == tkPunct && T.Text == "." && !Tokens.empty() && Tokens.back().Kind == tkPunct &&
-        Tokens.back().Text == "." && Tokens.back().Offset + 1 == T.Offset) {
-      Tokens.back().Text = "..";
+  // Kept in the tokenizer's own list, which holds no blanks: a block of
+  // many statements has tokens by the ten thousand.
+  std::vector<TSqlToken> Tokens = TokenizeSqlSolid(Source);
+  size_t Kept = 0;
+  for (TSqlToken& T : Tokens) {
+    if (T.Kind == tkPunct && T.Text == "." && Kept > 0 && Tokens[Kept - 1].Kind == tkPunct &&
+        Tokens[Kept - 1].Text == "." && Tokens[Kept - 1].Offset + 1 == T.Offset) {
+      Tokens[Kept - 1].Text = "..";
       continue;
     }
-    Tokens.push_back(std::move(T));
+    if (&Tokens[Kept] != &T)
+      Tokens[Kept] = std::move(T);
+    ++Kept;
   }
+  Tokens.resize(Kept);
   for (int I = 0; I < 4; ++I)
     Tokens.push_back({tkBlank, "end-of-file", {}, Source.size()});
   return Tokens;
 }
 
+// Words of SQL that Oracle reserves: never the name of a column, variable
+// or function unless quoted.
+static bool IsReservedWord(const std::string& Upper) {
+  static const std::unordered_set<std::string_view> Words = {
+      "ALL",   "AND",      "ANY",  "AS",   "ASC",   "BETWEEN", "BY",     "DELETE",
+      "DESC",  "DISTINCT", "ELSE", "FROM", "GROUP", "HAVING",  "IN",     "INSERT",
+      "INTO",  "IS",       "LIKE", "NOT",  "NULL",  "OF",      "ON",     "OR",
+      "ORDER", "SELECT",   "SET",  "THEN", "UNION", "UPDATE",  "VALUES", "WHERE"};
+  return Words.count(Upper) > 0;
+}
+
 // The tokens of the sources run lately (blocks run again, stored programs
 // called again and again), shared by the sessions: a source is cut once.
+// A source cut for the first time is only among the few cut last (the
+// calls of one run of a block share it); one cut a second time is kept
+// among those run again. A block run once (500 INSERTs of generated rows)
+// then leaves its tokens, many thousands of them, to the next one's.
 std::shared_ptr<const std::vector<TSqlToken>> PlSqlTokens(const std::string& Source) {
+  using TTokens = std::shared_ptr<const std::vector<TSqlToken>>;
+  constexpr size_t MaxKept = 512, MaxKeptBytes = size_t(64) << 20, MaxRecent = 8,
+                   MaxSeen = size_t(1) << 16;
   static std::mutex Lock;
-  static std::unordered_map<std::string, std::shared_ptr<const std::vector<TSqlToken>>> Kept;
+  static std::unordered_map<std::string, TTokens> Kept;
   static size_t KeptBytes = 0;
+  static std::vector<std::pair<std::string, TTokens>> Recent; // the newest last
+  static std::set<size_t> Seen;                               // hashes of sources cut
+  const size_t Hash = std::hash<std::string>()(Source);
   {
     const std::lock_guard<std::mutex> Guard(Lock);
     const auto It = Kept.find(Source);
     if (It != Kept.end())
       return It->second;
+    for (const auto& [Text, Tokens] : Recent)
+      if (Text == Source)
+        return Tokens;
   }
   auto Tokens = std::make_shared<const std::vector<TSqlToken>>(CutSource(Source));
   const std::lock_guard<std::mutex> Guard(Lock);
-  if (Kept.size() >= 512 || KeptBytes + Source.size() > (64u << 20)) {
+  if (Seen.size() >= MaxSeen)
+    Seen.clear();
+  if (Seen.insert(Hash).second) {
+    if (Recent.size() >= MaxRecent)
+      Recent.erase(Recent.begin());
+    Recent.emplace_back(Source, Tokens);
+    return Tokens;
+  }
+  if (Kept.size() >= MaxKept || KeptBytes + Source.size() > MaxKeptBytes) {
     Kept.clear();
     KeptBytes = 0;
+    Seen.clear();
   }
   if (Kept.emplace(Source, Tokens).second)
     KeptBytes += Source.size();
@@ -330,14 +369,17 @@ private:
   // -------------------------------------------------------------------------
   // Tokens
 
-  bool IsWord(const char* W, size_t At) const {
-    return At < FEnd && FTokens[At].Kind == tkWord && FTokens[At].Upper == W;
+  // Taken as views: a literal's length is known where it is written, and
+  // the lengths are compared first (the interpreter asks these of each
+  // token many times).
+  bool IsWord(std::string_view W, size_t At) const {
+    return At < FEnd && FTokens[At].Kind == tkWord && std::string_view(FTokens[At].Upper) == W;
   }
-  bool IsWord(const char* W) const { return IsWord(W, FP); }
-  bool IsPunct(const char* P, size_t At) const {
-    return At < FEnd && FTokens[At].Kind == tkPunct && FTokens[At].Text == P;
+  bool IsWord(std::string_view W) const { return IsWord(W, FP); }
+  bool IsPunct(std::string_view P, size_t At) const {
+    return At < FEnd && FTokens[At].Kind == tkPunct && std::string_view(FTokens[At].Text) == P;
   }
-  bool IsPunct(const char* P) const { return IsPunct(P, FP); }
+  bool IsPunct(std::string_view P) const { return IsPunct(P, FP); }
 
   static std::string Name(const TSqlToken& T) {
     if (T.Kind == tkName)
@@ -714,6 +756,8 @@ private:
       StatementTo = To;
     }
     std::string Out;
+    if (From < To && From < FEnd)
+      Out.reserve(FTokens[std::min(To, FEnd) - 1].Offset - FTokens[From].Offset + 64);
     size_t Previous = std::string::npos;
     auto Bind = [&](const TSqlValue& V) {
       Values.push_back(V);
@@ -723,7 +767,7 @@ private:
       const TSqlToken& T = FTokens[I];
       if (Previous != std::string::npos) {
         const size_t End = FTokens[Previous].Offset + FTokens[Previous].Text.size();
-        Out += FSource.substr(End, T.Offset - End);
+        Out.append(FSource, End, T.Offset - End);
       }
       Previous = I;
       const bool AfterDot = I > From && IsPunct(".", I - 1);
@@ -753,7 +797,8 @@ private:
         I = End - 1;
         Previous = I;
       };
-      if (I >= FLiteralsFrom && I < FLiteralsTo && (T.Kind == tkNumber || T.Kind == tkString)) {
+      if ((T.Kind == tkNumber || T.Kind == tkString) &&
+          std::binary_search(FLiterals.begin(), FLiterals.end(), I)) {
         Out +=
             Bind(T.Kind == tkNumber ? TSqlValue::Integer(std::strtoll(T.Text.c_str(), nullptr, 10))
                                     : TSqlValue::Text(StringLiteralText(T.Text)));
@@ -768,6 +813,13 @@ private:
         FP = I;
         Out += Bind(FBinds[static_cast<size_t>(FindBind(T))].Value);
         FP = Keep;
+        continue;
+      }
+      // A word Oracle reserves names no column, variable or function: it
+      // stands as written, spared the look-ups below (a block of many DML
+      // statements has several in each).
+      if (T.Kind == tkWord && !AfterDot && IsReservedWord(T.Upper)) {
+        Out += T.Text;
         continue;
       }
       if ((T.Kind == tkWord || T.Kind == tkName) && !AfterDot) {
@@ -1764,18 +1816,19 @@ private:
   // block's names as binds.
   int64_t RunSql(size_t From, size_t To, TScope& Scope) {
     std::vector<TSqlValue> Values;
-    // The literals of an INSERT's VALUES go as binds: the statements of a
+    // Literals a bind stands for exactly go as binds: the statements of a
     // block that differ in their values alone (500 INSERTs of generated
-    // rows) are then one text, translated and prepared once.
-    LiteralValues(From, To, FLiteralsFrom, FLiteralsTo);
+    // rows, UPDATEs of one row each) are then one text, translated and
+    // prepared once.
+    FLiterals = BoundLiterals(From, To);
     std::string Sql;
     try {
       Sql = Substitute(From, To, Scope, Values);
     } catch (...) {
-      FLiteralsFrom = FLiteralsTo = 0;
+      FLiterals.clear();
       throw;
     }
-    FLiteralsFrom = FLiteralsTo = 0;
+    FLiterals.clear();
     return FHost.Execute(Sql, Values);
   }
 
@@ -1790,49 +1843,73 @@ private:
     return Text;
   }
 
-  // For INSERT INTO t [(columns)] VALUES (items) at [From, To) whose items
-  // are all made of literals that a bind stands for exactly (integers of up
-  // to 18 digits, plain non-empty string literals), the operators + - * /
-  // || and parentheses: the tokens of the list, [LiteralsFrom,
-  // LiteralsTo); else an empty range. Other literals (dates, intervals,
-  // decimals, national text, '' which is NULL) and any name, call or
-  // keyword leave the statement as written.
-  void LiteralValues(size_t From, size_t To, size_t& LiteralsFrom, size_t& LiteralsTo) const {
-    LiteralsFrom = LiteralsTo = 0;
+  // True for a literal a bind stands for exactly: an integer of up to 18
+  // digits, or a plain non-empty string literal. Other literals (dates,
+  // intervals, decimals, national text, '' which is NULL, text that reads as
+  // a marked value) stay as written.
+  bool Bindable(size_t At) const {
+    const TSqlToken& T = FTokens[At];
+    if (T.Kind == tkNumber)
+      return T.Text.size() <= 18 && T.Text.find_first_not_of("0123456789") == std::string::npos;
+    return T.Kind == tkString && T.Text.size() >= 3 && T.Text[0] == '\'' &&
+           T.Text.find(ValueMark) == std::string::npos;
+  }
+
+  // The literals of the DML at [From, To) that go as binds, in order:
+  // - of INSERT INTO t [(columns)] VALUES (items) whose items are all made of
+  //   bindable literals, the operators + - * / || and parentheses, every one
+  //   (any name, call or keyword leaves the statement as written);
+  // - of UPDATE and DELETE, outside parentheses, a bindable literal that is
+  //   an operand of a comparison (after =, <, >, and so after <=, >=, <>,
+  //   != ...) or a number that is an operand of + - * /: the same value in
+  //   the same place as the literal's, never a function's argument (whose
+  //   text the translation may read), a LIMIT's count or an ORDER BY
+  //   position. A statement naming ROWNUM keeps its literals, as the
+  //   translation turns a condition on it into a LIMIT.
+  std::vector<size_t> BoundLiterals(size_t From, size_t To) const {
+    std::vector<size_t> Bound;
+    if (IsWord("UPDATE", From) || IsWord("DELETE", From)) {
+      int Depth = 0;
+      for (size_t I = From; I < To; ++I) {
+        if (IsWord("ROWNUM", I))
+          return {};
+        Depth += IsPunct("(", I) ? 1 : IsPunct(")", I) ? -1 : 0;
+        if (Depth != 0 || I == From || !Bindable(I))
+          continue;
+        const bool Number = FTokens[I].Kind == tkNumber;
+        if (IsPunct("=", I - 1) || IsPunct("<", I - 1) || IsPunct(">", I - 1) ||
+            (Number && (IsPunct("+", I - 1) || IsPunct("-", I - 1) || IsPunct("*", I - 1) ||
+                        IsPunct("/", I - 1))))
+          Bound.push_back(I);
+      }
+      return Bound;
+    }
     if (!IsWord("INSERT", From) || !IsWord("INTO", From + 1))
-      return;
+      return Bound;
     size_t K = From + 2;
     while (K < To && !IsWord("VALUES", K)) {
       if (IsWord("SELECT", K) || IsWord("RETURNING", K) || IsWord("RETURN", K))
-        return;
+        return Bound;
       ++K;
     }
     if (K >= To || !IsPunct("(", K + 1))
-      return;
+      return Bound;
     const size_t Open = K + 1, Close = CloseOf(Open);
     if (Close + 1 != To)
-      return;
-    bool Any = false;
+      return Bound;
     for (size_t I = Open + 1; I < Close; ++I) {
       const TSqlToken& T = FTokens[I];
-      if (T.Kind == tkNumber) {
-        if (T.Text.size() > 18 || T.Text.find_first_not_of("0123456789") != std::string::npos)
-          return;
-        Any = true;
-      } else if (T.Kind == tkString) {
-        if (T.Text.size() < 3 || T.Text[0] != '\'')
-          return;
-        Any = true;
+      if (T.Kind == tkNumber || T.Kind == tkString) {
+        if (!Bindable(I))
+          return {};
+        Bound.push_back(I);
       } else if (T.Kind != tkPunct ||
                  !(T.Text == "," || T.Text == "(" || T.Text == ")" || T.Text == "+" ||
                    T.Text == "-" || T.Text == "*" || T.Text == "/" || T.Text == "||")) {
-        return;
+        return {};
       }
     }
-    if (Any) {
-      LiteralsFrom = Open + 1;
-      LiteralsTo = Close;
-    }
+    return Bound;
   }
 
   // The targets of an INTO list at FP, past which FP moves.
@@ -2728,8 +2805,8 @@ private:
   const std::vector<TSqlToken>& FTokens;
   size_t FEnd = 0; // the end of the source's tokens (end-of-file tokens follow)
   size_t FP = 0;
-  // The literals Substitute binds (see LiteralValues): tokens [From, To).
-  size_t FLiteralsFrom = 0, FLiteralsTo = 0;
+  // The tokens of the literals Substitute binds (see BoundLiterals), in order.
+  std::vector<size_t> FLiterals;
   int64_t FRowCount = 0;
   TRaised FLastError{0, {}};
   std::map<std::string, std::pair<std::string, std::string>> FPrograms; // name -> kind, source

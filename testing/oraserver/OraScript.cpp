@@ -3,7 +3,9 @@
 
 #include "rtl/SysUtils.h"
 #include "testing/oraserver/OraSqlTranslate.h"
+#include "testing/oraserver/TtcBuffer.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -178,8 +180,33 @@ void TOraScript::Merge(const TOraScript& Other) {
     FLobLengthSurplus = Other.FLobLengthSurplus;
 }
 
+// The first character of NormalizeSql(Sql), read from its first token
+// alone; 0 when the first bytes hold no whole first token.
+static char NormalFirst(std::string_view Sql) {
+  constexpr size_t Head = 256;
+  try {
+    for (const TSqlToken& T : TokenizeSql(Sql.substr(0, Head))) {
+      if (T.Kind == tkBlank)
+        continue;
+      const std::string& Normal = T.Kind == tkWord || T.Kind == tkBind ? T.Upper : T.Text;
+      return T.Offset + T.Text.size() < Head && !Normal.empty() ? Normal[0] : 0;
+    }
+  } catch (const EOraReply&) {
+  }
+  return 0;
+}
+
 const TScriptAnswer* TOraScript::Find(std::string_view Sql) const {
-  return FAnswers.empty() ? nullptr : FindNormalized(NormalizeSql(Sql));
+  if (FAnswers.empty())
+    return nullptr;
+  // A text that begins otherwise than every answer has none: a long text (a
+  // block of many statements) is then never normalized.
+  if (const char First = NormalFirst(Sql);
+      First && std::none_of(FAnswers.begin(), FAnswers.end(), [&](const TScriptAnswer& A) {
+        return A.Match.empty() || A.Match[0] == First;
+      }))
+    return nullptr;
+  return FindNormalized(NormalizeSql(Sql));
 }
 
 const TScriptAnswer* TOraScript::FindNormalized(const std::string& N) const {

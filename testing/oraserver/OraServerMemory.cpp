@@ -164,6 +164,10 @@ void KeepLargeBlocks() {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, -1);
 #endif
+  // SQLite counts the memory it holds under a lock of its own at each
+  // allocation and free, a few dozen for each statement run; nothing here
+  // reads the count.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   sqlite3_mem_methods Methods;
   if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &Methods) != SQLITE_OK)
     return;

@@ -1594,12 +1594,18 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
   C->Id = Id;
   C->Sql = E.Sql;
   C->Kind = ClassifySql(E.Sql);
-  const std::string Normal = NormalizeSql(E.Sql);
-  if (Normal.empty())
-    ThrowOra(900, "invalid SQL statement");
-  if (Normal == "SELECT" || Normal == "WITH")
-    ThrowOra(936, "missing expression");
-  C->Answer = FServer.Script().FindNormalized(Normal);
+  if (C->Kind == skPlSql) {
+    // A block begins with its keyword, so is never empty; its text (a block
+    // of many statements) is normalized only to look for a script's answer.
+    C->Answer = FServer.Script().Find(E.Sql);
+  } else {
+    const std::string Normal = NormalizeSql(E.Sql);
+    if (Normal.empty())
+      ThrowOra(900, "invalid SQL statement");
+    if (Normal == "SELECT" || Normal == "WITH")
+      ThrowOra(936, "missing expression");
+    C->Answer = FServer.Script().FindNormalized(Normal);
+  }
   if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase)) {
     std::string Create, Listing;
     if (C->Kind == skDdl && ObjectTableDdl(Db(), E.Sql, Create, Listing)) {

@@ -67,10 +67,12 @@ static bool HoldsNoCase(std::string_view Sql, std::string_view Word) {
   return false;
 }
 
-static std::vector<TToken> Tokenize(std::string_view Sql) {
+// Blanks: whether blanks and comments are tokens too (a caller that skips
+// them spares making about half of a text's tokens).
+static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
   std::vector<TToken> Tokens;
   // About one token in four characters, blanks included: few regrowths.
-  Tokens.reserve(Sql.size() / 4 + 4);
+  Tokens.reserve(Sql.size() / (Blanks ? 4 : 8) + 4);
   // A token made in its place at the end of the list.
   auto Add = [&Tokens](TSqlTokenKind Kind, std::string_view Text) -> TToken& {
     TToken& T = Tokens.emplace_back();
@@ -85,14 +87,20 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
     if (IsBlankChar(C)) {
       while (P < Sql.size() && IsBlankChar(Sql[P]))
         ++P;
+      if (!Blanks)
+        continue;
       Add(tkBlank, " ");
     } else if (C == '-' && P + 1 < Sql.size() && Sql[P + 1] == '-') {
       while (P < Sql.size() && Sql[P] != '\n')
         ++P;
+      if (!Blanks)
+        continue;
       Add(tkBlank, " ");
     } else if (C == '/' && P + 1 < Sql.size() && Sql[P + 1] == '*') {
       const size_t End = Sql.find("*/", P + 2);
       P = End == std::string_view::npos ? Sql.size() : End + 2;
+      if (!Blanks)
+        continue;
       Add(tkBlank, " ");
     } else if ((C == 'q' || C == 'Q' || C == 'n' || C == 'N') && P + 1 < Sql.size() &&
                (Sql[P + 1] == '\'' ||
@@ -220,6 +228,10 @@ static std::vector<TToken> Tokenize(std::string_view Sql) {
 
 std::vector<TSqlToken> TokenizeSql(std::string_view Sql) {
   return Tokenize(Sql);
+}
+
+std::vector<TSqlToken> TokenizeSqlSolid(std::string_view Sql) {
+  return Tokenize(Sql, false);
 }
 
 std::string StandardString(const std::string& Literal) {

@@ -37,6 +37,8 @@ struct TSqlToken {
 
 // Cuts text into tokens. Throws EOraReply for an unterminated quote.
 std::vector<TSqlToken> TokenizeSql(std::string_view Sql);
+// The same without the blanks and comments.
+std::vector<TSqlToken> TokenizeSqlSolid(std::string_view Sql);
 
 // A string literal as SQLite reads it: q'[text]' and N'text' (kept as
 // written by TokenizeSql) in plain quotes; other literals unchanged.

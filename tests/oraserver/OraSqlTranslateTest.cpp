@@ -495,6 +495,11 @@ TEST(OraScriptTest, MatchesAnswersAndReportsBadLines) {
   EXPECT_FALSE(P->Outs[0].second.has_value());
   EXPECT_EQ(P->SplitAt, (std::vector<size_t>{3, 5}));
   EXPECT_EQ(S.Find("SELECT 1 FROM DUAL"), nullptr);
+  // The first word decides which answers are looked at: after comments, and
+  // after more of them than the first bytes hold.
+  EXPECT_EQ(S.Find("  -- a comment\n  begin p(:a,:b); end;"), P);
+  EXPECT_EQ(S.Find("/*" + std::string(300, '*') + "/ begin p(:a,:b); end;"), P);
+  EXPECT_EQ(S.Find("BEGIN q(:a, :b); END;"), nullptr);
 
   struct Case {
     const char* Text;

@@ -2214,6 +2214,97 @@ test('runs kept statements and blocks as written, and again after the schema cha
   });
 });
 
+// A block's UPDATE and DELETE send literals compared with or added to a
+// value as binds (one text for statements that differ in their values):
+// each statement must change the rows and fail as the same statement sent
+// alone does, whatever the literal's type in that place.
+test('runs a block\'s UPDATEs and DELETEs with literals as the statements sent alone', async () => {
+  const cases = [
+    'UPDATE #t SET n = n + 1, s = s || \'x\' WHERE id = 1',
+    // The same places with literals of another type, and text read as a
+    // number, a date by NLS_DATE_FORMAT, CHAR blank-padded, '' as NULL.
+    "UPDATE #t SET n = '2.5' WHERE id = '010'",
+    "UPDATE #t SET n = 7 WHERE d = '31-JAN-24'",
+    "UPDATE #t SET s = 'c' WHERE c = 'ab'",
+    "UPDATE #t SET s = 'e' WHERE s = ''",
+    // Text beside a number is a number, beside text it is text.
+    "UPDATE #t SET n = 0 WHERE s > 10 OR s = 'x'",
+    "UPDATE #t SET n = 0 WHERE s > '10' OR s = 7",
+    'UPDATE #t SET n = -3 * 2 - -1 WHERE id <> 1 AND id <= 2',
+    'UPDATE #t SET n = n / 4 WHERE id != 2 AND n > 0',
+    'UPDATE #t SET n = 123456789012345678 WHERE id = 3',
+    "UPDATE #t SET s = 'abcdef' WHERE id = 1",
+    "UPDATE #t SET n = 'x' WHERE id = 1",
+    "UPDATE #t SET s = 'r' WHERE ROWNUM = 1",
+    'DELETE FROM #t WHERE id = 1 + 1',
+    "DELETE FROM #t WHERE s = '9'",
+  ];
+  await withConnection(main, async (conn) => {
+    const create = '(id NUMBER(5), n NUMBER(20,2), s VARCHAR2(5), c CHAR(3), d DATE)';
+    await conn.execute(`CREATE TABLE lit_alone ${create}`);
+    await conn.execute(`CREATE TABLE lit_block ${create}`);
+    for (const sql of cases) {
+      const outcomes = [];
+      for (const [table, text] of [['lit_alone', sql], ['lit_block', `BEGIN ${sql}; END;`]]) {
+        await conn.execute(`DELETE FROM ${table}`);
+        await conn.execute(`INSERT INTO ${table} VALUES (10, 1, '12', 'ab', DATE '2024-01-31')`);
+        await conn.execute(`INSERT INTO ${table} VALUES (1, 2, '9', 'xy', NULL)`);
+        await conn.execute(`INSERT INTO ${table} VALUES (2, 3, NULL, NULL, NULL)`);
+        await conn.execute(`INSERT INTO ${table} VALUES (3, 4, '100', 'z', NULL)`);
+        let error = null;
+        try {
+          await conn.execute(text.replace('#t', table));
+        } catch (e) {
+          error = e.errorNum;
+        }
+        const rows = (await conn.execute(`SELECT id, TO_CHAR(n), s, c || '|', d FROM ${table} ORDER BY id`)).rows;
+        outcomes.push({ error, rows });
+      }
+      assert.deepStrictEqual(outcomes[1], outcomes[0], sql);
+    }
+    await conn.execute('DROP TABLE lit_alone');
+    await conn.execute('DROP TABLE lit_block');
+  });
+});
+
+// A statement of a block that fails leaves nothing of itself, even when it
+// failed at a later row of several, while the statements before it keep
+// theirs: the block's handler goes on from there.
+test('undoes a failed statement of a block, and only it, before the handler runs', async () => {
+  const cases = [
+    // [failing statement, SQLCODE]
+    ["INSERT INTO undo_rows VALUES (1, 1, 'x')", -1],
+    ["INSERT INTO undo_rows VALUES (5, 100, 'x')", -2290],
+    ["INSERT INTO undo_rows VALUES (5, 1, 'long')", -12899],
+    ["INSERT INTO undo_rows SELECT id + 10, n, s FROM undo_rows UNION ALL SELECT 1, 1, 'z' FROM dual", -1],
+    ['UPDATE undo_rows SET n = n + 50', -2290],
+    ["UPDATE undo_rows SET s = s || 'x'", -12899],
+    ['UPDATE undo_rows SET n = 0, id = 1 WHERE id = 3', -1],
+    ['DELETE FROM undo_rows WHERE 1 / (3 - id) > 0', -1476],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE undo_rows (id NUMBER(5) PRIMARY KEY, n NUMBER(5) CHECK (n < 100), s VARCHAR2(3))');
+    for (const [sql, code] of cases) {
+      await conn.execute('DELETE FROM undo_rows');
+      await conn.execute("INSERT INTO undo_rows VALUES (1, 10, 'a')");
+      await conn.execute("INSERT INTO undo_rows VALUES (2, 20, 'bb')");
+      await conn.execute("INSERT INTO undo_rows VALUES (3, 90, 'ccc')");
+      const r = await conn.execute(`BEGIN
+          INSERT INTO undo_rows VALUES (4, 40, 'd');
+          ${sql};
+          :code := 0;
+        EXCEPTION WHEN OTHERS THEN
+          :code := SQLCODE;
+          SELECT count(*) INTO :seen FROM undo_rows;
+        END;`, { code: outNumber, seen: outNumber });
+      assert.deepStrictEqual(r.outBinds, { code, seen: 4 }, sql);
+      assert.deepStrictEqual((await conn.execute('SELECT id, n, s FROM undo_rows ORDER BY id')).rows,
+        [[1, 10, 'a'], [2, 20, 'bb'], [3, 90, 'ccc'], [4, 40, 'd']], sql);
+    }
+    await conn.execute('DROP TABLE undo_rows');
+  });
+});
+
 test('answers GREATEST, LEAST, TRANSLATE and drops of missing objects as Oracle does', async () => {
   const cases = [
     // The first argument's type decides: numbers beside a number, text
