@@ -328,9 +328,7 @@ void TDataSet::MoveBuffer(int CurIndex, int NewIndex) {
     ++FCurrentRecord;
 }
 
-void TDataSet::SetCurrentRecord(int Index) {
-  if (FCurrentRecord == Index)
-    return;
+void TDataSet::MoveCursorTo(int Index) {
   TRecordBuffer Buffer = FBuffers[static_cast<size_t>(Index)];
   switch (GetBookmarkFlag(Buffer)) {
   case bfCurrent:
@@ -758,7 +756,7 @@ void TDataSet::ClearFields() {
   DataEvent(deRecordChange, 0);
 }
 
-void TDataSet::CheckBrowseMode() {
+void TDataSet::SettleBrowseMode() {
   CheckActive();
   MoveEvent(deCheckBrowseMode, 0);
   switch (FState) {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -942,6 +943,128 @@ TEST(MemDSTest, BrowsesTheRecordListAndReadsItsBlobs) {
   char Bytes[3];
   Stream->ReadBuffer(Bytes, 3);
   EXPECT_EQ(std::string(Bytes, 3), "abc");
+}
+
+// The same record list declared a record-set class of its own: the data set
+// then reads it through its virtual methods, as any provider's record set,
+// where over the list itself it calls TMemData's directly.
+class TOwnClassList : public TTestRecordList {
+  RENOVO_DATA_CLASS(TOwnClassList)
+public:
+  using TTestRecordList::TTestRecordList;
+};
+RENOVO_DATA_CLASS_IMPL(TOwnClassList, TMemData, nullptr, {})
+
+// What a browse shows of each record, forward then back.
+struct TBrowsed {
+  std::vector<int> Forward;  // ID of each record from First
+  std::vector<int> RecNos;   // RecNo of each of them
+  std::vector<int> Statuses; // UpdateStatus of each of them
+  std::vector<int> Backward; // ID of each record from Last
+  int MarkedId = 0;          // ID at a bookmark of the second record, gone back to
+  bool operator==(const TBrowsed&) const = default;
+};
+
+TBrowsed Browse(TMemDataSet& DataSet) {
+  TBrowsed Result;
+  TField* Id = DataSet.FieldByName(u"ID");
+  TBookmark Mark;
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+    Result.Forward.push_back(Id->AsInteger());
+    Result.RecNos.push_back(DataSet.RecNo());
+    Result.Statuses.push_back(static_cast<int>(DataSet.UpdateStatus()));
+    if (Result.Forward.size() == 2)
+      Mark = DataSet.GetBookmark();
+  }
+  for (DataSet.Last(); !DataSet.Bof(); DataSet.Prior())
+    Result.Backward.push_back(Id->AsInteger());
+  if (!Mark.empty()) {
+    DataSet.GotoBookmark(Mark);
+    Result.MarkedId = Id->AsInteger();
+  }
+  return Result;
+}
+
+// A browse steps over the list itself without virtual calls: it shows what
+// the same list read as any record set shows, with filters, deleted records
+// and cached updates.
+TEST(MemDSTest, BrowsingTheListItselfShowsWhatAnyRecordSetShows) {
+  struct TCase {
+    const char* Name;
+    bool CachedUpdates;
+    std::function<void(TMemDataSet&)> Prepare; // on the open data set
+    std::vector<int> Ids;                      // the IDs a browse shows
+  };
+  const std::vector<TCase> Cases = {
+      {"all records", false, [](TMemDataSet&) {}, {1, 2, 3, 4, 5, 6}},
+      {"a filter expression",
+       false,
+       [](TMemDataSet& DS) {
+         DS.SetFilterText(u"ID > 1 AND ID <> 4");
+         DS.SetFiltered(true);
+       },
+       {2, 3, 5, 6}},
+      {"a filter event",
+       false,
+       [](TMemDataSet& DS) {
+         DS.SetOnFilterRecord([](TDataSet* D, bool& Accept) {
+           Accept = D->FieldByName(u"ID")->AsInteger() % 2 == 0;
+         });
+         DS.SetFiltered(true);
+       },
+       {2, 4, 6}},
+      {"deleted records",
+       false,
+       [](TMemDataSet& DS) {
+         DS.First();
+         DS.Delete();
+         DS.Next();
+         DS.Delete();
+       },
+       {2, 4, 5, 6}},
+      {"cached updates",
+       true,
+       [](TMemDataSet& DS) {
+         DS.First();
+         DS.Next();
+         DS.Delete();
+         DS.Edit();
+         DS.FieldByName(u"NAME")->SetAsString(u"three");
+         DS.Post();
+         DS.Append();
+         DS.FieldByName(u"ID")->SetAsInteger(7);
+         DS.Post();
+       },
+       {1, 3, 4, 5, 6, 7}},
+      {"cached updates showing the deleted ones",
+       true,
+       [](TMemDataSet& DS) {
+         DS.Last();
+         DS.Delete();
+         DS.SetUpdateRecordTypes(TUpdateRecordTypes{rtDeleted});
+       },
+       {6}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Open = [&](std::unique_ptr<TMemData> Data) {
+      auto DataSet = MakeObject<TTestMemDataSet>();
+      DataSet->SetData(std::move(Data));
+      DataSet->SetCachedUpdates(C.CachedUpdates);
+      DataSet->Open();
+      C.Prepare(*DataSet);
+      return DataSet;
+    };
+    std::vector<TTestColumn> Columns{{u"ID", dtInt32}, {u"NAME", dtAStr, 8}};
+    std::vector<std::vector<Variant>> Rows;
+    for (int I = 1; I <= 6; ++I)
+      Rows.push_back({Variant(I), Variant(u"row " + IntToStr(I))});
+    auto Itself = Open(std::make_unique<TTestRecordList>(Columns, Rows));
+    auto AnySet = Open(std::make_unique<TOwnClassList>(Columns, Rows));
+    const TBrowsed Shown = Browse(*Itself);
+    EXPECT_EQ(Shown.Forward, C.Ids);
+    EXPECT_EQ(Shown, Browse(*AnySet));
+  }
 }
 
 } // namespace
