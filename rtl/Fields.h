@@ -223,9 +223,7 @@ protected:
   // most DirectSize() bytes up to a zero byte) followed by its zero byte in
   // the buffer it is copied to. nullptr when the read goes through the data
   // set, null values included.
-  // Always inline: each value a browse reads asks, and a call costs as much
-  // as the checks.
-  [[gnu::always_inline]] const uint8_t* DirectValue() const {
+  const uint8_t* DirectValue() const {
     // A place is set only while the field has a data set.
     if (FDirectPlace.Stamp == 0 || FValidating)
       return nullptr;
