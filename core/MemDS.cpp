@@ -764,7 +764,10 @@ struct TVirtualAccess {
 struct TMemDataAccess {
   TMemData* Data;
   void GetRecord(void* Buffer) const { Data->TMemData::GetRecord(Buffer); }
-  void GetNextRecord(void* Buffer) const { Data->TMemData::GetNextRecord(Buffer); }
+  void GetNextRecord(void* Buffer) const {
+    if (!Data->StepWithinBlock(Buffer))
+      Data->TMemData::GetNextRecord(Buffer);
+  }
   void GetPriorRecord(void* Buffer) const { Data->TMemData::GetPriorRecord(Buffer); }
   bool GetBOF() const { return Data->TMemData::GetBOF(); }
   bool GetEOF() const { return Data->TMemData::GetEOF(); }
@@ -804,10 +807,13 @@ TGetResult TMemDataSet::FetchRecordWith(TAccess Data, TRecordBuffer Buffer, TGet
     return grBOF;
   if (Data.GetEOF())
     return grEOF;
+  // Through one pointer: each write through the buffer would otherwise read
+  // the offset again.
+  uint8_t* const RecInfo = Buffer + FRecInfoOfs;
   const int32_t RecNo = Data.GetRecordNo();
-  std::memcpy(Buffer + FRecInfoOfs + RecInfoRecNo, &RecNo, sizeof(RecNo));
-  Buffer[FRecInfoOfs + RecInfoStatus] = static_cast<uint8_t>(Data.GetUpdateStatus());
-  Buffer[FRecInfoOfs + RecInfoBookmarkFlag] = bfCurrent;
+  std::memcpy(RecInfo + RecInfoRecNo, &RecNo, sizeof(RecNo));
+  RecInfo[RecInfoStatus] = static_cast<uint8_t>(Data.GetUpdateStatus());
+  RecInfo[RecInfoBookmarkFlag] = bfCurrent;
   AddBufferRef(Buffer);
   if (!FCacheCalcFields)
     GetCalcFields(Buffer);
@@ -822,6 +828,13 @@ TGetResult TMemDataSet::FetchRecordWith(TAccess Data, TRecordBuffer Buffer, TGet
 
 TGetResult TMemDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
   return FetchRecord(Buffer, GetMode, DoCheck);
+}
+
+TGetResult TMemDataSet::GetNextRecordInto(TRecordBuffer Buffer) {
+  // A plain TMemData steps with FetchRecord's work for the one mode, inline.
+  if (FPlainMemData)
+    return FetchRecordWith(TMemDataAccess{FPlainMemData}, Buffer, gmNext);
+  return FetchRecord(Buffer, gmNext, true);
 }
 
 void TMemDataSet::GetBookmarkData(TRecordBuffer Buffer, TBookmark& Data) {

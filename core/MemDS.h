@@ -528,6 +528,7 @@ protected:
   TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(TRecordBuffer& Buffer) override;
   TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
+  TGetResult GetNextRecordInto(TRecordBuffer Buffer) override;
   int GetRecordSize() override;
   void InternalInitRecord(TRecordBuffer Buffer) override;
   void ClearCalcFields(TRecordBuffer Buffer) override;

@@ -1259,6 +1259,17 @@ public:
   void SetToEnd() override;
   void GetRecord(void* RecBuf) override;
   void GetNextRecord(void* RecBuf) override;
+  // GetNextRecord's usual step of a browse, inline: on to the next item of
+  // the current one's block when it is already known to be shown, its record
+  // copied into RecBuf. False, with nothing done, for any other step.
+  bool StepWithinBlock(void* RecBuf) {
+    const PItemHeader Next = CurrentItem ? CurrentItem->Next : nullptr;
+    if (!Next || Next->Block != CurrentItem->Block || Next->FilterResult != fsNotOmitted)
+      return false;
+    CurrentItem = Next;
+    FBlockMan->GetRecord(Next, RecBuf);
+    return true;
+  }
   void GetPriorRecord(void* RecBuf) override;
   void PutRecord(void* RecBuf) override;
   void AppendRecord(void* RecBuf) override;

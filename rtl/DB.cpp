@@ -353,7 +353,7 @@ void TDataSet::UpdateCursorPos() {
 bool TDataSet::GetNextRecord() {
   if (FRecordCount > 0)
     SetCurrentRecord(FRecordCount - 1);
-  if (GetRecord(FBuffers[static_cast<size_t>(FRecordCount)], gmNext, true) != grOK) {
+  if (GetNextRecordInto(FBuffers[static_cast<size_t>(FRecordCount)]) != grOK) {
     CursorPosChanged();
     return false;
   }

@@ -438,6 +438,12 @@ protected:
   // there; grBOF or grEOF at the ends, grError (raised when DoCheck) when the
   // record cannot be read.
   virtual TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck);
+  // GetRecord(Buffer, gmNext, true): the step of every browse, which a data
+  // set may answer without choosing among GetRecord's modes. A data set that
+  // overrides GetRecord overrides this too or leaves it to the base.
+  virtual TGetResult GetNextRecordInto(TRecordBuffer Buffer) {
+    return GetRecord(Buffer, gmNext, true);
+  }
   // Bytes of the record area of a buffer.
   virtual int GetRecordSize();
   // Empties Buffer for a new record and marks it inserted.

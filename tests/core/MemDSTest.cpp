@@ -958,6 +958,7 @@ RENOVO_DATA_CLASS_IMPL(TOwnClassList, TMemData, nullptr, {})
 // What a browse shows of each record, forward then back.
 struct TBrowsed {
   std::vector<int> Forward;  // ID of each record from First
+  std::vector<int> Again;    // the same from a second First
   std::vector<int> RecNos;   // RecNo of each of them
   std::vector<int> Statuses; // UpdateStatus of each of them
   std::vector<int> Backward; // ID of each record from Last
@@ -976,6 +977,9 @@ TBrowsed Browse(TMemDataSet& DataSet) {
     if (Result.Forward.size() == 2)
       Mark = DataSet.GetBookmark();
   }
+  // Once a record was shown, the next browse knows it is: another step.
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
+    Result.Again.push_back(Id->AsInteger());
   for (DataSet.Last(); !DataSet.Bof(); DataSet.Prior())
     Result.Backward.push_back(Id->AsInteger());
   if (!Mark.empty()) {
@@ -994,6 +998,22 @@ TEST(MemDSTest, BrowsingTheListItselfShowsWhatAnyRecordSetShows) {
     bool CachedUpdates;
     std::function<void(TMemDataSet&)> Prepare; // on the open data set
     std::vector<int> Ids;                      // the IDs a browse shows
+    int RowCount = 6;                          // IDs 1 to RowCount
+  };
+  // 1 to Count without the IDs in Without.
+  auto IdsTo = [](int Count, std::initializer_list<int> Without) {
+    std::vector<int> Ids;
+    for (int I = 1; I <= Count; ++I)
+      if (std::find(Without.begin(), Without.end(), I) == Without.end())
+        Ids.push_back(I);
+    return Ids;
+  };
+  // More records than a block of the list holds (the step within a block
+  // and the one into the next differ), browsed once before the change.
+  const int ManyRows = 60;
+  auto BrowseOnce = [](TMemDataSet& DS) {
+    for (DS.First(); !DS.Eof(); DS.Next())
+      ;
   };
   const std::vector<TCase> Cases = {
       {"all records", false, [](TMemDataSet&) {}, {1, 2, 3, 4, 5, 6}},
@@ -1044,6 +1064,25 @@ TEST(MemDSTest, BrowsingTheListItselfShowsWhatAnyRecordSetShows) {
          DS.SetUpdateRecordTypes(TUpdateRecordTypes{rtDeleted});
        },
        {6}},
+      {"several blocks", false, BrowseOnce, IdsTo(ManyRows, {}), ManyRows},
+      {"several blocks, filtered after a browse", false,
+       [&](TMemDataSet& DS) {
+         BrowseOnce(DS);
+         DS.SetFilterText(u"ID > 20 AND ID <> 26 AND ID <> 50");
+         DS.SetFiltered(true);
+       },
+       IdsTo(ManyRows,
+             {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 26, 50}),
+       ManyRows},
+      {"several blocks, deleted after a browse", true,
+       [&](TMemDataSet& DS) {
+         BrowseOnce(DS);
+         for (const int Id : {25, 26, 51}) {
+           ASSERT_TRUE(DS.Locate(u"ID", Variant(Id), TLocateOptions()));
+           DS.Delete();
+         }
+       },
+       IdsTo(ManyRows, {25, 26, 51}), ManyRows},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -1057,12 +1096,26 @@ TEST(MemDSTest, BrowsingTheListItselfShowsWhatAnyRecordSetShows) {
     };
     std::vector<TTestColumn> Columns{{u"ID", dtInt32}, {u"NAME", dtAStr, 8}};
     std::vector<std::vector<Variant>> Rows;
-    for (int I = 1; I <= 6; ++I)
+    for (int I = 1; I <= C.RowCount; ++I)
       Rows.push_back({Variant(I), Variant(u"row " + IntToStr(I))});
     auto Itself = Open(std::make_unique<TTestRecordList>(Columns, Rows));
     auto AnySet = Open(std::make_unique<TOwnClassList>(Columns, Rows));
     const TBrowsed Shown = Browse(*Itself);
     EXPECT_EQ(Shown.Forward, C.Ids);
+    EXPECT_EQ(Shown.Again, C.Ids);
+    // With controls attached the data set keeps a window of records.
+    std::vector<TObjectPtr<TDataSource>> Sources;
+    std::vector<TObjectPtr<TDataLink>> Links;
+    for (TMemDataSet* DS : {Itself.get(), AnySet.get()}) {
+      Sources.push_back(MakeObject<TDataSource>(nullptr));
+      Sources.back()->SetDataSet(DS);
+      Links.push_back(MakeObject<TDataLink>());
+      Links.back()->SetBufferCount(3);
+      Links.back()->SetDataSource(Sources.back().get());
+    }
+    const TBrowsed Windowed = Browse(*Itself);
+    EXPECT_EQ(Windowed.Forward, C.Ids);
+    EXPECT_EQ(Windowed, Browse(*AnySet));
     EXPECT_EQ(Shown, Browse(*AnySet));
   }
 }
