@@ -461,7 +461,19 @@ int TDataSet::MoveBy(int Distance) {
         while (Distance > 0) {
           if (FActiveRecord < FRecordCount - 1)
             ++FActiveRecord;
-          else if (GetNextRecord())
+          else if (FRecordCount == 1 && FBufferCount == 1 && FCurrentRecord == 0) {
+            // A browse in code: a window of one record with the cursor on
+            // it. GetNextRecord's work for that window, without its call:
+            // the next record comes into the spare, which takes its place.
+            if (GetNextRecordInto(FBuffers[1]) != grOK) {
+              CursorPosChanged();
+              FEOF = true;
+              break;
+            }
+            std::swap(FBuffers[0], FBuffers[1]);
+            ++FWindowShift;
+            FActiveRecord = 0;
+          } else if (GetNextRecord())
             FActiveRecord = FRecordCount - 1;
           else {
             FEOF = true;

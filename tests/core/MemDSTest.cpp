@@ -963,6 +963,9 @@ struct TBrowsed {
   std::vector<int> Statuses; // UpdateStatus of each of them
   std::vector<int> Backward; // ID of each record from Last
   int MarkedId = 0;          // ID at a bookmark of the second record, gone back to
+  int Scrolls = 0;           // AfterScroll events of the first browse forward
+  int PastLast = -1;         // MoveBy(1) from the last record
+  bool EofPastLast = false;  // Eof after it
   bool operator==(const TBrowsed&) const = default;
 };
 
@@ -970,6 +973,7 @@ TBrowsed Browse(TMemDataSet& DataSet) {
   TBrowsed Result;
   TField* Id = DataSet.FieldByName(u"ID");
   TBookmark Mark;
+  DataSet.SetAfterScroll([&Result](TDataSet*) { ++Result.Scrolls; });
   for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
     Result.Forward.push_back(Id->AsInteger());
     Result.RecNos.push_back(DataSet.RecNo());
@@ -977,6 +981,10 @@ TBrowsed Browse(TMemDataSet& DataSet) {
     if (Result.Forward.size() == 2)
       Mark = DataSet.GetBookmark();
   }
+  DataSet.SetAfterScroll(nullptr);
+  DataSet.Last();
+  Result.PastLast = DataSet.MoveBy(1);
+  Result.EofPastLast = DataSet.Eof();
   // Once a record was shown, the next browse knows it is: another step.
   for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
     Result.Again.push_back(Id->AsInteger());
@@ -1103,6 +1111,9 @@ TEST(MemDSTest, BrowsingTheListItselfShowsWhatAnyRecordSetShows) {
     const TBrowsed Shown = Browse(*Itself);
     EXPECT_EQ(Shown.Forward, C.Ids);
     EXPECT_EQ(Shown.Again, C.Ids);
+    EXPECT_EQ(Shown.Scrolls, static_cast<int>(C.Ids.size()) + 1); // First, then each Next
+    EXPECT_EQ(Shown.PastLast, 0);
+    EXPECT_TRUE(Shown.EofPastLast);
     // With controls attached the data set keeps a window of records.
     std::vector<TObjectPtr<TDataSource>> Sources;
     std::vector<TObjectPtr<TDataLink>> Links;
@@ -1114,7 +1125,7 @@ TEST(MemDSTest, BrowsingTheListItselfShowsWhatAnyRecordSetShows) {
       Links.back()->SetDataSource(Sources.back().get());
     }
     const TBrowsed Windowed = Browse(*Itself);
-    EXPECT_EQ(Windowed.Forward, C.Ids);
+    EXPECT_EQ(Windowed, Shown);
     EXPECT_EQ(Windowed, Browse(*AnySet));
     EXPECT_EQ(Shown, Browse(*AnySet));
   }
