@@ -201,10 +201,6 @@ void TBlockManager::PutRecord(PItemHeader Item, const void* Rec) const {
   std::memcpy(GetRecordPtr(Item), Rec, static_cast<size_t>(RecordSize));
 }
 
-void TBlockManager::GetRecord(PItemHeader Item, void* Rec) const {
-  std::memcpy(Rec, GetRecordPtr(Item), static_cast<size_t>(RecordSize));
-}
-
 void TBlockManager::CopyRecord(PItemHeader ItemSrc, PItemHeader ItemDest) const {
   std::memcpy(GetRecordPtr(ItemDest), GetRecordPtr(ItemSrc), static_cast<size_t>(RecordSize));
 }

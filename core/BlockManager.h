@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace renovo {
 
@@ -119,7 +120,10 @@ public:
 
   // Copies RecordSize bytes into or out of an item's record.
   void PutRecord(PItemHeader Item, const void* Rec) const;
-  void GetRecord(PItemHeader Item, void* Rec) const;
+  // Inline: every step of a browse copies a record out.
+  void GetRecord(PItemHeader Item, void* Rec) const {
+    std::memcpy(Rec, GetRecordPtr(Item), static_cast<size_t>(RecordSize));
+  }
   static void* GetRecordPtr(PItemHeader Item) {
     return reinterpret_cast<uint8_t*>(Item) + SizeOfItemHeader;
   }

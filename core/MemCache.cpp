@@ -245,10 +245,6 @@ bool TMemData::HasUpdatedOrDeletedRecords() {
   return false;
 }
 
-TItemStatus TMemData::GetUpdateStatus() {
-  return CurrentItem ? CurrentItem->Status : isUnmodified;
-}
-
 TUpdateRecAction TMemData::GetUpdateResult() {
   return CurrentItem ? CurrentItem->UpdateResult : urNone;
 }

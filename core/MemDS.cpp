@@ -502,6 +502,9 @@ void TMemDataSet::SetData(std::unique_ptr<TData> Value) {
     FDataBorrowed = false;
   }
   FData = std::move(Value);
+  FPlainMemData = FData && FData->ClassType() == TMemData::StaticClass()
+                      ? static_cast<TMemData*>(FData.get())
+                      : nullptr;
   SetDirectReadStamp(FData ? &FData->ReadStamp() : nullptr);
   FCalcFieldsMapping.clear();
   FReadPlans.clear();
@@ -740,32 +743,77 @@ void TMemDataSet::ReleaseBufferRefs() {
       ReleaseBufferRef(Buffer, false);
 }
 
+namespace {
+
+// The record set as FetchRecord uses it: through its virtual methods, as
+// any record set class may answer them.
+struct TVirtualAccess {
+  TData* Data;
+  void GetRecord(void* Buffer) const { Data->GetRecord(Buffer); }
+  void GetNextRecord(void* Buffer) const { Data->GetNextRecord(Buffer); }
+  void GetPriorRecord(void* Buffer) const { Data->GetPriorRecord(Buffer); }
+  bool GetBOF() const { return Data->GetBOF(); }
+  bool GetEOF() const { return Data->GetEOF(); }
+  int GetRecordNo() const { return Data->GetRecordNo(); }
+  TItemStatus GetUpdateStatus() const { return Data->GetUpdateStatus(); }
+  void GetBookmark(TRecBookmark* Bookmark) const { Data->GetBookmark(Bookmark); }
+};
+
+// The same for a TMemData of no class of its own: TMemData's methods called
+// directly, the reads inline (a browse in code makes them for every record).
+struct TMemDataAccess {
+  TMemData* Data;
+  void GetRecord(void* Buffer) const { Data->TMemData::GetRecord(Buffer); }
+  void GetNextRecord(void* Buffer) const {
+    if (!Data->StepWithinBlock(Buffer))
+      Data->TMemData::GetNextRecord(Buffer);
+  }
+  void GetPriorRecord(void* Buffer) const { Data->TMemData::GetPriorRecord(Buffer); }
+  bool GetBOF() const { return Data->TMemData::GetBOF(); }
+  bool GetEOF() const { return Data->TMemData::GetEOF(); }
+  int GetRecordNo() const { return Data->TMemData::GetRecordNo(); }
+  TItemStatus GetUpdateStatus() const { return Data->TMemData::GetUpdateStatus(); }
+  void GetBookmark(TRecBookmark* Bookmark) const { Data->TMemData::GetBookmark(Bookmark); }
+};
+
+} // namespace
+
 TGetResult TMemDataSet::FetchRecord(TRecordBuffer Buffer, TGetMode GetMode, bool) {
   CheckData(__LINE__);
+  if (FPlainMemData)
+    return FetchRecordWith(TMemDataAccess{FPlainMemData}, Buffer, GetMode);
+  return FetchRecordWith(TVirtualAccess{FData.get()}, Buffer, GetMode);
+}
+
+template <class TAccess>
+TGetResult TMemDataSet::FetchRecordWith(TAccess Data, TRecordBuffer Buffer, TGetMode GetMode) {
   ReleaseBufferRef(Buffer, false);
   switch (GetMode) {
   case gmCurrent:
-    if (FData->GetBOF())
+    if (Data.GetBOF())
       return grBOF;
-    if (FData->GetEOF())
+    if (Data.GetEOF())
       return grEOF;
-    FData->GetRecord(Buffer);
+    Data.GetRecord(Buffer);
     break;
   case gmNext:
-    FData->GetNextRecord(Buffer);
+    Data.GetNextRecord(Buffer);
     break;
   case gmPrior:
-    FData->GetPriorRecord(Buffer);
+    Data.GetPriorRecord(Buffer);
     break;
   }
-  if (FData->GetBOF())
+  if (Data.GetBOF())
     return grBOF;
-  if (FData->GetEOF())
+  if (Data.GetEOF())
     return grEOF;
-  const int32_t RecNo = FData->GetRecordNo();
-  std::memcpy(Buffer + FRecInfoOfs + RecInfoRecNo, &RecNo, sizeof(RecNo));
-  Buffer[FRecInfoOfs + RecInfoStatus] = static_cast<uint8_t>(FData->GetUpdateStatus());
-  Buffer[FRecInfoOfs + RecInfoBookmarkFlag] = bfCurrent;
+  // Through one pointer: each write through the buffer would otherwise read
+  // the offset again.
+  uint8_t* const RecInfo = Buffer + FRecInfoOfs;
+  const int32_t RecNo = Data.GetRecordNo();
+  std::memcpy(RecInfo + RecInfoRecNo, &RecNo, sizeof(RecNo));
+  RecInfo[RecInfoStatus] = static_cast<uint8_t>(Data.GetUpdateStatus());
+  RecInfo[RecInfoBookmarkFlag] = bfCurrent;
   AddBufferRef(Buffer);
   if (!FCacheCalcFields)
     GetCalcFields(Buffer);
@@ -774,12 +822,19 @@ TGetResult TMemDataSet::FetchRecord(TRecordBuffer Buffer, TGetMode GetMode, bool
   // stored, which stalls the load on every record a browse fetches.
   auto* Bookmark = reinterpret_cast<TRecBookmark*>(Buffer + FBookmarkOfs);
   *Bookmark = TRecBookmark(); // a record set may fill in part of it
-  FData->GetBookmark(Bookmark);
+  Data.GetBookmark(Bookmark);
   return grOK;
 }
 
 TGetResult TMemDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
   return FetchRecord(Buffer, GetMode, DoCheck);
+}
+
+TGetResult TMemDataSet::GetNextRecordInto(TRecordBuffer Buffer) {
+  // A plain TMemData steps with FetchRecord's work for the one mode, inline.
+  if (FPlainMemData)
+    return FetchRecordWith(TMemDataAccess{FPlainMemData}, Buffer, gmNext);
+  return FetchRecord(Buffer, gmNext, true);
 }
 
 void TMemDataSet::GetBookmarkData(TRecordBuffer Buffer, TBookmark& Data) {

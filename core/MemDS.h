@@ -528,6 +528,7 @@ protected:
   TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(TRecordBuffer& Buffer) override;
   TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
+  TGetResult GetNextRecordInto(TRecordBuffer Buffer) override;
   int GetRecordSize() override;
   void InternalInitRecord(TRecordBuffer Buffer) override;
   void ClearCalcFields(TRecordBuffer Buffer) override;
@@ -537,6 +538,10 @@ protected:
   void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override;
   // Fills Buffer with the current, next or prior record of the record set.
   TGetResult FetchRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck);
+  // FetchRecord's work through Data, one of the two kinds of access to the
+  // record set that MemDS.cpp defines.
+  template <class TAccess>
+  TGetResult FetchRecordWith(TAccess Data, TRecordBuffer Buffer, TGetMode GetMode);
 
   // Cursor
   void InternalOpen() override;
@@ -678,6 +683,10 @@ private:
   std::vector<TFieldReadPlan> FReadPlans;
 
   std::unique_ptr<TData> FData;
+  // FData when it is a TMemData of no record-set class of its own: its
+  // steps and the reads after them are TMemData's, which FetchRecord calls
+  // without a virtual call. nullptr for any other record set.
+  TMemData* FPlainMemData = nullptr;
   bool FDataBorrowed = false; // FData is another object's: released, never freed
   std::unique_ptr<TDataSetService> FDataSetService;
   TObjectPtr<TDADetailDataLink> FDataLink;

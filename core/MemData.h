@@ -1244,14 +1244,32 @@ public:
   void FreeData() override;
   void Reopen() override;
   void InitFields() override;
-  bool GetEOF() const override;
-  bool GetBOF() const override;
-  int GetRecordNo() const override;
+  // Inline, as GetRecordNo, GetUpdateStatus and GetBookmark: a data set
+  // over a record set whose class is this one (ClassType) steps with
+  // GetRecord, GetNextRecord and GetPriorRecord and reads these after each
+  // step without a virtual call (TMemDataSet::FetchRecord). A descendant
+  // that overrides any of them declares a class of its own
+  // (RENOVO_DATA_CLASS), as one that reads its records otherwise does for
+  // CanReadDirect.
+  bool GetEOF() const override { return !CurrentItem && FEOF; }
+  bool GetBOF() const override { return !CurrentItem && FBOF; }
+  int GetRecordNo() const override { return CurrentItem ? ItemRecNo(CurrentItem) : 0; }
   void SetRecordNo(int Value) override;
   void SetToBegin() override;
   void SetToEnd() override;
   void GetRecord(void* RecBuf) override;
   void GetNextRecord(void* RecBuf) override;
+  // GetNextRecord's usual step of a browse, inline: on to the next item of
+  // the current one's block when it is already known to be shown, its record
+  // copied into RecBuf. False, with nothing done, for any other step.
+  bool StepWithinBlock(void* RecBuf) {
+    const PItemHeader Next = CurrentItem ? CurrentItem->Next : nullptr;
+    if (!Next || Next->Block != CurrentItem->Block || Next->FilterResult != fsNotOmitted)
+      return false;
+    CurrentItem = Next;
+    FBlockMan->GetRecord(Next, RecBuf);
+    return true;
+  }
   void GetPriorRecord(void* RecBuf) override;
   void PutRecord(void* RecBuf) override;
   void AppendRecord(void* RecBuf) override;
@@ -1259,7 +1277,11 @@ public:
   void UpdateRecord(void* RecBuf) override;
   void DeleteRecord() override;
   void PostRecord(void* RecBuf) override;
-  void GetBookmark(TRecBookmark* Bookmark) override;
+  void GetBookmark(TRecBookmark* Bookmark) override {
+    Bookmark->RefreshIteration = FRefreshIteration;
+    Bookmark->Item = CurrentItem;
+    Bookmark->Order = CurrentItem ? GetRecordNo() : -1;
+  }
   void SetToBookmark(const TRecBookmark* Bookmark) override;
   bool BookmarkValid(const TRecBookmark* Bookmark) override;
   int CompareBookmarks(const TRecBookmark* Bookmark1, const TRecBookmark* Bookmark2) override;
@@ -1318,7 +1340,9 @@ public:
   // in memory, blobs included; RestoreUpdates makes applied entries pending
   // again with the before-images they had before the first apply.
   bool GetUpdatesPending() const override;
-  TItemStatus GetUpdateStatus() override;
+  TItemStatus GetUpdateStatus() override {
+    return CurrentItem ? CurrentItem->Status : isUnmodified;
+  }
   TUpdateRecAction GetUpdateResult() override;
   bool HasUpdatedOrDeletedRecords() override;
   void SetCacheRecBuf(void* NewBuf, void* OldBuf) override;

@@ -204,14 +204,6 @@ void TMemData::SkipOmittedBackward() {
 // ---------------------------------------------------------------------------
 // Navigation
 
-bool TMemData::GetBOF() const {
-  return !CurrentItem && FBOF;
-}
-
-bool TMemData::GetEOF() const {
-  return !CurrentItem && FEOF;
-}
-
 void TMemData::SetToBegin() {
   CurrentItem = nullptr;
   FBOF = true;
@@ -251,7 +243,9 @@ void TMemData::GetNextRecord(void* RecBuf) {
   if (!CurrentItem)
     FEOF = true;
   else if (RecBuf)
-    GetRecord(RecBuf);
+    // The item is visible and current: GetRecord's checks would only
+    // repeat what the step has just settled.
+    FBlockMan->GetRecord(CurrentItem, RecBuf);
 }
 
 void TMemData::GetPriorRecord(void* RecBuf) {
@@ -280,10 +274,6 @@ void TMemData::GetRecord(void* RecBuf) {
 
 // ---------------------------------------------------------------------------
 // Record numbers
-
-int TMemData::GetRecordNo() const {
-  return CurrentItem ? ItemRecNo(CurrentItem) : 0;
-}
 
 void TMemData::UpdateOrders(PItemHeader Item, int Mode) {
   FRecordNoCache.clear();
@@ -419,12 +409,6 @@ void TMemData::SetRecordNo(int Value) {
 
 // ---------------------------------------------------------------------------
 // Bookmarks
-
-void TMemData::GetBookmark(TRecBookmark* Bookmark) {
-  Bookmark->RefreshIteration = FRefreshIteration;
-  Bookmark->Item = CurrentItem;
-  Bookmark->Order = CurrentItem ? GetRecordNo() : -1;
-}
 
 void TMemData::SetToBookmark(const TRecBookmark* Bookmark) {
   if (Bookmark && Bookmark->RefreshIteration == FRefreshIteration && Bookmark->Item &&

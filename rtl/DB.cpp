@@ -328,9 +328,7 @@ void TDataSet::MoveBuffer(int CurIndex, int NewIndex) {
     ++FCurrentRecord;
 }
 
-void TDataSet::SetCurrentRecord(int Index) {
-  if (FCurrentRecord == Index)
-    return;
+void TDataSet::MoveCursorTo(int Index) {
   TRecordBuffer Buffer = FBuffers[static_cast<size_t>(Index)];
   switch (GetBookmarkFlag(Buffer)) {
   case bfCurrent:
@@ -355,7 +353,7 @@ void TDataSet::UpdateCursorPos() {
 bool TDataSet::GetNextRecord() {
   if (FRecordCount > 0)
     SetCurrentRecord(FRecordCount - 1);
-  if (GetRecord(FBuffers[static_cast<size_t>(FRecordCount)], gmNext, true) != grOK) {
+  if (GetNextRecordInto(FBuffers[static_cast<size_t>(FRecordCount)]) != grOK) {
     CursorPosChanged();
     return false;
   }
@@ -463,7 +461,19 @@ int TDataSet::MoveBy(int Distance) {
         while (Distance > 0) {
           if (FActiveRecord < FRecordCount - 1)
             ++FActiveRecord;
-          else if (GetNextRecord())
+          else if (FRecordCount == 1 && FBufferCount == 1 && FCurrentRecord == 0) {
+            // A browse in code: a window of one record with the cursor on
+            // it. GetNextRecord's work for that window, without its call:
+            // the next record comes into the spare, which takes its place.
+            if (GetNextRecordInto(FBuffers[1]) != grOK) {
+              CursorPosChanged();
+              FEOF = true;
+              break;
+            }
+            std::swap(FBuffers[0], FBuffers[1]);
+            ++FWindowShift;
+            FActiveRecord = 0;
+          } else if (GetNextRecord())
             FActiveRecord = FRecordCount - 1;
           else {
             FEOF = true;
@@ -758,7 +768,7 @@ void TDataSet::ClearFields() {
   DataEvent(deRecordChange, 0);
 }
 
-void TDataSet::CheckBrowseMode() {
+void TDataSet::SettleBrowseMode() {
   CheckActive();
   MoveEvent(deCheckBrowseMode, 0);
   switch (FState) {

@@ -186,7 +186,13 @@ public:
   // Ends an edit: posts it when modified, else cancels it; a key edit is
   // posted. Raises SDataSetClosed when
   // inactive.
-  void CheckBrowseMode();
+  void CheckBrowseMode() {
+    // Inline: the first step of every move. Browsing with no one to tell
+    // of it, there is nothing to settle.
+    if (FState != dsBrowse || !FPlainMoveEvents || !FDataSources.empty() ||
+        !FNestedDataSets.empty())
+      SettleBrowseMode();
+  }
   // Lets the data links write their pending edits into the record. Raises
   // SNotEditing outside the editing states.
   void UpdateRecord();
@@ -432,6 +438,12 @@ protected:
   // there; grBOF or grEOF at the ends, grError (raised when DoCheck) when the
   // record cannot be read.
   virtual TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck);
+  // GetRecord(Buffer, gmNext, true): the step of every browse, which a data
+  // set may answer without choosing among GetRecord's modes. A data set that
+  // overrides GetRecord overrides this too or leaves it to the base.
+  virtual TGetResult GetNextRecordInto(TRecordBuffer Buffer) {
+    return GetRecord(Buffer, gmNext, true);
+  }
   // Bytes of the record area of a buffer.
   virtual int GetRecordSize();
   // Empties Buffer for a new record and marks it inserted.
@@ -604,7 +616,15 @@ private:
   void RemoveDataSource(TDataSource* DataSource);
   void UpdateBufferCount();
   void SetBufListSize(int Value);
-  void SetCurrentRecord(int Index);
+  // CheckBrowseMode's work where there may be some.
+  void SettleBrowseMode();
+  void SetCurrentRecord(int Index) {
+    // Inline: every step of a browse asks, and the record is mostly current.
+    if (FCurrentRecord != Index)
+      MoveCursorTo(Index);
+  }
+  // SetCurrentRecord for another record than the current one.
+  void MoveCursorTo(int Index);
   void MoveBuffer(int CurIndex, int NewIndex);
   void ActivateBuffers();
   void RecoverWindow();

@@ -382,6 +382,10 @@ int64_t TIntegralField::GetAsLargeInt() {
   return V;
 }
 int32_t TIntegralField::GetAsInteger() {
+  // The usual kinds, read where they are stored: nothing to widen or check.
+  int32_t Direct;
+  if ((DataType() == ftInteger || DataType() == ftAutoInc) && ReadPlainDirect(Direct))
+    return Direct;
   const int64_t V = GetAsLargeInt();
   if (V >= INT32_MIN && V <= INT32_MAX)
     return static_cast<int32_t>(V);
@@ -576,6 +580,10 @@ void TFloatField::SetAsExtended(Extended V) {
 }
 
 double TFloatField::GetAsFloat() {
+  // The kinds stored as a double, read where they are stored.
+  double Direct;
+  if ((DataType() == ftFloat || DataType() == ftCurrency) && ReadPlainDirect(Direct))
+    return Direct;
   return static_cast<double>(AsExtended());
 }
 int32_t TFloatField::GetAsInteger() {

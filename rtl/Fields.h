@@ -237,6 +237,20 @@ protected:
     std::memcpy(&Address, Value, sizeof(Address));
     return Address;
   }
+  // A number of sizeof(T) bytes stored as it is read, straight from the
+  // active record (DirectValue): the readers of the usual kinds take it
+  // without a copy through GetData. False sends the read through GetData.
+  template <class T>
+  bool ReadPlainDirect(T& Value) const {
+    if (FDirectPlace.Size != sizeof(T) || FDirectPlace.Convert || FDirectPlace.Indirect ||
+        FDirectPlace.Terminate)
+      return false;
+    const uint8_t* Stored = DirectValue();
+    if (!Stored)
+      return false;
+    std::memcpy(&Value, Stored, sizeof(T));
+    return true;
+  }
   uint32_t DirectSize() const { return FDirectPlace.Size; }
   bool DirectIsText() const { return FDirectPlace.Terminate; }
   void SetDataType(TFieldType Value) { FDataType = Value; }

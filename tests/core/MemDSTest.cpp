@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -942,6 +943,192 @@ TEST(MemDSTest, BrowsesTheRecordListAndReadsItsBlobs) {
   char Bytes[3];
   Stream->ReadBuffer(Bytes, 3);
   EXPECT_EQ(std::string(Bytes, 3), "abc");
+}
+
+// The same record list declared a record-set class of its own: the data set
+// then reads it through its virtual methods, as any provider's record set,
+// where over the list itself it calls TMemData's directly.
+class TOwnClassList : public TTestRecordList {
+  RENOVO_DATA_CLASS(TOwnClassList)
+public:
+  using TTestRecordList::TTestRecordList;
+};
+RENOVO_DATA_CLASS_IMPL(TOwnClassList, TMemData, nullptr, {})
+
+// What a browse shows of each record, forward then back.
+struct TBrowsed {
+  std::vector<int> Forward;  // ID of each record from First
+  std::vector<int> Again;    // the same from a second First
+  std::vector<int> RecNos;   // RecNo of each of them
+  std::vector<int> Statuses; // UpdateStatus of each of them
+  std::vector<int> Backward; // ID of each record from Last
+  int MarkedId = 0;          // ID at a bookmark of the second record, gone back to
+  int Scrolls = 0;           // AfterScroll events of the first browse forward
+  int PastLast = -1;         // MoveBy(1) from the last record
+  bool EofPastLast = false;  // Eof after it
+  bool operator==(const TBrowsed&) const = default;
+};
+
+TBrowsed Browse(TMemDataSet& DataSet) {
+  TBrowsed Result;
+  TField* Id = DataSet.FieldByName(u"ID");
+  TBookmark Mark;
+  DataSet.SetAfterScroll([&Result](TDataSet*) { ++Result.Scrolls; });
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+    Result.Forward.push_back(Id->AsInteger());
+    Result.RecNos.push_back(DataSet.RecNo());
+    Result.Statuses.push_back(static_cast<int>(DataSet.UpdateStatus()));
+    if (Result.Forward.size() == 2)
+      Mark = DataSet.GetBookmark();
+  }
+  DataSet.SetAfterScroll(nullptr);
+  DataSet.Last();
+  Result.PastLast = DataSet.MoveBy(1);
+  Result.EofPastLast = DataSet.Eof();
+  // Once a record was shown, the next browse knows it is: another step.
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
+    Result.Again.push_back(Id->AsInteger());
+  for (DataSet.Last(); !DataSet.Bof(); DataSet.Prior())
+    Result.Backward.push_back(Id->AsInteger());
+  if (!Mark.empty()) {
+    DataSet.GotoBookmark(Mark);
+    Result.MarkedId = Id->AsInteger();
+  }
+  return Result;
+}
+
+// A browse steps over the list itself without virtual calls: it shows what
+// the same list read as any record set shows, with filters, deleted records
+// and cached updates.
+TEST(MemDSTest, BrowsingTheListItselfShowsWhatAnyRecordSetShows) {
+  struct TCase {
+    const char* Name;
+    bool CachedUpdates;
+    std::function<void(TMemDataSet&)> Prepare; // on the open data set
+    std::vector<int> Ids;                      // the IDs a browse shows
+    int RowCount = 6;                          // IDs 1 to RowCount
+  };
+  // 1 to Count without the IDs in Without.
+  auto IdsTo = [](int Count, std::initializer_list<int> Without) {
+    std::vector<int> Ids;
+    for (int I = 1; I <= Count; ++I)
+      if (std::find(Without.begin(), Without.end(), I) == Without.end())
+        Ids.push_back(I);
+    return Ids;
+  };
+  // More records than a block of the list holds (the step within a block
+  // and the one into the next differ), browsed once before the change.
+  const int ManyRows = 60;
+  auto BrowseOnce = [](TMemDataSet& DS) {
+    for (DS.First(); !DS.Eof(); DS.Next())
+      ;
+  };
+  const std::vector<TCase> Cases = {
+      {"all records", false, [](TMemDataSet&) {}, {1, 2, 3, 4, 5, 6}},
+      {"a filter expression",
+       false,
+       [](TMemDataSet& DS) {
+         DS.SetFilterText(u"ID > 1 AND ID <> 4");
+         DS.SetFiltered(true);
+       },
+       {2, 3, 5, 6}},
+      {"a filter event",
+       false,
+       [](TMemDataSet& DS) {
+         DS.SetOnFilterRecord([](TDataSet* D, bool& Accept) {
+           Accept = D->FieldByName(u"ID")->AsInteger() % 2 == 0;
+         });
+         DS.SetFiltered(true);
+       },
+       {2, 4, 6}},
+      {"deleted records",
+       false,
+       [](TMemDataSet& DS) {
+         DS.First();
+         DS.Delete();
+         DS.Next();
+         DS.Delete();
+       },
+       {2, 4, 5, 6}},
+      {"cached updates",
+       true,
+       [](TMemDataSet& DS) {
+         DS.First();
+         DS.Next();
+         DS.Delete();
+         DS.Edit();
+         DS.FieldByName(u"NAME")->SetAsString(u"three");
+         DS.Post();
+         DS.Append();
+         DS.FieldByName(u"ID")->SetAsInteger(7);
+         DS.Post();
+       },
+       {1, 3, 4, 5, 6, 7}},
+      {"cached updates showing the deleted ones",
+       true,
+       [](TMemDataSet& DS) {
+         DS.Last();
+         DS.Delete();
+         DS.SetUpdateRecordTypes(TUpdateRecordTypes{rtDeleted});
+       },
+       {6}},
+      {"several blocks", false, BrowseOnce, IdsTo(ManyRows, {}), ManyRows},
+      {"several blocks, filtered after a browse", false,
+       [&](TMemDataSet& DS) {
+         BrowseOnce(DS);
+         DS.SetFilterText(u"ID > 20 AND ID <> 26 AND ID <> 50");
+         DS.SetFiltered(true);
+       },
+       IdsTo(ManyRows,
+             {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 26, 50}),
+       ManyRows},
+      {"several blocks, deleted after a browse", true,
+       [&](TMemDataSet& DS) {
+         BrowseOnce(DS);
+         for (const int Id : {25, 26, 51}) {
+           ASSERT_TRUE(DS.Locate(u"ID", Variant(Id), TLocateOptions()));
+           DS.Delete();
+         }
+       },
+       IdsTo(ManyRows, {25, 26, 51}), ManyRows},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Open = [&](std::unique_ptr<TMemData> Data) {
+      auto DataSet = MakeObject<TTestMemDataSet>();
+      DataSet->SetData(std::move(Data));
+      DataSet->SetCachedUpdates(C.CachedUpdates);
+      DataSet->Open();
+      C.Prepare(*DataSet);
+      return DataSet;
+    };
+    std::vector<TTestColumn> Columns{{u"ID", dtInt32}, {u"NAME", dtAStr, 8}};
+    std::vector<std::vector<Variant>> Rows;
+    for (int I = 1; I <= C.RowCount; ++I)
+      Rows.push_back({Variant(I), Variant(u"row " + IntToStr(I))});
+    auto Itself = Open(std::make_unique<TTestRecordList>(Columns, Rows));
+    auto AnySet = Open(std::make_unique<TOwnClassList>(Columns, Rows));
+    const TBrowsed Shown = Browse(*Itself);
+    EXPECT_EQ(Shown.Forward, C.Ids);
+    EXPECT_EQ(Shown.Again, C.Ids);
+    EXPECT_EQ(Shown.Scrolls, static_cast<int>(C.Ids.size()) + 1); // First, then each Next
+    EXPECT_EQ(Shown.PastLast, 0);
+    EXPECT_TRUE(Shown.EofPastLast);
+    // With controls attached the data set keeps a window of records.
+    std::vector<TObjectPtr<TDataSource>> Sources;
+    std::vector<TObjectPtr<TDataLink>> Links;
+    for (TMemDataSet* DS : {Itself.get(), AnySet.get()}) {
+      Sources.push_back(MakeObject<TDataSource>(nullptr));
+      Sources.back()->SetDataSet(DS);
+      Links.push_back(MakeObject<TDataLink>());
+      Links.back()->SetBufferCount(3);
+      Links.back()->SetDataSource(Sources.back().get());
+    }
+    const TBrowsed Windowed = Browse(*Itself);
+    EXPECT_EQ(Windowed, Shown);
+    EXPECT_EQ(Windowed, Browse(*AnySet));
+    EXPECT_EQ(Shown, Browse(*AnySet));
+  }
 }
 
 } // namespace
