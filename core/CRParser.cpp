@@ -1326,14 +1326,8 @@ int TParser::GetNextToken() {
   FTokenTextLength = TextChars;
   FLexemFrom = lfSource;
   FToken = Code;
-  if (Item) {
-    RENOVO_ASSERT_MSG(Item->Value >= 1, "table code below 1");
-    FToken = Item->Value;
-    if (FUppered) {
-      FLexemKey = &Item->Key;
-      FLexemFrom = lfKey;
-    }
-  }
+  if (Item)
+    TakeKeyword(Item);
   return FToken;
 }
 
@@ -1350,16 +1344,8 @@ int TParser::LexAndFinishToken() {
   FTokenTextLength = FLexemLength;
   FLexemFrom = lfSource;
   if (Code == TokenIdent && !FOmitKeywords && FKeywordLexems) {
-    if (const TIntValueItem* Item = FindLexemItem(FLexemPos, FLexemLength, FKeywordLexems)) {
-      RENOVO_ASSERT_MSG(Item->Value >= 1, "table code below 1");
-      FToken = Item->Value;
-      // The key is the source text with its ASCII letters upper-cased, as
-      // the lookup matched it.
-      if (FUppered) {
-        FLexemKey = &Item->Key;
-        FLexemFrom = lfKey;
-      }
-    }
+    if (const TIntValueItem* Item = FindLexemItem(FLexemPos, FLexemLength, FKeywordLexems))
+      TakeKeyword(Item);
   }
   return FToken;
 }

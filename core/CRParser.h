@@ -660,6 +660,16 @@ private:
   [[gnu::always_inline]] inline int NextToken();
   // GetNextToken the whole way: NextToken, then the token as callers get it.
   [[gnu::noinline]] int LexAndFinishToken();
+  // The token is the keyword Item; its key is the source text with its
+  // ASCII letters upper-cased, as the lookup matched it.
+  void TakeKeyword(const TIntValueItem* Item) {
+    RENOVO_ASSERT_MSG(Item->Value >= 1, "table code below 1");
+    FToken = Item->Value;
+    if (FUppered) {
+      FLexemKey = &Item->Key;
+      FLexemFrom = lfKey;
+    }
+  }
   void Record(int Code, int Start, int End, int LexemPos, int LexemLength);
 
   void SkipBlanks();
