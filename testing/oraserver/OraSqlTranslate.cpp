@@ -3976,11 +3976,16 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
          (Base ? " AS oraserver_rid, 1 AS oraserver_level, '/' || " + Row +
                      " || '/' AS oraserver_path"
                : ", " + H + "oraserver_level + 1, " + H + "oraserver_path || " + Row + " || '/'"));
-    for (size_t P = 0; P < Priors.size(); ++P) {
-      Emit(", (");
-      Copy(Priors[P].first, Priors[P].second, true);
-      Emit(std::string(")") + (Base ? " AS oraserver_prior" + std::to_string(P + 1) : ""));
-    }
+    // Operands evaluated on each row, named in the base (Prefix1, ...).
+    auto RowOperands = [&](const std::vector<std::pair<size_t, size_t>>& List,
+                           const std::string& Prefix) {
+      for (size_t P = 0; P < List.size(); ++P) {
+        Emit(", (");
+        Copy(List[P].first, List[P].second, true);
+        Emit(std::string(")") + (Base ? " AS " + Prefix + std::to_string(P + 1) : ""));
+      }
+    };
+    RowOperands(Priors, "oraserver_prior");
     for (size_t P = 0; P < Ups.size(); ++P) {
       const std::string Self = "oraserver_self" + std::to_string(P + 1);
       Emit(", (");
@@ -3988,11 +3993,7 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
       Emit(Base ? ") AS " + Self + ", NULL AS oraserver_up" + std::to_string(P + 1)
                 : "), " + H + Self);
     }
-    for (size_t P = 0; P < Siblings.size(); ++P) {
-      Emit(", (");
-      Copy(Siblings[P].first, Siblings[P].second, true);
-      Emit(std::string(")") + (Base ? " AS oraserver_sibling" + std::to_string(P + 1) : ""));
-    }
+    RowOperands(Siblings, "oraserver_sibling");
     for (size_t P = 0; P < Roots.size(); ++P) {
       const std::string Name = "oraserver_root" + std::to_string(P + 1);
       if (!Base) {
