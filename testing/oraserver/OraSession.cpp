@@ -1398,11 +1398,24 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
 // UNION ALL SELECT 'bcd' ...") is as wide as its longest value, which
 // the others are padded to.
 static void WidenToValues(const TResultSet& R, size_t Col, TDescribeColumn& D) {
+  // National text counts characters; a CHAR(n CHAR) of a CAST is as wide as
+  // declared.
+  const bool National = D.CsForm == 2;
+  if (D.CharUsed && !National)
+    return;
   size_t Longest = D.MaxChars;
-  for (const auto& Row : R.Rows)
-    if (!Row[Col].IsNull())
-      Longest = std::max(Longest, Row[Col].AsText().size());
-  if (Longest == D.MaxChars || D.CharUsed)
+  for (const auto& Row : R.Rows) {
+    if (Row[Col].IsNull())
+      continue;
+    const std::string Text = Row[Col].AsText();
+    size_t Length = Text.size();
+    if (National)
+      Length = static_cast<size_t>(std::count_if(Text.begin(), Text.end(), [](char C) {
+        return (static_cast<uint8_t>(C) & 0xC0) != 0x80;
+      }));
+    Longest = std::max(Longest, Length);
+  }
+  if (Longest == D.MaxChars)
     return;
   D.MaxChars = static_cast<uint32_t>(std::min<size_t>(Longest, 32767));
   D.BufferSize =
@@ -1857,7 +1870,12 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
         DescribeDeclared("VARCHAR2(18)", Col.Desc);
       } else if (!DescribeDeclared(RC.DeclType, Col.Desc) &&
                  !DescribeIntervals(C.Result, I, Col.Desc)) {
-        if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
+        // A national literal's N is gone from SQLite's form: the item as
+        // written tells it.
+        std::string Type = I < Written.size() ? NationalLiteralType(Written[I]) : std::string();
+        if (Type.empty())
+          Type = ExpressionType(Items, I);
+        if (!DescribeDeclared(Type, Col.Desc))
           Col.Desc =
               DescribeValues(C.Result, I, !IsTextExpression(Items, I), ExpressionWidth(Items, I));
         else if (Col.Desc.Type == otChar)

@@ -4576,6 +4576,10 @@ std::string ExpressionColumnName(const std::string& Item) {
   for (size_t I = 0; I < Tokens.size(); ++I)
     if (Tokens[I].Kind != tkBlank)
       Solid.push_back(I);
+  // A national literal keeps its N ("N'ABC'"), which SQLite's name drops.
+  if (Solid.size() == 1 && Tokens[Solid[0]].Kind == tkString &&
+      (Tokens[Solid[0]].Text[0] == 'N' || Tokens[Solid[0]].Text[0] == 'n'))
+    return ToUpper(Tokens[Solid[0]].Text);
   if (Solid.size() < 2)
     return {}; // a column, a literal or pseudo-column of one token: as SQLite names it
   const TToken& Last = Tokens[Solid.back()];
@@ -4853,6 +4857,29 @@ static std::string TextLiteralType(const TToken& T) {
     if (T.Text[I] == '\'')
       ++I;
   return "CHAR(" + std::to_string(Length) + ")";
+}
+
+std::string NationalLiteralType(const std::string& Item) {
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(Item);
+  } catch (const EOraReply&) {
+    return {};
+  }
+  const size_t First = NextSolid(Tokens, 0);
+  if (First >= Tokens.size() || Tokens[First].Kind != tkString || !OnlyAlias(Tokens, First + 1))
+    return {};
+  const std::string& Text = Tokens[First].Text;
+  const std::string Inner = StandardString(Text);
+  if ((Text[0] != 'N' && Text[0] != 'n') || Inner.size() < 3)
+    return {};       // N'' is NULL, as ''
+  size_t Length = 0; // characters between the quotes, a doubled quote one
+  for (size_t I = 1; I + 1 < Inner.size(); ++I) {
+    Length += (static_cast<uint8_t>(Inner[I]) & 0xC0) != 0x80;
+    if (Inner[I] == '\'')
+      ++I;
+  }
+  return "NCHAR(" + std::to_string(Length) + ")";
 }
 
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) {

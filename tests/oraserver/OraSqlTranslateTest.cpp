@@ -470,6 +470,20 @@ TEST(OraSqlTranslateTest, GivesTheWidthsAndTypesOfSelectItemsTheirTextTells) {
       Types.push_back(ExpressionType(Items, I));
     EXPECT_EQ(Types, Expected);
   }
+  // A national literal, which SQLite's form no longer tells: an NCHAR of its
+  // characters, named with its N.
+  const std::pair<const char*, const char*> NationalCases[] = {
+      {"N'abc'", "NCHAR(3)"},
+      {"n'it''s' AS q", "NCHAR(4)"},
+      {"N'h\xE2\x82\xACllo' x", "NCHAR(5)"},
+      {"NQ'[a'b]'", "NCHAR(3)"},
+      {"N''", ""},
+      {"'abc'", ""},
+      {"N'a' || 'b'", ""},
+  };
+  for (const auto& [Item, Expected] : NationalCases)
+    EXPECT_EQ(NationalLiteralType(Item), Expected) << Item;
+  EXPECT_EQ(ExpressionColumnName("N'abc'"), "N'ABC'");
 }
 
 TEST(OraScriptTest, MatchesAnswersAndReportsBadLines) {

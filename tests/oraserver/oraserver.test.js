@@ -325,6 +325,9 @@ test('keeps byte and character length semantics of text columns', async () => {
     const r = await conn.execute('SELECT a, b, c, d, e, f FROM semantics');
     // The thin driver's byteSize is the described length in characters.
     assert.deepStrictEqual(r.metaData.map((m) => m.byteSize), [10, 10, 12, 5, 7, 3]);
+    // NVARCHAR2 and NCHAR are of the national character set.
+    assert.deepStrictEqual(r.metaData.map((m) => m.dbTypeName),
+      ['VARCHAR2', 'VARCHAR2', 'VARCHAR2', 'CHAR', 'NVARCHAR2', 'NCHAR']);
     assert.deepStrictEqual(r.rows,
       [['€€€a', '€€€€€€€€€€', 'éééééé', 'ééa', '€€€€€€€', 'é€é']]);
     const columns = await conn.execute('SELECT column_name, data_length, char_length, ' +
@@ -2067,6 +2070,9 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     ["SELECT 'abc', 'it''s' AS q, 'x' || 'y', 'é' FROM dual",
       ['CHAR', 'CHAR', 'VARCHAR2', 'CHAR'], [['abc', "it's", 'xy', 'é']]],
     ["SELECT 'a' FROM dual UNION ALL SELECT 'bcd' FROM dual", ['CHAR'], [['a  '], ['bcd']]],
+    // A national literal is an NCHAR of its length in characters.
+    ["SELECT N'abc', N'h€llo' x FROM dual", ['NCHAR', 'NCHAR'], [['abc', 'h€llo']]],
+    ["SELECT N'a' FROM dual UNION ALL SELECT N'bcd' FROM dual", ['NCHAR'], [['a  '], ['bcd']]],
     ["SELECT CAST('1 02:00:00' AS INTERVAL DAY TO SECOND), CAST('3-4' AS INTERVAL YEAR TO MONTH) FROM dual",
       [DS, YM], [[ds(1, 2, 0, 0), ym(3, 4)]]],
     ["SELECT CAST(5 AS INTERVAL DAY TO SECOND) FROM dual", 932],
@@ -2816,6 +2822,7 @@ test('names unaliased expression columns by their text', async () => {
       ["SELECT upper(name), id + 1, id  +  1 x, k.id, 'Hello World', ROWNUM, max(id) AS m " +
         'FROM kinds k WHERE id = 1 GROUP BY name, id, k.id',
       ['UPPER(NAME)', 'ID+1', 'X', 'ID', "'HELLO WORLD'", 'ROWNUM', 'M']],
+      ["SELECT N'abc' FROM dual", ["N'ABC'"]],
       ["SELECT CASE WHEN id > 1 THEN 'a' ELSE 'b' END, INTERVAL '1' DAY, nvl(name, 'x') FROM kinds WHERE id = 1",
         ["CASEWHENID>1THEN'A'ELSE'B'END", "INTERVAL'1'DAY", "NVL(NAME,'X')"]],
     ];
