@@ -3698,6 +3698,57 @@ static bool TranslateView(std::string_view Sql, const TColumnLookup& Columns,
   return true;
 }
 
+// The first token of a select list's first item, past DISTINCT, UNIQUE or
+// ALL (Select: the SELECT).
+static size_t FirstSelectItem(const std::vector<TToken>& Tokens, size_t Select) {
+  const size_t N = NextSolid(Tokens, Select + 1);
+  return IsWord(Tokens, N, "DISTINCT") || IsWord(Tokens, N, "UNIQUE") || IsWord(Tokens, N, "ALL")
+             ? N + 1
+             : Select + 1;
+}
+
+// The columns of the subquery in parentheses [Open, Close], as a reference
+// to each reads it (a name as written), when its select list tells them:
+// one query (no set operator) without a star. An item named by its text
+// (an expression without an alias) gets that name as an alias (Aliases:
+// the token it follows, the alias). Empty when the list does not tell.
+static std::vector<std::string>
+SubqueryColumns(const std::vector<TToken>& Tokens, size_t Open, size_t Close,
+                std::vector<std::pair<size_t, std::string>>& Aliases) {
+  const size_t Select = NextSolid(Tokens, Open + 1);
+  if (!IsWord(Tokens, Select, "SELECT") || QueryEnd(Tokens, Select) != Close)
+    return {};
+  size_t From = Close;
+  int Depth = 0;
+  for (size_t K = Select + 1; K < Close && From == Close; ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+    else if (Depth == 0 && IsWord(Tokens, K, "FROM"))
+      From = K;
+  }
+  std::vector<std::string> Names;
+  for (auto [A, B] : CommaItems(Tokens, FirstSelectItem(Tokens, Select), From)) {
+    if (A >= B || IsPunct(Tokens, PrevSolid(Tokens, B), "*"))
+      return {};
+    std::string Item;
+    for (size_t K = A; K < B; ++K)
+      Item += Tokens[K].Text;
+    const TToken& Last = Tokens[PrevSolid(Tokens, B)];
+    std::string Name = ExpressionColumnName(Item);
+    if (Name.empty() && (Last.Kind == tkWord || Last.Kind == tkName)) {
+      Names.push_back(Last.Text); // an alias or a column's name
+      continue;
+    }
+    if (Name.empty())
+      Name = ToUpper(Last.Text); // a lone literal
+    Names.push_back(SqlName(Name));
+    Aliases.push_back({PrevSolid(Tokens, B), " AS " + Names.back()});
+  }
+  return Names;
+}
+
 // A hierarchical query: SELECT items FROM t [a] [WHERE w] [START WITH s]
 // CONNECT BY [NOCYCLE] c [GROUP BY ...] [ORDER [SIBLINGS] BY ...]. Its rows
 // are those of the hierarchy in depth-first order, the roots those s picks
@@ -3883,20 +3934,70 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
       }
     }
   };
+  // A subquery's columns, which * and alias.* stand for: its own, without
+  // the number its rows are given (SubqueryAliases: the names its items
+  // named by their text get).
+  std::vector<std::pair<size_t, std::string>> SubqueryAliases;
+  const std::vector<std::string> SubqueryNames =
+      Subquery != None ? SubqueryColumns(Tokens, Solid.front(), Subquery, SubqueryAliases)
+                       : std::vector<std::string>();
+  const std::string Qualifier = Subquery != None && AliasAt == None
+                                    ? Source
+                                    : Tokens[AliasAt != None ? AliasAt : NameAt].Text;
   // The select list first (its calls make columns of the recursion), kept
-  // aside.
+  // aside. An item the recursion's columns replace in is named as Oracle
+  // names it: SQLite would name it by what replaced it, and a query over
+  // this one sees that name.
   std::vector<TToken> Head;
   std::vector<int> HeadOf;
   {
-    const size_t First = NextSolid(Tokens, Q.Select + 1);
-    const bool Star = IsPunct(Tokens, First, "*");
-    if (Star && Subquery != None)
-      ThrowOra(3001, "unimplemented feature: * of a hierarchical query over a subquery");
-    CopyReplacing(Q.Select, Star ? First : Q.From, false, H + "oraserver_level");
-    if (Star) {
-      Emit(Tokens[AliasAt != None ? AliasAt : NameAt].Text + ".*");
-      CopyReplacing(First + 1, Q.From, false, H + "oraserver_level");
+    const size_t Begin = FirstSelectItem(Tokens, Q.Select);
+    Copy(Q.Select, Begin, false);
+    size_t Done = Begin;
+    for (auto [A, B] : CommaItems(Tokens, Begin, Q.From)) {
+      Copy(Done, A, false);
+      Done = B;
+      // * or the qualifier's .*
+      const size_t Last = PrevSolid(Tokens, B);
+      const bool OwnStar = IsPunct(Tokens, Last, "*") &&
+                           (Last == A || (IsPunct(Tokens, PrevSolid(Tokens, Last), ".") &&
+                                          PrevSolid(Tokens, PrevSolid(Tokens, Last)) == A &&
+                                          Tokens[A].Upper == ToUpper(Qualifier)));
+      if (OwnStar && Subquery != None) {
+        if (SubqueryNames.empty())
+          ThrowOra(3001, "unimplemented feature: * of a hierarchical query over a subquery "
+                         "whose select list does not name its columns");
+        for (size_t C = 0; C < SubqueryNames.size(); ++C)
+          Emit((C ? ", " : "") + Qualifier + "." + SubqueryNames[C]);
+        continue;
+      }
+      if (OwnStar) {
+        Emit(Qualifier + ".*");
+        continue;
+      }
+      CopyReplacing(A, B, false, H + "oraserver_level");
+      bool Replaced = false;
+      std::string Item;
+      for (size_t K = A; K < B; ++K) {
+        Item += Tokens[K].Text;
+        for (const char* Word : {"LEVEL", "PRIOR", "CONNECT_BY_ROOT", "SYS_CONNECT_BY_PATH",
+                                 "CONNECT_BY_ISLEAF", "CONNECT_BY_ISCYCLE"})
+          Replaced = Replaced || IsWord(Tokens, K, Word);
+      }
+      std::string Name = ExpressionColumnName(Item);
+      // LEVEL or CONNECT_BY_ISLEAF alone; PRIOR e and CONNECT_BY_ROOT e,
+      // whose e is no alias.
+      if (A + 1 == B)
+        Name = Tokens[A].Upper;
+      else if ((IsWord(Tokens, A, "PRIOR") || IsWord(Tokens, A, "CONNECT_BY_ROOT")) &&
+               PrimaryEnd(Tokens, NextSolid(Tokens, A + 1)) == B)
+        for (size_t K = (Name.clear(), A); K < B; ++K)
+          if (Tokens[K].Kind != tkBlank)
+            Name += Tokens[K].Kind == tkName ? Tokens[K].Text : ToUpper(Tokens[K].Text);
+      if (Replaced && !Name.empty())
+        Emit(" AS " + SqlName(Name));
     }
+    Copy(Done, Q.From, false);
     Head.assign(Out.begin() + static_cast<std::ptrdiff_t>(Q.Select), Out.end());
     HeadOf.assign(Of.begin() + static_cast<std::ptrdiff_t>(Q.Select), Of.end());
     Out.resize(Q.Select);
@@ -4017,7 +4118,13 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   if (Subquery != None) {
     Emit(Source + " AS MATERIALIZED (SELECT oraserver_q.*, ROW_NUMBER() OVER () AS oraserver_rn "
                   "FROM ");
-    Copy(Solid.front(), Subquery + 1, false);
+    size_t Done = Solid.front();
+    for (const auto& [After, Alias] : SubqueryAliases) {
+      Copy(Done, After + 1, false);
+      Emit(Alias);
+      Done = After + 1;
+    }
+    Copy(Done, Subquery + 1, false);
     Emit(" oraserver_q), ");
   }
   Emit("oraserver_h AS (SELECT");

@@ -2823,6 +2823,10 @@ test('names unaliased expression columns by their text', async () => {
         'FROM kinds k WHERE id = 1 GROUP BY name, id, k.id',
       ['UPPER(NAME)', 'ID+1', 'X', 'ID', "'HELLO WORLD'", 'ROWNUM', 'M']],
       ["SELECT N'abc' FROM dual", ["N'ABC'"]],
+      // A hierarchical query's pseudo-columns, also as seen through *.
+      ["SELECT * FROM (SELECT LEVEL, CONNECT_BY_ISLEAF, SYS_CONNECT_BY_PATH(dummy, '/'), PRIOR dummy, " +
+        'CONNECT_BY_ROOT dummy FROM dual CONNECT BY LEVEL <= 2)',
+      ['LEVEL', 'CONNECT_BY_ISLEAF', "SYS_CONNECT_BY_PATH(DUMMY,'/')", 'PRIORDUMMY', 'CONNECT_BY_ROOTDUMMY']],
       ["SELECT CASE WHEN id > 1 THEN 'a' ELSE 'b' END, INTERVAL '1' DAY, nvl(name, 'x') FROM kinds WHERE id = 1",
         ["CASEWHENID>1THEN'A'ELSE'B'END", "INTERVAL'1'DAY", "NVL(NAME,'X')"]],
     ];
@@ -2895,8 +2899,23 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
       '(SELECT id, boss, name nm FROM staff) v WHERE v.id > 1 START WITH v.id = 1 ' +
       'CONNECT BY PRIOR v.id = v.boss ORDER SIBLINGS BY v.nm', [],
     [[3, 0, '/root/a'], [5, 1, '/root/a/d'], [2, 0, '/root/b'], [4, 1, '/root/b/c']]],
-    // Not built: * over a subquery, and over a join.
-    ['SELECT * FROM (SELECT id, boss FROM staff) CONNECT BY PRIOR id = boss', [], 3001],
+    // * and alias.* over a subquery: its columns (an expression's named by
+    // its text); a star in the subquery leaves them unknown here.
+    ['SELECT * FROM (SELECT id, boss FROM staff) START WITH id = 3 CONNECT BY PRIOR id = boss',
+      [], [[3, 1], [5, 3]]],
+    ['SELECT v.*, LEVEL FROM (SELECT id, boss, name nm, id + 1 FROM staff) v START WITH id = :1 ' +
+      'CONNECT BY PRIOR id = boss', [2], [[2, 1, 'b', 3, 1], [4, 2, 'c', 5, 2]]],
+    ['SELECT "ID+1" FROM (SELECT id + 1, boss FROM staff) START WITH boss = 3 ' +
+      'CONNECT BY PRIOR "ID+1" = boss + 1', [], [[6]]],
+    ['SELECT * FROM (SELECT * FROM staff) START WITH id = 3 CONNECT BY PRIOR id = boss', [], 3001],
+    // * over a hierarchical query: its pseudo-columns among its columns.
+    ["SELECT * FROM (SELECT LEVEL, id, PRIOR name, CONNECT_BY_ISLEAF, SYS_CONNECT_BY_PATH(name, '/') " +
+      'FROM staff WHERE id <> :1 START WITH boss IS NULL CONNECT BY PRIOR id = boss ORDER SIBLINGS BY name)',
+    [2], [[1, 6, null, 1, '/lone'], [1, 1, null, 0, '/root'], [2, 3, 'root', 0, '/root/a'], [3, 5, 'a', 1, '/root/a/d'],
+      [3, 4, 'b', 1, '/root/b/c']]],
+    ['SELECT t.* FROM (SELECT CONNECT_BY_ROOT name r, id FROM staff START WITH id = 2 ' +
+      'CONNECT BY PRIOR id = boss) t', [], [['b', 2], ['b', 4]]],
+    // Not built: a join.
     ['SELECT s.id FROM staff s JOIN staff t ON t.id = s.boss CONNECT BY PRIOR s.id = s.boss', [], 3001],
     // The row generator.
     ['SELECT LEVEL FROM dual CONNECT BY LEVEL <= 4', [], [[1], [2], [3], [4]]],
