@@ -1636,8 +1636,10 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
 void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
   if (C.Kind == skQuery)
     C.CursorItems = TakeCursorItems(Sql);
+  // A query's translation looks columns up only where its text cannot tell
+  // their tables (a hierarchical query over a join).
   const TColumnLookup Columns =
-      C.Kind == skDml ? FServer.Database().ColumnLookup() : TColumnLookup();
+      C.Kind == skDml || C.Kind == skQuery ? FServer.Database().ColumnLookup() : TColumnLookup();
   C.Generation = C.Kind == skQuery || C.Kind == skDml ? FServer.Database().SchemaGeneration() : 0;
   C.Translated = C.Kind == skQuery || C.Kind == skDml
                      ? FTranslations.Translate(Sql, Columns, UpperName(FUser),

@@ -3749,6 +3749,169 @@ SubqueryColumns(const std::vector<TToken>& Tokens, size_t Open, size_t Close,
   return Names;
 }
 
+// The tables of a FROM clause that joins several (commas, [INNER | LEFT
+// [OUTER] | RIGHT ... | CROSS] JOIN ... ON ...), and its WHERE's conditions
+// (joined by AND) parted as Oracle parts them for a hierarchical query: a
+// condition of columns of two tables or more joins them before CONNECT BY
+// builds the tree, any other filters the tree's rows.
+struct THierarchyJoin {
+  struct TTable {
+    std::string Text;      // the table as written, alias included
+    std::string Qualifier; // what its columns are qualified by
+  };
+  std::vector<TTable> Tables;
+  std::vector<std::pair<size_t, size_t>> Joins, Filters;
+};
+// False for a FROM of one table or subquery. ORA-03001 for a join of a
+// subquery, NATURAL or USING (whose columns merge), and for a condition
+// whose tables cannot be told (a column not found in the tables Columns
+// knows, or none known).
+static bool HierarchyJoin(const std::vector<TToken>& Tokens, size_t From, size_t FromEnd,
+                          size_t Where, size_t WhereEnd, const TColumnLookup& Columns,
+                          THierarchyJoin& J) {
+  const size_t None = Tokens.size();
+  static const char* const JoinWords[] = {"JOIN",    "INNER", "LEFT",  "RIGHT",   "FULL",
+                                          "OUTER",   "CROSS", "ON",    "WHERE",   "START",
+                                          "CONNECT", "GROUP", "ORDER", "NATURAL", "USING"};
+  auto IsJoinWord = [&](size_t K) {
+    return std::any_of(std::begin(JoinWords), std::end(JoinWords),
+                       [&](const char* W) { return IsWord(Tokens, K, W); });
+  };
+  auto IsName = [&](size_t K) {
+    return K < Tokens.size() && (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName) &&
+           !IsKeyword(Tokens[K].Upper) && !IsJoinWord(K);
+  };
+  auto Refuse = [](const std::string& What) {
+    ThrowOra(3001, "unimplemented feature: CONNECT BY over a join " + What);
+  };
+  bool Join = false;
+  int Depth = 0;
+  for (size_t K = From + 1; K < FromEnd; ++K) {
+    Depth += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+    Join = Join || (Depth == 0 && (IsPunct(Tokens, K, ",") || IsWord(Tokens, K, "JOIN")));
+  }
+  if (!Join)
+    return false;
+  // The tables, each after FROM, a comma or JOIN: name[.name] [AS] [alias].
+  std::vector<std::string> Keys; // the tables as the column look-up names them
+  for (size_t K = NextSolid(Tokens, From + 1); K < FromEnd;) {
+    if (IsWord(Tokens, K, "NATURAL") || IsWord(Tokens, K, "USING"))
+      Refuse("of NATURAL or USING");
+    if (IsPunct(Tokens, K, "("))
+      Refuse("of a subquery");
+    if (!IsName(K))
+      ThrowOra(903, "invalid table name");
+    size_t NameAt = K, Last = K;
+    if (IsPunct(Tokens, NextSolid(Tokens, K + 1), ".") &&
+        IsName(NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1)))
+      Last = NameAt = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+    size_t N = NextSolid(Tokens, Last + 1);
+    if (IsWord(Tokens, N, "AS"))
+      N = NextSolid(Tokens, N + 1);
+    const size_t AliasAt = IsName(N) ? N : None;
+    if (AliasAt != None)
+      Last = AliasAt;
+    THierarchyJoin::TTable T;
+    for (size_t P = K; P <= Last; ++P)
+      T.Text += Tokens[P].Text;
+    T.Qualifier = Tokens[AliasAt != None ? AliasAt : NameAt].Text;
+    J.Tables.push_back(T);
+    const TToken& Name = Tokens[NameAt];
+    Keys.push_back(
+        ToUpper(Name.Kind == tkName ? Name.Text.substr(1, Name.Text.size() - 2) : Name.Text));
+    // On to the next table: past ON's condition and the join's words.
+    int D = 0;
+    for (K = Last + 1; K < FromEnd; ++K) {
+      D += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+      if (D == 0 && (IsPunct(Tokens, K, ",") || IsWord(Tokens, K, "JOIN") ||
+                     IsWord(Tokens, K, "NATURAL") || IsWord(Tokens, K, "USING")))
+        break;
+    }
+    if (K < FromEnd && !IsWord(Tokens, K, "NATURAL") && !IsWord(Tokens, K, "USING"))
+      K = NextSolid(Tokens, K + 1);
+  }
+  if (Where == None)
+    return true;
+  // The table a qualifier names; None for another.
+  auto TableOf = [&](const TToken& T) {
+    for (size_t I = 0; I < J.Tables.size(); ++I)
+      if (T.Kind == tkName ? T.Text == J.Tables[I].Qualifier
+                           : T.Upper == ToUpper(J.Tables[I].Qualifier))
+        return I;
+    return None;
+  };
+  std::vector<std::vector<TTableColumn>> Known;
+  if (Columns)
+    for (const std::string& Key : Keys)
+      Known.push_back(Columns(Key));
+  // The conditions, parted at the ANDs of depth 0 (not BETWEEN's).
+  std::vector<std::pair<size_t, size_t>> Conditions;
+  {
+    size_t Start = Where + 1;
+    int D = 0;
+    bool Between = false;
+    for (size_t K = Where + 1; K <= WhereEnd; ++K) {
+      if (K < WhereEnd) {
+        D += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+        if (D != 0 || !IsWord(Tokens, K, "AND")) {
+          Between = Between || (D == 0 && IsWord(Tokens, K, "BETWEEN"));
+          continue;
+        }
+        if (Between) {
+          Between = false;
+          continue;
+        }
+      }
+      size_t A = Start, B = K;
+      Trim(Tokens, A, B);
+      Conditions.push_back({A, B});
+      Start = K + 1;
+    }
+  }
+  for (auto [A, B] : Conditions) {
+    std::set<size_t> Tables;
+    bool Unknown = false, Hierarchy = false;
+    for (size_t K = A; K < B; ++K) {
+      if (IsPunct(Tokens, K, "(") && IsWord(Tokens, NextSolid(Tokens, K + 1), "SELECT")) {
+        K = CloseOf(Tokens, K); // a subquery's names are its own
+        continue;
+      }
+      for (const char* W : {"LEVEL", "PRIOR", "CONNECT_BY_ISLEAF", "CONNECT_BY_ISCYCLE",
+                            "CONNECT_BY_ROOT", "SYS_CONNECT_BY_PATH", "ROWNUM"})
+        Hierarchy = Hierarchy || IsWord(Tokens, K, W);
+      if ((Tokens[K].Kind != tkWord && Tokens[K].Kind != tkName) ||
+          IsPunct(Tokens, PrevSolid(Tokens, K), "."))
+        continue;
+      const size_t Next = NextSolid(Tokens, K + 1);
+      if (IsPunct(Tokens, Next, ".")) {
+        if (const size_t T = TableOf(Tokens[K]); T != None)
+          Tables.insert(T);
+        continue;
+      }
+      if (IsPunct(Tokens, Next, "(") || (Tokens[K].Kind == tkWord && IsKeyword(Tokens[K].Upper)))
+        continue;
+      if (Known.empty()) {
+        Unknown = Unknown || !(Tokens[K].Kind == tkWord &&
+                               (Tokens[K].Upper == "NULL" || Tokens[K].Upper == "LEVEL" ||
+                                Tokens[K].Upper == "ROWNUM"));
+        continue;
+      }
+      const std::string Key =
+          ToUpper(Tokens[K].Kind == tkName ? Tokens[K].Text.substr(1, Tokens[K].Text.size() - 2)
+                                           : Tokens[K].Text);
+      for (size_t T = 0; T < Known.size(); ++T)
+        if (FindColumn(Known[T], Key))
+          Tables.insert(T);
+    }
+    if (Tables.size() < 2 && Unknown)
+      Refuse("whose WHERE names a column of no table it knows");
+    if (Tables.size() >= 2 && Hierarchy)
+      Refuse("whose WHERE joins its tables with LEVEL, PRIOR or ROWNUM");
+    (Tables.size() >= 2 ? J.Joins : J.Filters).push_back({A, B});
+  }
+  return true;
+}
+
 // A hierarchical query: SELECT items FROM t [a] [WHERE w] [START WITH s]
 // CONNECT BY [NOCYCLE] c [GROUP BY ...] [ORDER [SIBLINGS] BY ...]. Its rows
 // are those of the hierarchy in depth-first order, the roots those s picks
@@ -3776,7 +3939,8 @@ SubqueryColumns(const std::vector<TToken>& Tokens, size_t Open, size_t Close,
 // without PRIOR in c (CONNECT BY LEVEL <= n) there is no loop to find.
 // Binds keep their places by number (Numbers); those the rewrite copies
 // twice go as text. ORA-03001 for the forms it does not take.
-static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int& CopiedBinds) {
+static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int& CopiedBinds,
+                         const TColumnLookup& Lookup) {
   size_t Connect = Tokens.size();
   for (size_t I = 0; I < Tokens.size(); ++I)
     if (IsWord(Tokens, I, "CONNECT") && IsWord(Tokens, NextSolid(Tokens, I + 1), "BY")) {
@@ -3819,7 +3983,12 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         E = C;
     return E;
   };
-  // One table and its alias, or a subquery (Subquery: its closing
+  // A join: its rows numbered once (materialized) with the row id of each
+  // table's row in them, read as oraserver_src joined with the tables.
+  THierarchyJoin Joined;
+  const bool IsJoin = HierarchyJoin(Tokens, Q.From, FromEnd, Q.Where,
+                                    Q.Where != None ? ClauseEnd(Q.Where) : None, Lookup, Joined);
+  // Else one table and its alias, or a subquery (Subquery: its closing
   // parenthesis) and its alias.
   std::vector<size_t> Solid;
   for (size_t K = Q.From + 1; K < FromEnd; ++K)
@@ -3840,19 +4009,29 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   };
   const size_t NameAt = Solid.empty() ? None : Solid[Dotted ? 2 : 0];
   const size_t AliasAt = Rest < Solid.size() ? Solid[Rest] : None;
-  if ((Subquery == None ? !IsName(NameAt) : Subquery >= FromEnd) || Solid.size() > Rest + 1 ||
-      (AliasAt != None && !IsName(AliasAt)))
+  if (!IsJoin && ((Subquery == None ? !IsName(NameAt) : Subquery >= FromEnd) ||
+                  Solid.size() > Rest + 1 || (AliasAt != None && !IsName(AliasAt))))
     ThrowOra(3001, "unimplemented feature: CONNECT BY over rows of several tables");
   // A subquery's rows are numbered once (materialized), the number standing
   // for a table's row id; they are read as oraserver_src [alias].
   const std::string Source = "oraserver_src";
-  std::string Table;
-  if (Subquery != None)
+  // A join's tables joined to oraserver_src (in parentheses where the
+  // whole stands for one table; SQLite names the columns of such a
+  // nested join apart, name and name:1, and a result column after them).
+  std::string Table, JoinedTables;
+  if (IsJoin) {
+    for (size_t T = 0; T < Joined.Tables.size(); ++T)
+      JoinedTables += " LEFT JOIN " + Joined.Tables[T].Text + " ON " + Joined.Tables[T].Qualifier +
+                      "._rowid_ = " + Source + ".oraserver_r" + std::to_string(T + 1);
+    Table = "(" + Source + JoinedTables + ")";
+  } else if (Subquery != None) {
     Table = Source + (AliasAt != None ? " " + Tokens[AliasAt].Text : std::string());
-  else
+  } else {
     for (size_t K = Solid.front(); K <= Solid.back(); ++K)
       Table += Tokens[K].Text;
-  const std::string Row = Subquery != None
+  }
+  const std::string Row = IsJoin ? Source + ".oraserver_rn"
+                          : Subquery != None
                               ? (AliasAt != None ? Tokens[AliasAt].Text : Source) + ".oraserver_rn"
                               : Tokens[AliasAt != None ? AliasAt : NameAt].Text + "._rowid_";
   const std::string H = "oraserver_h.";
@@ -3941,7 +4120,8 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   const std::vector<std::string> SubqueryNames =
       Subquery != None ? SubqueryColumns(Tokens, Solid.front(), Subquery, SubqueryAliases)
                        : std::vector<std::string>();
-  const std::string Qualifier = Subquery != None && AliasAt == None
+  const std::string Qualifier = IsJoin ? std::string()
+                                : Subquery != None && AliasAt == None
                                     ? Source
                                     : Tokens[AliasAt != None ? AliasAt : NameAt].Text;
   // The select list first (its calls make columns of the recursion), kept
@@ -3969,6 +4149,11 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
                          "whose select list does not name its columns");
         for (size_t C = 0; C < SubqueryNames.size(); ++C)
           Emit((C ? ", " : "") + Qualifier + "." + SubqueryNames[C]);
+        continue;
+      }
+      if (OwnStar && IsJoin) {
+        for (size_t T = 0; T < Joined.Tables.size(); ++T)
+          Emit((T ? ", " : "") + Joined.Tables[T].Qualifier + ".*");
         continue;
       }
       if (OwnStar) {
@@ -4115,6 +4300,19 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
     }
   };
   Emit(" WITH RECURSIVE ");
+  if (IsJoin) {
+    Emit(Source + " AS MATERIALIZED (SELECT ");
+    for (size_t T = 0; T < Joined.Tables.size(); ++T)
+      Emit(Joined.Tables[T].Qualifier + "._rowid_ AS oraserver_r" + std::to_string(T + 1) + ", ");
+    Emit("ROW_NUMBER() OVER () AS oraserver_rn FROM ");
+    Copy(Q.From + 1, FromEnd, false);
+    for (size_t P = 0; P < Joined.Joins.size(); ++P) {
+      Emit(P == 0 ? " WHERE (" : " AND (");
+      Copy(Joined.Joins[P].first, Joined.Joins[P].second, false);
+      Emit(")");
+    }
+    Emit("), ");
+  }
   if (Subquery != None) {
     Emit(Source + " AS MATERIALIZED (SELECT oraserver_q.*, ROW_NUMBER() OVER () AS oraserver_rn "
                   "FROM ");
@@ -4156,9 +4354,15 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   // the join, which may read them in another.
   Emit(" FROM (SELECT oraserver_h.*, ROW_NUMBER() OVER () AS oraserver_seq FROM oraserver_h) "
        "oraserver_h CROSS JOIN " +
-       Table + " ON " + Row + " = " + H + "oraserver_rid ");
-  if (Q.Where != None)
+       (IsJoin ? Source : Table) + " ON " + Row + " = " + H + "oraserver_rid " + JoinedTables +
+       " ");
+  if (Q.Where != None && !IsJoin)
     CopyReplacing(Q.Where, ClauseEnd(Q.Where), false, H + "oraserver_level");
+  for (size_t P = 0; P < Joined.Filters.size(); ++P) {
+    Emit(P == 0 ? " WHERE (" : " AND (");
+    CopyReplacing(Joined.Filters[P].first, Joined.Filters[P].second, false, H + "oraserver_level");
+    Emit(")");
+  }
   // GROUP BY, HAVING and ORDER BY (not SIBLINGS) as written; the rest of
   // the statement.
   if (Group != None)
@@ -4275,7 +4479,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
   bool ReadsDual = false;
   if (Query || Dml) {
     int Moved = 0;
-    Hierarchical(Tokens, Numbers, Moved);
+    Hierarchical(Tokens, Numbers, Moved, Columns);
     RowLimits(Tokens, Appends, Moved, Numbers, ReadsDual);
     if (IsWord(Tokens, First, "UPDATE"))
       UpdateRowNumbers(Tokens);

@@ -2915,8 +2915,31 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
       [3, 4, 'b', 1, '/root/b/c']]],
     ['SELECT t.* FROM (SELECT CONNECT_BY_ROOT name r, id FROM staff START WITH id = 2 ' +
       'CONNECT BY PRIOR id = boss) t', [], [['b', 2], ['b', 4]]],
-    // Not built: a join.
-    ['SELECT s.id FROM staff s JOIN staff t ON t.id = s.boss CONNECT BY PRIOR s.id = s.boss', [], 3001],
+    // Over a join: the join first (ON, or a WHERE condition of two tables'
+    // columns), then the tree over the joined rows, then the WHERE's other
+    // conditions filter its rows. ranks has 1 to 4, not 5 and 6.
+    ['SELECT s.id, r.title, LEVEL FROM staff s JOIN ranks r ON r.rid = s.id START WITH s.boss IS NULL ' +
+      'CONNECT BY PRIOR s.id = s.boss ORDER SIBLINGS BY s.name', [],
+    [[1, 'ceo', 1], [3, 'vp', 2], [2, 'vp', 2], [4, 'dev', 3]]],
+    ['SELECT s.id, title FROM staff s, ranks r WHERE rid = s.id AND title <> :1 START WITH s.id = 1 ' +
+      'CONNECT BY PRIOR s.id = s.boss ORDER SIBLINGS BY s.id', ['vp'], [[1, 'ceo'], [4, 'dev']]],
+    ["SELECT s.id, r.title, SYS_CONNECT_BY_PATH(s.name, '/') FROM staff s LEFT JOIN ranks r ON r.rid = s.id " +
+      'START WITH s.id = :1 CONNECT BY PRIOR s.id = s.boss ORDER SIBLINGS BY s.id', [1],
+    [[1, 'ceo', '/root'], [2, 'vp', '/root/b'], [4, 'dev', '/root/b/c'], [3, 'vp', '/root/a'], [5, null, '/root/a/d']]],
+    ['SELECT s.id, r.title FROM staff s, ranks r WHERE s.id = r.rid(+) START WITH s.id = 3 ' +
+      'CONNECT BY PRIOR s.id = s.boss', [], [[3, 'vp'], [5, null]]],
+    ['SELECT * FROM staff s JOIN ranks r ON r.rid = s.id START WITH s.id = 2 CONNECT BY PRIOR s.id = s.boss',
+      [], [[2, 1, 'b', 2, 'vp'], [4, 2, 'c', 4, 'dev']]],
+    ['SELECT COUNT(*) FROM staff s, ranks r START WITH s.id = 3 CONNECT BY PRIOR s.id = s.boss', [], [[20]]],
+    ['SELECT s.id FROM staff s JOIN staff t ON t.id = s.boss CONNECT BY PRIOR s.id = s.boss ORDER BY s.id',
+      [], [[2], [3], [4], [4], [5], [5]]],
+    // Not built: a join of a subquery, USING, a WHERE condition joining
+    // the tables with the tree's own values.
+    ['SELECT s.id FROM staff s, (SELECT rid FROM ranks) r WHERE r.rid = s.id CONNECT BY PRIOR s.id = s.boss',
+      [], 3001],
+    ['SELECT s.id FROM staff s JOIN staff t USING (id) CONNECT BY PRIOR s.id = s.boss', [], 3001],
+    ['SELECT s.id FROM staff s, ranks r WHERE r.rid = s.id OR LEVEL = 1 CONNECT BY PRIOR s.id = s.boss',
+      [], 3001],
     // The row generator.
     ['SELECT LEVEL FROM dual CONNECT BY LEVEL <= 4', [], [[1], [2], [3], [4]]],
     ['SELECT SUM(LEVEL) FROM dual CONNECT BY LEVEL <= :n', [10], [[55]]],
@@ -2991,6 +3014,9 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
     await conn.execute('CREATE TABLE staff (id NUMBER PRIMARY KEY, boss NUMBER, name VARCHAR2(10))');
     for (const row of [[1, null, 'root'], [2, 1, 'b'], [3, 1, 'a'], [4, 2, 'c'], [5, 3, 'd'], [6, null, 'lone']])
       await conn.execute('INSERT INTO staff VALUES (:1, :2, :3)', row);
+    await conn.execute('CREATE TABLE ranks (rid NUMBER, title VARCHAR2(10))');
+    for (const row of [[1, 'ceo'], [2, 'vp'], [3, 'vp'], [4, 'dev']])
+      await conn.execute('INSERT INTO ranks VALUES (:1, :2)', row);
     await conn.commit();
     try {
       for (const [sql, binds, expected] of cases) {
@@ -3013,6 +3039,7 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
     } finally {
       await conn.rollback();
       await conn.execute('DROP TABLE staff');
+      await conn.execute('DROP TABLE ranks');
     }
   });
 });
