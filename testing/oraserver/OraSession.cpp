@@ -2144,6 +2144,8 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
         // returned column's by its type.
         const std::string Text = FormatDateTime(V.Bytes, Db().Nls(NlsDateFormatName(V.Bytes)));
         Bytes = M.CsForm == 2 ? Utf8ToUtf16BE(Text) : Text;
+      } else if (std::string Text; V.Kind == TSqlValue::vkText && IntervalText(V.Bytes, Text)) {
+        Bytes = M.CsForm == 2 ? Utf8ToUtf16BE(Text) : Text; // as Oracle writes an interval
       } else {
         Bytes = M.CsForm == 2 ? Utf8ToUtf16BE(V.AsText()) : V.AsText();
       }

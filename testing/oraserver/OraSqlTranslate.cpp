@@ -1137,8 +1137,22 @@ static void TypeColumn(std::vector<TToken>& Tokens, size_t Column, const std::st
     }
     Last = P;
   }
+  // INTERVAL DAY [(p)] TO SECOND [(s)], INTERVAL YEAR [(p)] TO MONTH and
   // TIMESTAMP [(p)] WITH [LOCAL] TIME ZONE: what is added goes after the
   // whole type.
+  if (Type == "INTERVAL") {
+    size_t Unit = NextSolid(Tokens, Last + 1);
+    while (Unit < Tokens.size() && !IsWord(Tokens, Unit, "SECOND") &&
+           !IsWord(Tokens, Unit, "MONTH") && !IsPunct(Tokens, Unit, ",") &&
+           !IsPunct(Tokens, Unit, ")"))
+      Unit = IsPunct(Tokens, Unit, "(") ? NextSolid(Tokens, CloseOf(Tokens, Unit) + 1)
+                                        : NextSolid(Tokens, Unit + 1);
+    if (IsWord(Tokens, Unit, "SECOND") || IsWord(Tokens, Unit, "MONTH")) {
+      Last = Unit;
+      if (IsPunct(Tokens, NextSolid(Tokens, Unit + 1), "("))
+        Last = CloseOf(Tokens, NextSolid(Tokens, Unit + 1));
+    }
+  }
   if (Type == "TIMESTAMP") {
     size_t Zone = NextSolid(Tokens, Last + 1);
     if (IsWord(Tokens, Zone, "WITH")) {
@@ -1192,6 +1206,8 @@ static void TypeColumn(std::vector<TToken>& Tokens, size_t Column, const std::st
   } else if (Type == "DATE" || Type == "TIMESTAMP") {
     Check = "oracheck(" + Name + ", 'D', 0, 0, " + Label + ")";
     Collation = Type == "DATE" ? DateCollation : TimestampCollation;
+  } else if (Type == "INTERVAL" && Last != TypeAt) {
+    Collation = IntervalCollation;
   }
   std::string Added;
   if (!Check.empty())

@@ -242,7 +242,8 @@ TEST(OraSqlTranslateTest, RewritesOracleFormsSqliteLacks) {
        "SELECT * FROM (SELECT a FROM t) UNION ALL SELECT * FROM (SELECT b FROM u) ORDER BY 1 "
        "NULLS LAST"},
       {"CREATE TABLE i (a INTERVAL YEAR(3) TO MONTH, b INTERVAL DAY TO SECOND(4))",
-       "CREATE TABLE i (a YEARTOMONTH(3), b DAYTOSECOND(2, 4))"},
+       "CREATE TABLE i (a YEARTOMONTH(3) COLLATE orainterval, b DAYTOSECOND(2, 4) COLLATE "
+       "orainterval)"},
       {"SELECT DATE '-0044-03-15', TIMESTAMP '2024-01-31 10:00:00 +02:00' FROM t",
        "SELECT oradate('-0044-03-15 00:00:00'), oratimestamptz('2024-01-31 10:00:00.000000000 "
        "+02:00') FROM t"},

@@ -2111,6 +2111,41 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
       assert.deepStrictEqual(sums.metaData.map((m) => m.dbTypeName), [DS, DS, YM]);
       assert.deepStrictEqual(JSON.parse(JSON.stringify(sums.rows)),
         [[ds(7, 9, 18, 4, 570000000), ds(4, 4, 15, 0), ym(3, 4)]]);
+      // Their text carries the column's precisions, DAY(3) TO SECOND(2) and
+      // YEAR(3), wherever it is made: TO_CHAR, ||, CAST, a VARCHAR2 column,
+      // a string bind of RETURNING or of a block, a PL/SQL VARCHAR2.
+      const text = { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 30 };
+      const texts = [
+        ["SELECT TO_CHAR(ds), ym || '', CAST(ds AS VARCHAR2(20)), TO_CHAR(ym) FROM spans WHERE id < 3 ORDER BY id",
+          [], [['+001 02:03:04.57', '+002-03', '+001 02:03:04.57', '+002-03'],
+            ['+004 04:15:00.00', '-000-05', '+004 04:15:00.00', '-000-05']]],
+        ['UPDATE spans SET id = id WHERE id = 3 RETURNING ds, ym INTO :a, :b', { a: text, b: text },
+          { a: ['+002 03:00:00.00'], b: ['+001-06'] }],
+        ['BEGIN SELECT ds, ym INTO :a, :b FROM spans WHERE id = 2; END;', { a: text, b: text },
+          { a: '+004 04:15:00.00', b: '-000-05' }],
+        ['DECLARE v VARCHAR2(30); BEGIN SELECT ds INTO v FROM spans WHERE id = 1; :a := v; END;', { a: text },
+          { a: '+001 02:03:04.57' }],
+      ];
+      for (const [sql, binds, expected] of texts) {
+        const r = await conn.execute(sql, binds);
+        assert.deepStrictEqual(r.rows || r.outBinds, expected, sql);
+      }
+      // Into a VARCHAR2 and an interval column of the default precisions,
+      // which equal the same intervals of others, also in a join.
+      await conn.execute('CREATE TABLE span_copies (t VARCHAR2(30), ds INTERVAL DAY TO SECOND)');
+      try {
+        await conn.execute('INSERT INTO span_copies SELECT ds, ds FROM spans');
+        assert.deepStrictEqual((await conn.execute('SELECT t, TO_CHAR(ds) FROM span_copies ORDER BY ds')).rows,
+          [['+001 02:03:04.57', '+01 02:03:04.570000'], ['+002 03:00:00.00', '+02 03:00:00.000000'],
+            ['+004 04:15:00.00', '+04 04:15:00.000000']]);
+        assert.deepStrictEqual((await conn.execute('SELECT s.id FROM spans s JOIN span_copies c ON c.ds = s.ds ' +
+          "WHERE s.ds IN (SELECT ds FROM span_copies) AND c.ds = INTERVAL '2 3' DAY TO HOUR ORDER BY s.id")).rows,
+        [[3]]);
+        assert.deepStrictEqual((await conn.execute('SELECT COUNT(*) FROM spans s, span_copies c ' +
+          'WHERE s.ds = c.ds')).rows, [[3]]);
+      } finally {
+        await conn.execute('DROP TABLE span_copies');
+      }
       const bound = await conn.execute('SELECT id FROM spans WHERE ds = :1 + INTERVAL \'1\' DAY', [
         { val: new oracledb.IntervalDS({ days: 1, hours: 3 }), type: oracledb.DB_TYPE_INTERVAL_DS }]);
       assert.deepStrictEqual(bound.rows, [[3]]);
