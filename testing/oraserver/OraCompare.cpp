@@ -410,7 +410,14 @@ static int Guarded(void* Owner, int LA, const void* PA, int LB, const void* PB) 
                       std::string_view(static_cast<const char*>(PB), static_cast<size_t>(LB)));
 }
 
+// SQLite's Bloom filter before a join's search (its optimization bit, which
+// sqlite3.h does not name): the filter of this SQLite hashes text by its
+// length, so it drops rows a collation finds equal to values of another
+// length ('ab ' of a CHAR(3) and 'ab   ' of a CHAR(5)).
+constexpr int BloomFilterOptimization = 0x00080000;
+
 void RegisterComparisons(sqlite3* Db, TOraDatabase& Owner) {
+  sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, Db, BloomFilterOptimization);
   sqlite3_create_collation(Db, NumberCollation, SQLITE_UTF8, &Owner, Guarded<NumberCollate>);
   sqlite3_create_collation(Db, DoubleCollation, SQLITE_UTF8, &Owner, Guarded<NumberCollate>);
   sqlite3_create_collation(Db, VarcharCollation, SQLITE_UTF8, &Owner, Guarded<VarcharCollate>);

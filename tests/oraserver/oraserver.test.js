@@ -1655,17 +1655,22 @@ test('compares text with numbers as numbers, and text with text as text', async 
     ["SELECT id FROM texts WHERE n = 'abc'", [], 1722],
     ['SELECT id FROM texts WHERE LENGTH(v) = n ORDER BY id', [], []],
     ["SELECT COUNT(*) FROM texts WHERE LENGTH(v) = '3'", [], [[1]]],
+    // A join by a collation that finds values of other lengths equal.
+    ['SELECT t.id, u.id FROM texts t, texts u WHERE t.n = u.v ORDER BY 1, 2', [],
+      [[1, 1], [1, 2], [2, 1], [2, 2], [3, 3]]],
+    ['SELECT t.id, u.id FROM texts t JOIN texts u ON CAST(u.v AS CHAR(6)) = t.c ORDER BY 1, 2', [],
+      [[1, 1], [2, 2], [3, 3]]],
   ];
   await withConnection(main, async (conn) => {
-    await conn.execute('CREATE TABLE texts (id NUMBER, v VARCHAR2(10), n NUMBER)');
+    await conn.execute('CREATE TABLE texts (id NUMBER, v VARCHAR2(10), n NUMBER, c CHAR(4))');
     try {
       for (const [id, v, n] of [[1, '010', 10], [2, '10', 10], [3, '11.5', 11.5]])
-        await conn.execute('INSERT INTO texts VALUES (:1, :2, :3)', [id, v, n]);
+        await conn.execute('INSERT INTO texts VALUES (:1, :2, :3, :4)', [id, v, n, v]);
       for (const [sql, binds, expected] of cases) {
         await expectCase(conn, sql, binds, expected);
       }
       // A VARCHAR2 value that is no number, compared with a number.
-      await conn.execute("INSERT INTO texts VALUES (4, 'abc', 4)");
+      await conn.execute("INSERT INTO texts (id, v, n) VALUES (4, 'abc', 4)");
       await assert.rejects(conn.execute('SELECT id FROM texts WHERE v = 10'), { errorNum: 1722 });
       const r = await conn.execute(
         "DECLARE t VARCHAR2(5) := '010'; BEGIN :r := CASE WHEN t = 10 THEN 1 ELSE 0 END; END;",
