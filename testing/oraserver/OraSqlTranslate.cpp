@@ -3725,12 +3725,13 @@ static size_t FirstSelectItem(const std::vector<TToken>& Tokens, size_t Select) 
 
 // The columns of the subquery in parentheses [Open, Close], as a reference
 // to each reads it (a name as written), when its select list tells them:
-// one query (no set operator) without a star. An item named by its text
-// (an expression without an alias) gets that name as an alias (Aliases:
-// the token it follows, the alias). Empty when the list does not tell.
+// one query (no set operator), a star only over one table Lookup knows.
+// An item named by its text (an expression without an alias) gets that
+// name as an alias (Aliases: the token it follows, the alias). Empty when
+// the list does not tell.
 static std::vector<std::string>
 SubqueryColumns(const std::vector<TToken>& Tokens, size_t Open, size_t Close,
-                std::vector<std::pair<size_t, std::string>>& Aliases) {
+                const TColumnLookup& Lookup, std::vector<std::pair<size_t, std::string>>& Aliases) {
   const size_t Select = NextSolid(Tokens, Open + 1);
   if (!IsWord(Tokens, Select, "SELECT") || QueryEnd(Tokens, Select) != Close)
     return {};
@@ -3744,9 +3745,34 @@ SubqueryColumns(const std::vector<TToken>& Tokens, size_t Open, size_t Close,
     else if (Depth == 0 && IsWord(Tokens, K, "FROM"))
       From = K;
   }
+  // A star's columns: those of the one table the FROM names (name [alias]).
+  bool TableOnly = false;
+  auto TableColumns = [&]() -> std::vector<TTableColumn> {
+    const size_t Name = NextSolid(Tokens, From + 1);
+    size_t End = NextSolid(Tokens, Name + 1);
+    if (Tokens[End].Kind == tkWord && !IsKeyword(Tokens[End].Upper))
+      End = NextSolid(Tokens, End + 1); // the alias
+    TableOnly = Name < Close && (Tokens[Name].Kind == tkWord || Tokens[Name].Kind == tkName) &&
+                (End >= Close || IsWord(Tokens, End, "WHERE") || IsWord(Tokens, End, "GROUP") ||
+                 IsWord(Tokens, End, "ORDER"));
+    if (!Lookup || !TableOnly)
+      return {};
+    const TToken& T = Tokens[Name];
+    return Lookup(ToUpper(T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Text));
+  };
   std::vector<std::string> Names;
   for (auto [A, B] : CommaItems(Tokens, FirstSelectItem(Tokens, Select), From)) {
-    if (A >= B || IsPunct(Tokens, PrevSolid(Tokens, B), "*"))
+    if (A < B && IsPunct(Tokens, PrevSolid(Tokens, B), "*")) {
+      const std::vector<TTableColumn> Columns = TableColumns();
+      if (Columns.empty() && Lookup && TableOnly)
+        return {"*"}; // no such table: SQLite says so (ORA-00942) first
+      if (Columns.empty())
+        return {};
+      for (const TTableColumn& C : Columns)
+        Names.push_back(SqlName(C.Name));
+      continue;
+    }
+    if (A >= B)
       return {};
     std::string Item;
     for (size_t K = A; K < B; ++K)
@@ -4134,7 +4160,7 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   // named by their text get).
   std::vector<std::pair<size_t, std::string>> SubqueryAliases;
   const std::vector<std::string> SubqueryNames =
-      Subquery != None ? SubqueryColumns(Tokens, Solid.front(), Subquery, SubqueryAliases)
+      Subquery != None ? SubqueryColumns(Tokens, Solid.front(), Subquery, Lookup, SubqueryAliases)
                        : std::vector<std::string>();
   const std::string Qualifier = IsJoin ? std::string()
                                 : Subquery != None && AliasAt == None

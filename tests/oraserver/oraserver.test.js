@@ -2940,14 +2940,20 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
       'CONNECT BY PRIOR v.id = v.boss ORDER SIBLINGS BY v.nm', [],
     [[3, 0, '/root/a'], [5, 1, '/root/a/d'], [2, 0, '/root/b'], [4, 1, '/root/b/c']]],
     // * and alias.* over a subquery: its columns (an expression's named by
-    // its text); a star in the subquery leaves them unknown here.
+    // its text, a star's those of its one table); a star over a join in the
+    // subquery leaves them unknown here.
     ['SELECT * FROM (SELECT id, boss FROM staff) START WITH id = 3 CONNECT BY PRIOR id = boss',
       [], [[3, 1], [5, 3]]],
     ['SELECT v.*, LEVEL FROM (SELECT id, boss, name nm, id + 1 FROM staff) v START WITH id = :1 ' +
       'CONNECT BY PRIOR id = boss', [2], [[2, 1, 'b', 3, 1], [4, 2, 'c', 5, 2]]],
     ['SELECT "ID+1" FROM (SELECT id + 1, boss FROM staff) START WITH boss = 3 ' +
       'CONNECT BY PRIOR "ID+1" = boss + 1', [], [[6]]],
-    ['SELECT * FROM (SELECT * FROM staff) START WITH id = 3 CONNECT BY PRIOR id = boss', [], 3001],
+    ['SELECT * FROM (SELECT * FROM staff) START WITH id = 3 CONNECT BY PRIOR id = boss', [],
+      [[3, 1, 'a'], [5, 3, 'd']]],
+    ['SELECT v.* FROM (SELECT s.*, 0 z FROM staff s WHERE id > :1) v START WITH id = 3 CONNECT BY PRIOR id = boss',
+      [2], [[3, 1, 'a', 0], [5, 3, 'd', 0]]],
+    ['SELECT * FROM (SELECT * FROM staff s, staff t) START WITH s.id = 3 CONNECT BY PRIOR s.id = s.boss', [], 3001],
+    ['SELECT * FROM (SELECT * FROM nowhere) START WITH id = 3 CONNECT BY PRIOR id = boss', [], 942],
     // * over a hierarchical query: its pseudo-columns among its columns.
     ["SELECT * FROM (SELECT LEVEL, id, PRIOR name, CONNECT_BY_ISLEAF, SYS_CONNECT_BY_PATH(name, '/') " +
       'FROM staff WHERE id <> :1 START WITH boss IS NULL CONNECT BY PRIOR id = boss ORDER SIBLINGS BY name)',
