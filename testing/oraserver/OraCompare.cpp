@@ -230,6 +230,15 @@ static int TimestampCollate(void* Owner, int LA, const void* PA, int LB, const v
   return DateCollate(Owner, LA, PA, LB, PB, true);
 }
 
+// Intervals in the marked form order under memcmp; the precisions a
+// column's value carries are no part of its value.
+static int IntervalCollate(void*, int LA, const void* PA, int LB, const void* PB) {
+  return CompareBytes(WithoutIntervalPrecisions(
+                          std::string_view(static_cast<const char*>(PA), static_cast<size_t>(LA))),
+                      WithoutIntervalPrecisions(
+                          std::string_view(static_cast<const char*>(PB), static_cast<size_t>(LB))));
+}
+
 // ---------------------------------------------------------------------------
 // oracmp(a, b)
 
@@ -319,7 +328,7 @@ static int CompareValues(TOraDatabase& Db, TOperand A, TOperand B) {
     const int C = CompareStoredDates(Date, Stored);
     return DA ? C : -C;
   }
-  return CompareBytes(A.Text, B.Text);
+  return CompareBytes(WithoutIntervalPrecisions(A.Text), WithoutIntervalPrecisions(B.Text));
 }
 
 static void CompareFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
@@ -401,13 +410,21 @@ static int Guarded(void* Owner, int LA, const void* PA, int LB, const void* PB) 
                       std::string_view(static_cast<const char*>(PB), static_cast<size_t>(LB)));
 }
 
+// SQLite's Bloom filter before a join's search (its optimization bit, which
+// sqlite3.h does not name): the filter of this SQLite hashes text by its
+// length, so it drops rows a collation finds equal to values of another
+// length ('ab ' of a CHAR(3) and 'ab   ' of a CHAR(5)).
+constexpr int BloomFilterOptimization = 0x00080000;
+
 void RegisterComparisons(sqlite3* Db, TOraDatabase& Owner) {
+  sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, Db, BloomFilterOptimization);
   sqlite3_create_collation(Db, NumberCollation, SQLITE_UTF8, &Owner, Guarded<NumberCollate>);
   sqlite3_create_collation(Db, DoubleCollation, SQLITE_UTF8, &Owner, Guarded<NumberCollate>);
   sqlite3_create_collation(Db, VarcharCollation, SQLITE_UTF8, &Owner, Guarded<VarcharCollate>);
   sqlite3_create_collation(Db, CharCollation, SQLITE_UTF8, &Owner, Guarded<CharCollate>);
   sqlite3_create_collation(Db, DateCollation, SQLITE_UTF8, &Owner, Guarded<DateOnlyCollate>);
   sqlite3_create_collation(Db, TimestampCollation, SQLITE_UTF8, &Owner, Guarded<TimestampCollate>);
+  sqlite3_create_collation(Db, IntervalCollation, SQLITE_UTF8, &Owner, IntervalCollate);
   // Reads the session's NLS formats: not deterministic.
   sqlite3_create_function(Db, "oracmp", 2, SQLITE_UTF8, &Owner, CompareFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "greatest", -1, SQLITE_UTF8, &Owner, ExtremeFunction<1>, nullptr,

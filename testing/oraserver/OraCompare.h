@@ -23,6 +23,9 @@ constexpr const char* VarcharCollation = "oravarchar";
 constexpr const char* CharCollation = "orachar";
 constexpr const char* DateCollation = "oradate";
 constexpr const char* TimestampCollation = "oratimestamp";
+// Intervals compare without the precisions their column's values carry
+// (see MarkedDayInterval).
+constexpr const char* IntervalCollation = "orainterval";
 
 // Registers the collations, oracmp(a, b) (NULL when either is NULL, else
 // -1, 0 or 1 by Oracle's rules for the values' kinds), and GREATEST and

@@ -970,14 +970,18 @@ static bool MonthIntervalArg(sqlite3_value* V, int64_t& Months) {
   return IntervalArgText(V, Text) && ParseMonthInterval(Text, Months);
 }
 
-// A day interval's seconds keep at most 9 digits of fraction.
-static void ResultDayInterval(sqlite3_context* Ctx, const TDecimal& Seconds) {
-  const std::string Text = MarkedDayInterval(RoundDecimal(Seconds, 9));
+// A day interval's seconds keep at most 9 digits of fraction; a column's
+// value its precisions.
+static void ResultDayInterval(sqlite3_context* Ctx, const TDecimal& Seconds,
+                              int Leading = DefaultIntervalLeading,
+                              int Fraction = DefaultIntervalFraction) {
+  const std::string Text = MarkedDayInterval(RoundDecimal(Seconds, 9), Leading, Fraction);
   sqlite3_result_text(Ctx, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
 }
 
-static void ResultMonthInterval(sqlite3_context* Ctx, int64_t Months) {
-  const std::string Text = MarkedMonthInterval(Months);
+static void ResultMonthInterval(sqlite3_context* Ctx, int64_t Months,
+                                int Leading = DefaultIntervalLeading) {
+  const std::string Text = MarkedMonthInterval(Months, Leading);
   sqlite3_result_text(Ctx, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
 }
 
@@ -1133,34 +1137,13 @@ static bool NegateInterval(sqlite3_context* Ctx, sqlite3_value* V) {
   return true;
 }
 
-// An interval as text (TO_CHAR, concatenation): as Oracle writes one of the
-// default precisions, DAY(2) TO SECOND(6) and YEAR(2) TO MONTH, wider where
-// the days or years need it: "+01 02:03:04.500000", "+02-03".
+// An interval as text (TO_CHAR, concatenation): as Oracle writes it with
+// its precisions, the defaults DAY(2) TO SECOND(6) and YEAR(2) TO MONTH
+// unless its column's go with it, wider where the days or years need it:
+// "+01 02:03:04.500000", "+02-03".
 static bool IntervalText(sqlite3_value* V, std::string& Text) {
-  TDecimal Seconds;
-  int64_t Months = 0;
-  char Buf[64];
-  if (DayIntervalArg(V, Seconds)) {
-    const bool Negative = Seconds.Negative;
-    Seconds.Negative = false;
-    Seconds = RoundDecimal(Seconds, 6);
-    const TDecimal Whole = RoundDecimal(Seconds, 0, /*Round=*/false);
-    const long long Total = std::strtoll(DecimalText(Whole).c_str(), nullptr, 10);
-    const long long Micros = std::strtoll(
-        DecimalText(MultiplyDecimals(SubtractDecimals(Seconds, Whole), DecimalOfInteger(1000000)))
-            .c_str(),
-        nullptr, 10);
-    snprintf(Buf, sizeof Buf, "%c%02lld %02lld:%02lld:%02lld.%06lld", Negative ? '-' : '+',
-             Total / 86400, Total / 3600 % 24, Total / 60 % 60, Total % 60, Micros);
-  } else if (MonthIntervalArg(V, Months)) {
-    const long long Magnitude = Months < 0 ? -Months : Months;
-    snprintf(Buf, sizeof Buf, "%c%02lld-%02lld", Months < 0 ? '-' : '+', Magnitude / 12,
-             Magnitude % 12);
-  } else {
-    return false;
-  }
-  Text = Buf;
-  return true;
+  std::string_view Stored;
+  return IntervalArgText(V, Stored) && IntervalText(Stored, Text);
 }
 
 // NUMTODSINTERVAL(n, unit) and NUMTOYMINTERVAL(n, unit): n of DAY, HOUR,
@@ -2280,7 +2263,7 @@ static void IntervalColumn(sqlite3_context* Ctx, sqlite3_value* V, bool Day, int
   if (!Day) {
     if ((Months < 0 ? -Months : Months) / 12 >= Most)
       ThrowOra(1873, "the leading precision of the interval is too small");
-    ResultMonthInterval(Ctx, Months);
+    ResultMonthInterval(Ctx, Months, static_cast<int>(std::clamp<int64_t>(Leading, 0, 9)));
     return;
   }
   Seconds = RoundDecimal(Seconds, static_cast<int>(std::clamp<int64_t>(Fraction, 0, 9)));
@@ -2288,7 +2271,8 @@ static void IntervalColumn(sqlite3_context* Ctx, sqlite3_value* V, bool Day, int
   Magnitude.Negative = false;
   if (CompareDecimals(Magnitude, DecimalOfInteger(Most * 86400)) >= 0)
     ThrowOra(1873, "the leading precision of the interval is too small");
-  ResultDayInterval(Ctx, Seconds);
+  ResultDayInterval(Ctx, Seconds, static_cast<int>(std::clamp<int64_t>(Leading, 0, 9)),
+                    static_cast<int>(std::clamp<int64_t>(Fraction, 0, 9)));
 }
 
 // oracolumn(value, kind, precision or length, scale): the value a column of
@@ -2407,7 +2391,10 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     }
     default: {
       // Text as it is; empty text is NULL, an empty CLOB stays one.
-      if (Type == SQLITE_TEXT && !Number && (Kind == 'S' || Kind == 'L')) {
+      // An interval as Oracle writes it.
+      std::string Interval;
+      const bool IsInterval = IntervalText(V, Interval);
+      if (Type == SQLITE_TEXT && !Number && !IsInterval && (Kind == 'S' || Kind == 'L')) {
         if (Kind == 'S' && sqlite3_value_bytes(V) == 0)
           sqlite3_result_null(Ctx);
         else
@@ -2417,7 +2404,9 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
       if (Kind == 'L' && Bytes) // RAW converts to text, not to a CLOB
         ThrowOra(932, "inconsistent datatypes: expected CLOB got BINARY");
       std::string Text;
-      if (Kind == 's' || Kind == 'c')
+      if (IsInterval)
+        Text = std::move(Interval);
+      else if (Kind == 's' || Kind == 'c')
         Text = ImplicitText(V, *Db);
       else if (Bytes)
         Text = HexUpper(std::string(ValueBlob(V)));

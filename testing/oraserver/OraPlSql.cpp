@@ -12,6 +12,7 @@
 #include "testing/oraserver/OraDescribeProcedure.h"
 #include "testing/oraserver/OraSignals.h"
 #include "testing/oraserver/OraSqlTranslate.h"
+#include "testing/oraserver/OraWireValues.h"
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <algorithm>
@@ -574,9 +575,11 @@ private:
     }
     if (Kind != 'S' && Kind != 'C')
       return Value;
-    // Text: a number as Oracle writes it; its length in bytes, or in
-    // characters for national text and (n CHAR).
+    // Text: a number or an interval as Oracle writes it; its length in
+    // bytes, or in characters for national text and (n CHAR).
     std::string Text = Number ? Value.AsText() : Value.Bytes;
+    if (!Number)
+      IntervalText(Value.Bytes, Text);
     const bool Chars = V.Declared.find(" CHAR)") != std::string::npos || Base[0] == 'N';
     long N = static_cast<long>(Text.size());
     if (Chars) {

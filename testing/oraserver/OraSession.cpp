@@ -1398,11 +1398,24 @@ static TDescribeColumn DescribeValues(const TResultSet& R, size_t Col, bool MayB
 // UNION ALL SELECT 'bcd' ...") is as wide as its longest value, which
 // the others are padded to.
 static void WidenToValues(const TResultSet& R, size_t Col, TDescribeColumn& D) {
+  // National text counts characters; a CHAR(n CHAR) of a CAST is as wide as
+  // declared.
+  const bool National = D.CsForm == 2;
+  if (D.CharUsed && !National)
+    return;
   size_t Longest = D.MaxChars;
-  for (const auto& Row : R.Rows)
-    if (!Row[Col].IsNull())
-      Longest = std::max(Longest, Row[Col].AsText().size());
-  if (Longest == D.MaxChars || D.CharUsed)
+  for (const auto& Row : R.Rows) {
+    if (Row[Col].IsNull())
+      continue;
+    const std::string Text = Row[Col].AsText();
+    size_t Length = Text.size();
+    if (National)
+      Length = static_cast<size_t>(std::count_if(Text.begin(), Text.end(), [](char C) {
+        return (static_cast<uint8_t>(C) & 0xC0) != 0x80;
+      }));
+    Longest = std::max(Longest, Length);
+  }
+  if (Longest == D.MaxChars)
     return;
   D.MaxChars = static_cast<uint32_t>(std::min<size_t>(Longest, 32767));
   D.BufferSize =
@@ -1623,8 +1636,10 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
 void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
   if (C.Kind == skQuery)
     C.CursorItems = TakeCursorItems(Sql);
+  // A query's translation looks columns up only where its text cannot tell
+  // their tables (a hierarchical query over a join).
   const TColumnLookup Columns =
-      C.Kind == skDml ? FServer.Database().ColumnLookup() : TColumnLookup();
+      C.Kind == skDml || C.Kind == skQuery ? FServer.Database().ColumnLookup() : TColumnLookup();
   C.Generation = C.Kind == skQuery || C.Kind == skDml ? FServer.Database().SchemaGeneration() : 0;
   C.Translated = C.Kind == skQuery || C.Kind == skDml
                      ? FTranslations.Translate(Sql, Columns, UpperName(FUser),
@@ -1857,7 +1872,12 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
         DescribeDeclared("VARCHAR2(18)", Col.Desc);
       } else if (!DescribeDeclared(RC.DeclType, Col.Desc) &&
                  !DescribeIntervals(C.Result, I, Col.Desc)) {
-        if (!DescribeDeclared(ExpressionType(Items, I), Col.Desc))
+        // A national literal's N is gone from SQLite's form: the item as
+        // written tells it.
+        std::string Type = I < Written.size() ? NationalLiteralType(Written[I]) : std::string();
+        if (Type.empty())
+          Type = ExpressionType(Items, I);
+        if (!DescribeDeclared(Type, Col.Desc))
           Col.Desc =
               DescribeValues(C.Result, I, !IsTextExpression(Items, I), ExpressionWidth(Items, I));
         else if (Col.Desc.Type == otChar)
@@ -2124,6 +2144,8 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
         // returned column's by its type.
         const std::string Text = FormatDateTime(V.Bytes, Db().Nls(NlsDateFormatName(V.Bytes)));
         Bytes = M.CsForm == 2 ? Utf8ToUtf16BE(Text) : Text;
+      } else if (std::string Text; V.Kind == TSqlValue::vkText && IntervalText(V.Bytes, Text)) {
+        Bytes = M.CsForm == 2 ? Utf8ToUtf16BE(Text) : Text; // as Oracle writes an interval
       } else {
         Bytes = M.CsForm == 2 ? Utf8ToUtf16BE(V.AsText()) : V.AsText();
       }

@@ -1137,8 +1137,22 @@ static void TypeColumn(std::vector<TToken>& Tokens, size_t Column, const std::st
     }
     Last = P;
   }
+  // INTERVAL DAY [(p)] TO SECOND [(s)], INTERVAL YEAR [(p)] TO MONTH and
   // TIMESTAMP [(p)] WITH [LOCAL] TIME ZONE: what is added goes after the
   // whole type.
+  if (Type == "INTERVAL") {
+    size_t Unit = NextSolid(Tokens, Last + 1);
+    while (Unit < Tokens.size() && !IsWord(Tokens, Unit, "SECOND") &&
+           !IsWord(Tokens, Unit, "MONTH") && !IsPunct(Tokens, Unit, ",") &&
+           !IsPunct(Tokens, Unit, ")"))
+      Unit = IsPunct(Tokens, Unit, "(") ? NextSolid(Tokens, CloseOf(Tokens, Unit) + 1)
+                                        : NextSolid(Tokens, Unit + 1);
+    if (IsWord(Tokens, Unit, "SECOND") || IsWord(Tokens, Unit, "MONTH")) {
+      Last = Unit;
+      if (IsPunct(Tokens, NextSolid(Tokens, Unit + 1), "("))
+        Last = CloseOf(Tokens, NextSolid(Tokens, Unit + 1));
+    }
+  }
   if (Type == "TIMESTAMP") {
     size_t Zone = NextSolid(Tokens, Last + 1);
     if (IsWord(Tokens, Zone, "WITH")) {
@@ -1192,6 +1206,8 @@ static void TypeColumn(std::vector<TToken>& Tokens, size_t Column, const std::st
   } else if (Type == "DATE" || Type == "TIMESTAMP") {
     Check = "oracheck(" + Name + ", 'D', 0, 0, " + Label + ")";
     Collation = Type == "DATE" ? DateCollation : TimestampCollation;
+  } else if (Type == "INTERVAL" && Last != TypeAt) {
+    Collation = IntervalCollation;
   }
   std::string Added;
   if (!Check.empty())
@@ -3698,6 +3714,246 @@ static bool TranslateView(std::string_view Sql, const TColumnLookup& Columns,
   return true;
 }
 
+// The first token of a select list's first item, past DISTINCT, UNIQUE or
+// ALL (Select: the SELECT).
+static size_t FirstSelectItem(const std::vector<TToken>& Tokens, size_t Select) {
+  const size_t N = NextSolid(Tokens, Select + 1);
+  return IsWord(Tokens, N, "DISTINCT") || IsWord(Tokens, N, "UNIQUE") || IsWord(Tokens, N, "ALL")
+             ? N + 1
+             : Select + 1;
+}
+
+// The columns of the subquery in parentheses [Open, Close], as a reference
+// to each reads it (a name as written), when its select list tells them:
+// one query (no set operator), a star only over one table Lookup knows.
+// An item named by its text (an expression without an alias) gets that
+// name as an alias (Aliases: the token it follows, the alias). Empty when
+// the list does not tell.
+static std::vector<std::string>
+SubqueryColumns(const std::vector<TToken>& Tokens, size_t Open, size_t Close,
+                const TColumnLookup& Lookup, std::vector<std::pair<size_t, std::string>>& Aliases) {
+  const size_t Select = NextSolid(Tokens, Open + 1);
+  if (!IsWord(Tokens, Select, "SELECT") || QueryEnd(Tokens, Select) != Close)
+    return {};
+  size_t From = Close;
+  int Depth = 0;
+  for (size_t K = Select + 1; K < Close && From == Close; ++K) {
+    if (IsPunct(Tokens, K, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, K, ")"))
+      --Depth;
+    else if (Depth == 0 && IsWord(Tokens, K, "FROM"))
+      From = K;
+  }
+  // A star's columns: those of the one table the FROM names (name [alias]).
+  bool TableOnly = false;
+  auto TableColumns = [&]() -> std::vector<TTableColumn> {
+    const size_t Name = NextSolid(Tokens, From + 1);
+    size_t End = NextSolid(Tokens, Name + 1);
+    if (Tokens[End].Kind == tkWord && !IsKeyword(Tokens[End].Upper))
+      End = NextSolid(Tokens, End + 1); // the alias
+    TableOnly = Name < Close && (Tokens[Name].Kind == tkWord || Tokens[Name].Kind == tkName) &&
+                (End >= Close || IsWord(Tokens, End, "WHERE") || IsWord(Tokens, End, "GROUP") ||
+                 IsWord(Tokens, End, "ORDER"));
+    if (!Lookup || !TableOnly)
+      return {};
+    const TToken& T = Tokens[Name];
+    return Lookup(ToUpper(T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Text));
+  };
+  std::vector<std::string> Names;
+  for (auto [A, B] : CommaItems(Tokens, FirstSelectItem(Tokens, Select), From)) {
+    if (A < B && IsPunct(Tokens, PrevSolid(Tokens, B), "*")) {
+      const std::vector<TTableColumn> Columns = TableColumns();
+      if (Columns.empty() && Lookup && TableOnly)
+        return {"*"}; // no such table: SQLite says so (ORA-00942) first
+      if (Columns.empty())
+        return {};
+      for (const TTableColumn& C : Columns)
+        Names.push_back(SqlName(C.Name));
+      continue;
+    }
+    if (A >= B)
+      return {};
+    std::string Item;
+    for (size_t K = A; K < B; ++K)
+      Item += Tokens[K].Text;
+    const TToken& Last = Tokens[PrevSolid(Tokens, B)];
+    std::string Name = ExpressionColumnName(Item);
+    if (Name.empty() && (Last.Kind == tkWord || Last.Kind == tkName)) {
+      Names.push_back(Last.Text); // an alias or a column's name
+      continue;
+    }
+    if (Name.empty())
+      Name = ToUpper(Last.Text); // a lone literal
+    Names.push_back(SqlName(Name));
+    Aliases.push_back({PrevSolid(Tokens, B), " AS " + Names.back()});
+  }
+  return Names;
+}
+
+// The tables of a FROM clause that joins several (commas, [INNER | LEFT
+// [OUTER] | RIGHT ... | CROSS] JOIN ... ON ...), and its WHERE's conditions
+// (joined by AND) parted as Oracle parts them for a hierarchical query: a
+// condition of columns of two tables or more joins them before CONNECT BY
+// builds the tree, any other filters the tree's rows.
+struct THierarchyJoin {
+  struct TTable {
+    std::string Text;      // the table as written, alias included
+    std::string Qualifier; // what its columns are qualified by
+  };
+  std::vector<TTable> Tables;
+  std::vector<std::pair<size_t, size_t>> Joins, Filters;
+};
+// False for a FROM of one table or subquery. ORA-03001 for a join of a
+// subquery, NATURAL or USING (whose columns merge), and for a condition
+// whose tables cannot be told (a column not found in the tables Columns
+// knows, or none known).
+static bool HierarchyJoin(const std::vector<TToken>& Tokens, size_t From, size_t FromEnd,
+                          size_t Where, size_t WhereEnd, const TColumnLookup& Columns,
+                          THierarchyJoin& J) {
+  const size_t None = Tokens.size();
+  static const char* const JoinWords[] = {"JOIN",    "INNER", "LEFT",  "RIGHT",   "FULL",
+                                          "OUTER",   "CROSS", "ON",    "WHERE",   "START",
+                                          "CONNECT", "GROUP", "ORDER", "NATURAL", "USING"};
+  auto IsJoinWord = [&](size_t K) {
+    return std::any_of(std::begin(JoinWords), std::end(JoinWords),
+                       [&](const char* W) { return IsWord(Tokens, K, W); });
+  };
+  auto IsName = [&](size_t K) {
+    return K < Tokens.size() && (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName) &&
+           !IsKeyword(Tokens[K].Upper) && !IsJoinWord(K);
+  };
+  auto Refuse = [](const std::string& What) {
+    ThrowOra(3001, "unimplemented feature: CONNECT BY over a join " + What);
+  };
+  bool Join = false;
+  int Depth = 0;
+  for (size_t K = From + 1; K < FromEnd; ++K) {
+    Depth += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+    Join = Join || (Depth == 0 && (IsPunct(Tokens, K, ",") || IsWord(Tokens, K, "JOIN")));
+  }
+  if (!Join)
+    return false;
+  // The tables, each after FROM, a comma or JOIN: name[.name] [AS] [alias].
+  std::vector<std::string> Keys; // the tables as the column look-up names them
+  for (size_t K = NextSolid(Tokens, From + 1); K < FromEnd;) {
+    if (IsWord(Tokens, K, "NATURAL") || IsWord(Tokens, K, "USING"))
+      Refuse("of NATURAL or USING");
+    if (IsPunct(Tokens, K, "("))
+      Refuse("of a subquery");
+    if (!IsName(K))
+      ThrowOra(903, "invalid table name");
+    size_t NameAt = K, Last = K;
+    if (IsPunct(Tokens, NextSolid(Tokens, K + 1), ".") &&
+        IsName(NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1)))
+      Last = NameAt = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+    size_t N = NextSolid(Tokens, Last + 1);
+    if (IsWord(Tokens, N, "AS"))
+      N = NextSolid(Tokens, N + 1);
+    const size_t AliasAt = IsName(N) ? N : None;
+    if (AliasAt != None)
+      Last = AliasAt;
+    THierarchyJoin::TTable T;
+    for (size_t P = K; P <= Last; ++P)
+      T.Text += Tokens[P].Text;
+    T.Qualifier = Tokens[AliasAt != None ? AliasAt : NameAt].Text;
+    J.Tables.push_back(T);
+    const TToken& Name = Tokens[NameAt];
+    Keys.push_back(
+        ToUpper(Name.Kind == tkName ? Name.Text.substr(1, Name.Text.size() - 2) : Name.Text));
+    // On to the next table: past ON's condition and the join's words.
+    int D = 0;
+    for (K = Last + 1; K < FromEnd; ++K) {
+      D += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+      if (D == 0 && (IsPunct(Tokens, K, ",") || IsWord(Tokens, K, "JOIN") ||
+                     IsWord(Tokens, K, "NATURAL") || IsWord(Tokens, K, "USING")))
+        break;
+    }
+    if (K < FromEnd && !IsWord(Tokens, K, "NATURAL") && !IsWord(Tokens, K, "USING"))
+      K = NextSolid(Tokens, K + 1);
+  }
+  if (Where == None)
+    return true;
+  // The table a qualifier names; None for another.
+  auto TableOf = [&](const TToken& T) {
+    for (size_t I = 0; I < J.Tables.size(); ++I)
+      if (T.Kind == tkName ? T.Text == J.Tables[I].Qualifier
+                           : T.Upper == ToUpper(J.Tables[I].Qualifier))
+        return I;
+    return None;
+  };
+  std::vector<std::vector<TTableColumn>> Known;
+  if (Columns)
+    for (const std::string& Key : Keys)
+      Known.push_back(Columns(Key));
+  // The conditions, parted at the ANDs of depth 0 (not BETWEEN's).
+  std::vector<std::pair<size_t, size_t>> Conditions;
+  {
+    size_t Start = Where + 1;
+    int D = 0;
+    bool Between = false;
+    for (size_t K = Where + 1; K <= WhereEnd; ++K) {
+      if (K < WhereEnd) {
+        D += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+        if (D != 0 || !IsWord(Tokens, K, "AND")) {
+          Between = Between || (D == 0 && IsWord(Tokens, K, "BETWEEN"));
+          continue;
+        }
+        if (Between) {
+          Between = false;
+          continue;
+        }
+      }
+      size_t A = Start, B = K;
+      Trim(Tokens, A, B);
+      Conditions.push_back({A, B});
+      Start = K + 1;
+    }
+  }
+  for (auto [A, B] : Conditions) {
+    std::set<size_t> Tables;
+    bool Unknown = false, Hierarchy = false;
+    for (size_t K = A; K < B; ++K) {
+      if (IsPunct(Tokens, K, "(") && IsWord(Tokens, NextSolid(Tokens, K + 1), "SELECT")) {
+        K = CloseOf(Tokens, K); // a subquery's names are its own
+        continue;
+      }
+      for (const char* W : {"LEVEL", "PRIOR", "CONNECT_BY_ISLEAF", "CONNECT_BY_ISCYCLE",
+                            "CONNECT_BY_ROOT", "SYS_CONNECT_BY_PATH", "ROWNUM"})
+        Hierarchy = Hierarchy || IsWord(Tokens, K, W);
+      if ((Tokens[K].Kind != tkWord && Tokens[K].Kind != tkName) ||
+          IsPunct(Tokens, PrevSolid(Tokens, K), "."))
+        continue;
+      const size_t Next = NextSolid(Tokens, K + 1);
+      if (IsPunct(Tokens, Next, ".")) {
+        if (const size_t T = TableOf(Tokens[K]); T != None)
+          Tables.insert(T);
+        continue;
+      }
+      if (IsPunct(Tokens, Next, "(") || (Tokens[K].Kind == tkWord && IsKeyword(Tokens[K].Upper)))
+        continue;
+      if (Known.empty()) {
+        Unknown = Unknown || !(Tokens[K].Kind == tkWord &&
+                               (Tokens[K].Upper == "NULL" || Tokens[K].Upper == "LEVEL" ||
+                                Tokens[K].Upper == "ROWNUM"));
+        continue;
+      }
+      const std::string Key =
+          ToUpper(Tokens[K].Kind == tkName ? Tokens[K].Text.substr(1, Tokens[K].Text.size() - 2)
+                                           : Tokens[K].Text);
+      for (size_t T = 0; T < Known.size(); ++T)
+        if (FindColumn(Known[T], Key))
+          Tables.insert(T);
+    }
+    if (Tables.size() < 2 && Unknown)
+      Refuse("whose WHERE names a column of no table it knows");
+    if (Tables.size() >= 2 && Hierarchy)
+      Refuse("whose WHERE joins its tables with LEVEL, PRIOR or ROWNUM");
+    (Tables.size() >= 2 ? J.Joins : J.Filters).push_back({A, B});
+  }
+  return true;
+}
+
 // A hierarchical query: SELECT items FROM t [a] [WHERE w] [START WITH s]
 // CONNECT BY [NOCYCLE] c [GROUP BY ...] [ORDER [SIBLINGS] BY ...]. Its rows
 // are those of the hierarchy in depth-first order, the roots those s picks
@@ -3725,7 +3981,8 @@ static bool TranslateView(std::string_view Sql, const TColumnLookup& Columns,
 // without PRIOR in c (CONNECT BY LEVEL <= n) there is no loop to find.
 // Binds keep their places by number (Numbers); those the rewrite copies
 // twice go as text. ORA-03001 for the forms it does not take.
-static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int& CopiedBinds) {
+static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int& CopiedBinds,
+                         const TColumnLookup& Lookup) {
   size_t Connect = Tokens.size();
   for (size_t I = 0; I < Tokens.size(); ++I)
     if (IsWord(Tokens, I, "CONNECT") && IsWord(Tokens, NextSolid(Tokens, I + 1), "BY")) {
@@ -3768,7 +4025,12 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         E = C;
     return E;
   };
-  // One table and its alias, or a subquery (Subquery: its closing
+  // A join: its rows numbered once (materialized) with the row id of each
+  // table's row in them, read as oraserver_src joined with the tables.
+  THierarchyJoin Joined;
+  const bool IsJoin = HierarchyJoin(Tokens, Q.From, FromEnd, Q.Where,
+                                    Q.Where != None ? ClauseEnd(Q.Where) : None, Lookup, Joined);
+  // Else one table and its alias, or a subquery (Subquery: its closing
   // parenthesis) and its alias.
   std::vector<size_t> Solid;
   for (size_t K = Q.From + 1; K < FromEnd; ++K)
@@ -3789,19 +4051,29 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   };
   const size_t NameAt = Solid.empty() ? None : Solid[Dotted ? 2 : 0];
   const size_t AliasAt = Rest < Solid.size() ? Solid[Rest] : None;
-  if ((Subquery == None ? !IsName(NameAt) : Subquery >= FromEnd) || Solid.size() > Rest + 1 ||
-      (AliasAt != None && !IsName(AliasAt)))
+  if (!IsJoin && ((Subquery == None ? !IsName(NameAt) : Subquery >= FromEnd) ||
+                  Solid.size() > Rest + 1 || (AliasAt != None && !IsName(AliasAt))))
     ThrowOra(3001, "unimplemented feature: CONNECT BY over rows of several tables");
   // A subquery's rows are numbered once (materialized), the number standing
   // for a table's row id; they are read as oraserver_src [alias].
   const std::string Source = "oraserver_src";
-  std::string Table;
-  if (Subquery != None)
+  // A join's tables joined to oraserver_src (in parentheses where the
+  // whole stands for one table; SQLite names the columns of such a
+  // nested join apart, name and name:1, and a result column after them).
+  std::string Table, JoinedTables;
+  if (IsJoin) {
+    for (size_t T = 0; T < Joined.Tables.size(); ++T)
+      JoinedTables += " LEFT JOIN " + Joined.Tables[T].Text + " ON " + Joined.Tables[T].Qualifier +
+                      "._rowid_ = " + Source + ".oraserver_r" + std::to_string(T + 1);
+    Table = "(" + Source + JoinedTables + ")";
+  } else if (Subquery != None) {
     Table = Source + (AliasAt != None ? " " + Tokens[AliasAt].Text : std::string());
-  else
+  } else {
     for (size_t K = Solid.front(); K <= Solid.back(); ++K)
       Table += Tokens[K].Text;
-  const std::string Row = Subquery != None
+  }
+  const std::string Row = IsJoin ? Source + ".oraserver_rn"
+                          : Subquery != None
                               ? (AliasAt != None ? Tokens[AliasAt].Text : Source) + ".oraserver_rn"
                               : Tokens[AliasAt != None ? AliasAt : NameAt].Text + "._rowid_";
   const std::string H = "oraserver_h.";
@@ -3883,20 +4155,76 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
       }
     }
   };
+  // A subquery's columns, which * and alias.* stand for: its own, without
+  // the number its rows are given (SubqueryAliases: the names its items
+  // named by their text get).
+  std::vector<std::pair<size_t, std::string>> SubqueryAliases;
+  const std::vector<std::string> SubqueryNames =
+      Subquery != None ? SubqueryColumns(Tokens, Solid.front(), Subquery, Lookup, SubqueryAliases)
+                       : std::vector<std::string>();
+  const std::string Qualifier = IsJoin ? std::string()
+                                : Subquery != None && AliasAt == None
+                                    ? Source
+                                    : Tokens[AliasAt != None ? AliasAt : NameAt].Text;
   // The select list first (its calls make columns of the recursion), kept
-  // aside.
+  // aside. An item the recursion's columns replace in is named as Oracle
+  // names it: SQLite would name it by what replaced it, and a query over
+  // this one sees that name.
   std::vector<TToken> Head;
   std::vector<int> HeadOf;
   {
-    const size_t First = NextSolid(Tokens, Q.Select + 1);
-    const bool Star = IsPunct(Tokens, First, "*");
-    if (Star && Subquery != None)
-      ThrowOra(3001, "unimplemented feature: * of a hierarchical query over a subquery");
-    CopyReplacing(Q.Select, Star ? First : Q.From, false, H + "oraserver_level");
-    if (Star) {
-      Emit(Tokens[AliasAt != None ? AliasAt : NameAt].Text + ".*");
-      CopyReplacing(First + 1, Q.From, false, H + "oraserver_level");
+    const size_t Begin = FirstSelectItem(Tokens, Q.Select);
+    Copy(Q.Select, Begin, false);
+    size_t Done = Begin;
+    for (auto [A, B] : CommaItems(Tokens, Begin, Q.From)) {
+      Copy(Done, A, false);
+      Done = B;
+      // * or the qualifier's .*
+      const size_t Last = PrevSolid(Tokens, B);
+      const bool OwnStar = IsPunct(Tokens, Last, "*") &&
+                           (Last == A || (IsPunct(Tokens, PrevSolid(Tokens, Last), ".") &&
+                                          PrevSolid(Tokens, PrevSolid(Tokens, Last)) == A &&
+                                          Tokens[A].Upper == ToUpper(Qualifier)));
+      if (OwnStar && Subquery != None) {
+        if (SubqueryNames.empty())
+          ThrowOra(3001, "unimplemented feature: * of a hierarchical query over a subquery "
+                         "whose select list does not name its columns");
+        for (size_t C = 0; C < SubqueryNames.size(); ++C)
+          Emit((C ? ", " : "") + Qualifier + "." + SubqueryNames[C]);
+        continue;
+      }
+      if (OwnStar && IsJoin) {
+        for (size_t T = 0; T < Joined.Tables.size(); ++T)
+          Emit((T ? ", " : "") + Joined.Tables[T].Qualifier + ".*");
+        continue;
+      }
+      if (OwnStar) {
+        Emit(Qualifier + ".*");
+        continue;
+      }
+      CopyReplacing(A, B, false, H + "oraserver_level");
+      bool Replaced = false;
+      std::string Item;
+      for (size_t K = A; K < B; ++K) {
+        Item += Tokens[K].Text;
+        for (const char* Word : {"LEVEL", "PRIOR", "CONNECT_BY_ROOT", "SYS_CONNECT_BY_PATH",
+                                 "CONNECT_BY_ISLEAF", "CONNECT_BY_ISCYCLE"})
+          Replaced = Replaced || IsWord(Tokens, K, Word);
+      }
+      std::string Name = ExpressionColumnName(Item);
+      // LEVEL or CONNECT_BY_ISLEAF alone; PRIOR e and CONNECT_BY_ROOT e,
+      // whose e is no alias.
+      if (A + 1 == B)
+        Name = Tokens[A].Upper;
+      else if ((IsWord(Tokens, A, "PRIOR") || IsWord(Tokens, A, "CONNECT_BY_ROOT")) &&
+               PrimaryEnd(Tokens, NextSolid(Tokens, A + 1)) == B)
+        for (size_t K = (Name.clear(), A); K < B; ++K)
+          if (Tokens[K].Kind != tkBlank)
+            Name += Tokens[K].Kind == tkName ? Tokens[K].Text : ToUpper(Tokens[K].Text);
+      if (Replaced && !Name.empty())
+        Emit(" AS " + SqlName(Name));
     }
+    Copy(Done, Q.From, false);
     Head.assign(Out.begin() + static_cast<std::ptrdiff_t>(Q.Select), Out.end());
     HeadOf.assign(Of.begin() + static_cast<std::ptrdiff_t>(Q.Select), Of.end());
     Out.resize(Q.Select);
@@ -4014,10 +4342,29 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
     }
   };
   Emit(" WITH RECURSIVE ");
+  if (IsJoin) {
+    Emit(Source + " AS MATERIALIZED (SELECT ");
+    for (size_t T = 0; T < Joined.Tables.size(); ++T)
+      Emit(Joined.Tables[T].Qualifier + "._rowid_ AS oraserver_r" + std::to_string(T + 1) + ", ");
+    Emit("ROW_NUMBER() OVER () AS oraserver_rn FROM ");
+    Copy(Q.From + 1, FromEnd, false);
+    for (size_t P = 0; P < Joined.Joins.size(); ++P) {
+      Emit(P == 0 ? " WHERE (" : " AND (");
+      Copy(Joined.Joins[P].first, Joined.Joins[P].second, false);
+      Emit(")");
+    }
+    Emit("), ");
+  }
   if (Subquery != None) {
     Emit(Source + " AS MATERIALIZED (SELECT oraserver_q.*, ROW_NUMBER() OVER () AS oraserver_rn "
                   "FROM ");
-    Copy(Solid.front(), Subquery + 1, false);
+    size_t Done = Solid.front();
+    for (const auto& [After, Alias] : SubqueryAliases) {
+      Copy(Done, After + 1, false);
+      Emit(Alias);
+      Done = After + 1;
+    }
+    Copy(Done, Subquery + 1, false);
     Emit(" oraserver_q), ");
   }
   Emit("oraserver_h AS (SELECT");
@@ -4049,9 +4396,15 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   // the join, which may read them in another.
   Emit(" FROM (SELECT oraserver_h.*, ROW_NUMBER() OVER () AS oraserver_seq FROM oraserver_h) "
        "oraserver_h CROSS JOIN " +
-       Table + " ON " + Row + " = " + H + "oraserver_rid ");
-  if (Q.Where != None)
+       (IsJoin ? Source : Table) + " ON " + Row + " = " + H + "oraserver_rid " + JoinedTables +
+       " ");
+  if (Q.Where != None && !IsJoin)
     CopyReplacing(Q.Where, ClauseEnd(Q.Where), false, H + "oraserver_level");
+  for (size_t P = 0; P < Joined.Filters.size(); ++P) {
+    Emit(P == 0 ? " WHERE (" : " AND (");
+    CopyReplacing(Joined.Filters[P].first, Joined.Filters[P].second, false, H + "oraserver_level");
+    Emit(")");
+  }
   // GROUP BY, HAVING and ORDER BY (not SIBLINGS) as written; the rest of
   // the statement.
   if (Group != None)
@@ -4168,7 +4521,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
   bool ReadsDual = false;
   if (Query || Dml) {
     int Moved = 0;
-    Hierarchical(Tokens, Numbers, Moved);
+    Hierarchical(Tokens, Numbers, Moved, Columns);
     RowLimits(Tokens, Appends, Moved, Numbers, ReadsDual);
     if (IsWord(Tokens, First, "UPDATE"))
       UpdateRowNumbers(Tokens);
@@ -4576,6 +4929,10 @@ std::string ExpressionColumnName(const std::string& Item) {
   for (size_t I = 0; I < Tokens.size(); ++I)
     if (Tokens[I].Kind != tkBlank)
       Solid.push_back(I);
+  // A national literal keeps its N ("N'ABC'"), which SQLite's name drops.
+  if (Solid.size() == 1 && Tokens[Solid[0]].Kind == tkString &&
+      (Tokens[Solid[0]].Text[0] == 'N' || Tokens[Solid[0]].Text[0] == 'n'))
+    return ToUpper(Tokens[Solid[0]].Text);
   if (Solid.size() < 2)
     return {}; // a column, a literal or pseudo-column of one token: as SQLite names it
   const TToken& Last = Tokens[Solid.back()];
@@ -4853,6 +5210,29 @@ static std::string TextLiteralType(const TToken& T) {
     if (T.Text[I] == '\'')
       ++I;
   return "CHAR(" + std::to_string(Length) + ")";
+}
+
+std::string NationalLiteralType(const std::string& Item) {
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(Item);
+  } catch (const EOraReply&) {
+    return {};
+  }
+  const size_t First = NextSolid(Tokens, 0);
+  if (First >= Tokens.size() || Tokens[First].Kind != tkString || !OnlyAlias(Tokens, First + 1))
+    return {};
+  const std::string& Text = Tokens[First].Text;
+  const std::string Inner = StandardString(Text);
+  if ((Text[0] != 'N' && Text[0] != 'n') || Inner.size() < 3)
+    return {};       // N'' is NULL, as ''
+  size_t Length = 0; // characters between the quotes, a doubled quote one
+  for (size_t I = 1; I + 1 < Inner.size(); ++I) {
+    Length += (static_cast<uint8_t>(Inner[I]) & 0xC0) != 0x80;
+    if (Inner[I] == '\'')
+      ++I;
+  }
+  return "NCHAR(" + std::to_string(Length) + ")";
 }
 
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) {

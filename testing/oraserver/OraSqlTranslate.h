@@ -202,6 +202,10 @@ std::vector<TCursorItem> TakeCursorItems(std::string& Sql);
 // (TO_DATE, TO_TIMESTAMP, TO_NUMBER), a function of numbers (COUNT, SUM,
 // AVG, LENGTH) or it is a number, also for NULL values; else empty.
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index);
+// The type Oracle gives a select item (as written in the client's
+// statement) that is a national text literal, perhaps with an alias: an
+// NCHAR of its length in characters (N'abc': NCHAR(3)); else empty.
+std::string NationalLiteralType(const std::string& Item);
 // True when select item Index is an expression of text (a literal or a
 // function giving text): its values are never taken for dates.
 bool IsTextExpression(const std::vector<std::string>& Items, size_t Index);

@@ -735,10 +735,30 @@ int64_t MonthIntervalText(std::string_view Text) {
   return (Negative ? -1 : 1) * (Years * 12 + Months);
 }
 
-std::string MarkedDayInterval(const TDecimal& Seconds) {
+// The precisions' digit.
+static char PrecisionDigit(int Digits) {
+  return static_cast<char>('0' + std::clamp(Digits, 0, 9));
+}
+
+std::string MarkedDayInterval(const TDecimal& Seconds, int Leading, int Fraction) {
   std::string Out = MarkedNumber(Seconds);
   Out.insert(Out.begin() + 1, DayIntervalTag);
+  Out += {ValueMark, PrecisionDigit(Leading), PrecisionDigit(Fraction)};
   return Out;
+}
+
+// Where an interval's precisions begin (no marked number holds ValueMark
+// past its first byte); Text.size() when it carries none.
+static size_t PrecisionsAt(std::string_view Text) {
+  if (Text.size() < 3 || Text[0] != ValueMark ||
+      (Text[1] != DayIntervalTag && Text[1] != MonthIntervalTag))
+    return Text.size();
+  const size_t At = Text.find(ValueMark, 2);
+  return At == std::string_view::npos ? Text.size() : At;
+}
+
+std::string_view WithoutIntervalPrecisions(std::string_view Text) {
+  return Text.substr(0, PrecisionsAt(Text));
 }
 
 // The marked number of an interval of Tag, else empty.
@@ -746,7 +766,7 @@ static std::string TaggedNumber(std::string_view Text, char Tag) {
   if (Text.size() < 3 || Text[0] != ValueMark || Text[1] != Tag)
     return {};
   std::string Number(1, ValueMark);
-  Number.append(Text.substr(2));
+  Number.append(Text.substr(2, PrecisionsAt(Text) - 2));
   return Number;
 }
 
@@ -755,9 +775,10 @@ bool ParseDayInterval(std::string_view Text, TDecimal& Seconds) {
   return !Number.empty() && ParseMarkedNumber(Number, Seconds);
 }
 
-std::string MarkedMonthInterval(int64_t Months) {
+std::string MarkedMonthInterval(int64_t Months, int Leading) {
   std::string Out = MarkedInteger(Months);
   Out.insert(Out.begin() + 1, MonthIntervalTag);
+  Out += {ValueMark, PrecisionDigit(Leading)};
   return Out;
 }
 
@@ -773,6 +794,45 @@ bool ParseMonthInterval(std::string_view Text, int64_t& Months) {
 // A whole non-negative decimal of up to 18 digits as an integer.
 static int64_t WholeOf(const TDecimal& D) {
   return std::strtoll(DecimalText(RoundDecimal(D, 0, /*Round=*/false)).c_str(), nullptr, 10);
+}
+
+bool IntervalText(std::string_view Text, std::string& Out) {
+  TDecimal Seconds;
+  int64_t Months = 0;
+  const bool Day = ParseDayInterval(Text, Seconds);
+  if (!Day && !ParseMonthInterval(Text, Months))
+    return false;
+  const size_t At = PrecisionsAt(Text);
+  const int Leading =
+      At + 1 < Text.size() ? std::clamp(Text[At + 1] - '0', 0, 9) : DefaultIntervalLeading;
+  const int Fraction =
+      At + 2 < Text.size() ? std::clamp(Text[At + 2] - '0', 0, 9) : DefaultIntervalFraction;
+  char Buf[64];
+  if (Day) {
+    const bool Negative = Seconds.Negative && !Seconds.IsZero();
+    Seconds.Negative = false;
+    Seconds = RoundDecimal(Seconds, Fraction);
+    const TDecimal Whole = RoundDecimal(Seconds, 0, /*Round=*/false);
+    const long long Total = WholeOf(Whole);
+    int Length =
+        std::snprintf(Buf, sizeof Buf, "%c%0*lld %02lld:%02lld:%02lld", Negative ? '-' : '+',
+                      Leading, Total / 86400, Total / 3600 % 24, Total / 60 % 60, Total % 60);
+    if (Fraction > 0) {
+      int64_t Scale = 1;
+      for (int I = 0; I < Fraction; ++I)
+        Scale *= 10;
+      const long long Part =
+          WholeOf(MultiplyDecimals(SubtractDecimals(Seconds, Whole), DecimalOfInteger(Scale)));
+      Length += std::snprintf(Buf + Length, sizeof Buf - static_cast<size_t>(Length), ".%0*lld",
+                              Fraction, Part);
+    }
+  } else {
+    const long long Magnitude = Months < 0 ? -Months : Months;
+    std::snprintf(Buf, sizeof Buf, "%c%0*lld-%02lld", Months < 0 ? '-' : '+', Leading,
+                  Magnitude / 12, Magnitude % 12);
+  }
+  Out = Buf;
+  return true;
 }
 
 std::string EncodeDaySeconds(const TDecimal& Seconds, int FractionDigits) {

@@ -115,15 +115,32 @@ int64_t MonthIntervalText(std::string_view Text);
 // seconds, exact: ValueMark, DayIntervalTag and the marked number of the
 // seconds without its own ValueMark, so that such values order under memcmp
 // as the intervals do and a result column of them tells its type.
+// The value carries its precisions after the number: ValueMark, the
+// leading precision's digit and (DAY TO SECOND) the fraction's, Oracle's
+// defaults DAY(2) TO SECOND(6) and YEAR(2) but for a column's (or a
+// CAST's) value, so that its text is written with its column's. An
+// interval column's collation (IntervalCollation) compares without them;
+// under memcmp they order only among equal intervals, and equal intervals
+// are as long (SQLite's join filters may tell values apart by length).
 constexpr char DayIntervalTag = 'S';
-std::string MarkedDayInterval(const TDecimal& Seconds);
+constexpr int DefaultIntervalLeading = 2;
+constexpr int DefaultIntervalFraction = 6;
+std::string MarkedDayInterval(const TDecimal& Seconds, int Leading = DefaultIntervalLeading,
+                              int Fraction = DefaultIntervalFraction);
 // True, with the seconds, for text of that form.
 bool ParseDayInterval(std::string_view Text, TDecimal& Seconds);
 // An INTERVAL YEAR TO MONTH likewise: ValueMark, MonthIntervalTag and the
 // marked number of its months.
 constexpr char MonthIntervalTag = 'Y';
-std::string MarkedMonthInterval(int64_t Months);
+std::string MarkedMonthInterval(int64_t Months, int Leading = DefaultIntervalLeading);
 bool ParseMonthInterval(std::string_view Text, int64_t& Months);
+// Text without the precisions an interval carries; other text as it is.
+std::string_view WithoutIntervalPrecisions(std::string_view Text);
+// An interval's text as Oracle writes it (TO_CHAR, conversion to text): its
+// leading field with at least its precision's digits, the seconds with
+// its fraction's ("+001 02:03:04.50", "-02-03"); false for a value that is
+// no interval.
+bool IntervalText(std::string_view Text, std::string& Out);
 // INTERVAL DAY TO SECOND bytes of Seconds, FractionDigits of the seconds'
 // fraction kept (rounded). Throws EOraReply ORA-01873 for more than
 // 999999999 days.

@@ -157,6 +157,20 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
                      "m.v = s.v DELETE WHERE m.v IS NULL");
       },
       u"ORA-03001: unimplemented feature");
+  // A hierarchical query over a join: a WHERE condition naming a column
+  // of no known table can be neither a join nor a filter.
+  const auto Tables = [](const std::string& Table) {
+    return Table == "A" ? std::vector<TTableColumn>{{"x", "NUMBER"}, {"id", "NUMBER"}}
+                        : std::vector<TTableColumn>{{"y", "NUMBER"}, {"aid", "NUMBER"}};
+  };
+  const char* const JoinHierarchy = "SELECT a.x FROM a, b WHERE id = aid AND y > 1 "
+                                    "START WITH a.x = 1 CONNECT BY PRIOR a.id = b.y";
+  EXPECT_NO_THROW(TranslateSql(JoinHierarchy, Tables));
+  ExpectThrowsWithMessage<EOraReply>([&] { TranslateSql(JoinHierarchy); },
+                                     u"ORA-03001: unimplemented feature: CONNECT BY over a join "
+                                     u"whose WHERE names a column of no table it knows");
+  EXPECT_NO_THROW(TranslateSql("SELECT a.x FROM a, b WHERE a.id = b.aid AND b.y > 1 "
+                               "START WITH a.x = 1 CONNECT BY PRIOR a.id = b.y"));
   EXPECT_THROW(TranslateSql("SELECT 'open FROM t"), EOraReply);
   EXPECT_THROW(TranslateSql("SELECT DATE '2024-02-30' FROM t"), EOraReply);
   EXPECT_EQ(AddRowIdColumn("SELECT a, (SELECT 1 FROM u) FROM t"),
@@ -228,7 +242,8 @@ TEST(OraSqlTranslateTest, RewritesOracleFormsSqliteLacks) {
        "SELECT * FROM (SELECT a FROM t) UNION ALL SELECT * FROM (SELECT b FROM u) ORDER BY 1 "
        "NULLS LAST"},
       {"CREATE TABLE i (a INTERVAL YEAR(3) TO MONTH, b INTERVAL DAY TO SECOND(4))",
-       "CREATE TABLE i (a YEARTOMONTH(3), b DAYTOSECOND(2, 4))"},
+       "CREATE TABLE i (a YEARTOMONTH(3) COLLATE orainterval, b DAYTOSECOND(2, 4) COLLATE "
+       "orainterval)"},
       {"SELECT DATE '-0044-03-15', TIMESTAMP '2024-01-31 10:00:00 +02:00' FROM t",
        "SELECT oradate('-0044-03-15 00:00:00'), oratimestamptz('2024-01-31 10:00:00.000000000 "
        "+02:00') FROM t"},
@@ -313,6 +328,12 @@ TEST(OraSqlTranslateTest, EveryPrefixTranslatesOrFailsWithAnOraError) {
       "START WITH e.boss IS NULL CONNECT BY NOCYCLE PRIOR e.id = e.boss AND LEVEL <= :n "
       "ORDER SIBLINGS BY e.name DESC",
       "SELECT LEVEL FROM dual CONNECT BY LEVEL <= 3 GROUP BY LEVEL ORDER BY 1",
+      "SELECT s.id, d.n, LEVEL FROM s.emp s JOIN d ON d.k = s.d LEFT OUTER JOIN t ON t.a = s.a, u "
+      "WHERE u.a = s.a AND s.x BETWEEN :a AND 2 START WITH s.b IS NULL CONNECT BY PRIOR s.id = s.b "
+      "ORDER SIBLINGS BY s.n",
+      "SELECT * FROM (SELECT LEVEL, id + 1, PRIOR n FROM t CONNECT BY LEVEL < 3) v",
+      "SELECT v.*, LEVEL FROM (SELECT a, b + 1, 'x' FROM t) v START WITH a = 1 CONNECT BY PRIOR a "
+      "= b",
       "SELECT k, LISTAGG(DISTINCT v || 'x', :d) WITHIN GROUP (ORDER BY v DESC NULLS LAST, w) "
       "FROM t GROUP BY k",
       "UPDATE t a SET a.v = 1 WHERE a.k > :k AND ROWNUM <= :n RETURNING v INTO :r",
@@ -470,6 +491,20 @@ TEST(OraSqlTranslateTest, GivesTheWidthsAndTypesOfSelectItemsTheirTextTells) {
       Types.push_back(ExpressionType(Items, I));
     EXPECT_EQ(Types, Expected);
   }
+  // A national literal, which SQLite's form no longer tells: an NCHAR of its
+  // characters, named with its N.
+  const std::pair<const char*, const char*> NationalCases[] = {
+      {"N'abc'", "NCHAR(3)"},
+      {"n'it''s' AS q", "NCHAR(4)"},
+      {"N'h\xE2\x82\xACllo' x", "NCHAR(5)"},
+      {"NQ'[a'b]'", "NCHAR(3)"},
+      {"N''", ""},
+      {"'abc'", ""},
+      {"N'a' || 'b'", ""},
+  };
+  for (const auto& [Item, Expected] : NationalCases)
+    EXPECT_EQ(NationalLiteralType(Item), Expected) << Item;
+  EXPECT_EQ(ExpressionColumnName("N'abc'"), "N'ABC'");
 }
 
 TEST(OraScriptTest, MatchesAnswersAndReportsBadLines) {

@@ -215,6 +215,56 @@ TEST(OraWireValuesTest, DecimalArithmetic) {
 // numbers do (what indexes, keys, ORDER BY, MIN and MAX of a NUMBER column
 // rely on), for every sign, around 2^63, past 15 digits and at NUMBER's
 // ends; each reads back as its value and as NUMBER bytes the same.
+// An interval's text as Oracle writes it with its precisions: the leading
+// field at least as wide as its precision, the fraction rounded to its
+// digits (none for 0); equal intervals of other precisions are equal
+// without them and as long.
+TEST(OraWireValuesTest, IntervalsAsTextWithTheirPrecisions) {
+  struct TCase {
+    const char* Seconds; // else Months
+    int64_t Months;
+    int Leading, Fraction;
+    const char* Text;
+  };
+  const TCase Cases[] = {
+      {"93784.567", 0, 3, 2, "+001 02:03:04.57"},
+      {"93784.5", 0, 2, 6, "+01 02:03:04.500000"},
+      {"93784.5", 0, 1, 0, "+1 02:03:05"},
+      {"-93784.5", 0, 9, 9, "-000000001 02:03:04.500000000"},
+      {"8640000", 0, 2, 6, "+100 00:00:00.000000"},
+      {"0", 0, 2, 1, "+00 00:00:00.0"},
+      {nullptr, 27, 2, 0, "+02-03"},
+      {nullptr, 27, 3, 0, "+002-03"},
+      {nullptr, -27, 4, 0, "-0002-03"},
+      {nullptr, 1200, 1, 0, "+100-00"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TDecimal Seconds;
+    ASSERT_TRUE(!C.Seconds || ParseDecimal(C.Seconds, Seconds));
+    const std::string Marked = C.Seconds ? MarkedDayInterval(Seconds, C.Leading, C.Fraction)
+                                         : MarkedMonthInterval(C.Months, C.Leading);
+    std::string Text;
+    ASSERT_TRUE(IntervalText(Marked, Text));
+    EXPECT_EQ(Text, C.Text);
+    const std::string Default =
+        C.Seconds ? MarkedDayInterval(Seconds) : MarkedMonthInterval(C.Months);
+    EXPECT_EQ(WithoutIntervalPrecisions(Marked), WithoutIntervalPrecisions(Default));
+    EXPECT_EQ(Marked.size(), Default.size());
+    TDecimal Back;
+    int64_t Months = 0;
+    EXPECT_TRUE(C.Seconds ? ParseDayInterval(Marked, Back) : ParseMonthInterval(Marked, Months));
+    if (C.Seconds) {
+      EXPECT_EQ(CompareDecimals(Back, Seconds), 0);
+    } else {
+      EXPECT_EQ(Months, C.Months);
+    }
+  }
+  std::string Text;
+  EXPECT_FALSE(IntervalText("12", Text));
+  EXPECT_EQ(WithoutIntervalPrecisions("a\x01b"), "a\x01b");
+}
+
 TEST(OraWireValuesTest, MarkedNumbersOrderAsTheirValues) {
   const char* const Ascending[] = {"-1E125",
                                    "-10000000000000000000.5",

@@ -325,6 +325,9 @@ test('keeps byte and character length semantics of text columns', async () => {
     const r = await conn.execute('SELECT a, b, c, d, e, f FROM semantics');
     // The thin driver's byteSize is the described length in characters.
     assert.deepStrictEqual(r.metaData.map((m) => m.byteSize), [10, 10, 12, 5, 7, 3]);
+    // NVARCHAR2 and NCHAR are of the national character set.
+    assert.deepStrictEqual(r.metaData.map((m) => m.dbTypeName),
+      ['VARCHAR2', 'VARCHAR2', 'VARCHAR2', 'CHAR', 'NVARCHAR2', 'NCHAR']);
     assert.deepStrictEqual(r.rows,
       [['€€€a', '€€€€€€€€€€', 'éééééé', 'ééa', '€€€€€€€', 'é€é']]);
     const columns = await conn.execute('SELECT column_name, data_length, char_length, ' +
@@ -1652,17 +1655,22 @@ test('compares text with numbers as numbers, and text with text as text', async 
     ["SELECT id FROM texts WHERE n = 'abc'", [], 1722],
     ['SELECT id FROM texts WHERE LENGTH(v) = n ORDER BY id', [], []],
     ["SELECT COUNT(*) FROM texts WHERE LENGTH(v) = '3'", [], [[1]]],
+    // A join by a collation that finds values of other lengths equal.
+    ['SELECT t.id, u.id FROM texts t, texts u WHERE t.n = u.v ORDER BY 1, 2', [],
+      [[1, 1], [1, 2], [2, 1], [2, 2], [3, 3]]],
+    ['SELECT t.id, u.id FROM texts t JOIN texts u ON CAST(u.v AS CHAR(6)) = t.c ORDER BY 1, 2', [],
+      [[1, 1], [2, 2], [3, 3]]],
   ];
   await withConnection(main, async (conn) => {
-    await conn.execute('CREATE TABLE texts (id NUMBER, v VARCHAR2(10), n NUMBER)');
+    await conn.execute('CREATE TABLE texts (id NUMBER, v VARCHAR2(10), n NUMBER, c CHAR(4))');
     try {
       for (const [id, v, n] of [[1, '010', 10], [2, '10', 10], [3, '11.5', 11.5]])
-        await conn.execute('INSERT INTO texts VALUES (:1, :2, :3)', [id, v, n]);
+        await conn.execute('INSERT INTO texts VALUES (:1, :2, :3, :4)', [id, v, n, v]);
       for (const [sql, binds, expected] of cases) {
         await expectCase(conn, sql, binds, expected);
       }
       // A VARCHAR2 value that is no number, compared with a number.
-      await conn.execute("INSERT INTO texts VALUES (4, 'abc', 4)");
+      await conn.execute("INSERT INTO texts (id, v, n) VALUES (4, 'abc', 4)");
       await assert.rejects(conn.execute('SELECT id FROM texts WHERE v = 10'), { errorNum: 1722 });
       const r = await conn.execute(
         "DECLARE t VARCHAR2(5) := '010'; BEGIN :r := CASE WHEN t = 10 THEN 1 ELSE 0 END; END;",
@@ -2067,6 +2075,9 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     ["SELECT 'abc', 'it''s' AS q, 'x' || 'y', 'é' FROM dual",
       ['CHAR', 'CHAR', 'VARCHAR2', 'CHAR'], [['abc', "it's", 'xy', 'é']]],
     ["SELECT 'a' FROM dual UNION ALL SELECT 'bcd' FROM dual", ['CHAR'], [['a  '], ['bcd']]],
+    // A national literal is an NCHAR of its length in characters.
+    ["SELECT N'abc', N'h€llo' x FROM dual", ['NCHAR', 'NCHAR'], [['abc', 'h€llo']]],
+    ["SELECT N'a' FROM dual UNION ALL SELECT N'bcd' FROM dual", ['NCHAR'], [['a  '], ['bcd']]],
     ["SELECT CAST('1 02:00:00' AS INTERVAL DAY TO SECOND), CAST('3-4' AS INTERVAL YEAR TO MONTH) FROM dual",
       [DS, YM], [[ds(1, 2, 0, 0), ym(3, 4)]]],
     ["SELECT CAST(5 AS INTERVAL DAY TO SECOND) FROM dual", 932],
@@ -2105,6 +2116,41 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
       assert.deepStrictEqual(sums.metaData.map((m) => m.dbTypeName), [DS, DS, YM]);
       assert.deepStrictEqual(JSON.parse(JSON.stringify(sums.rows)),
         [[ds(7, 9, 18, 4, 570000000), ds(4, 4, 15, 0), ym(3, 4)]]);
+      // Their text carries the column's precisions, DAY(3) TO SECOND(2) and
+      // YEAR(3), wherever it is made: TO_CHAR, ||, CAST, a VARCHAR2 column,
+      // a string bind of RETURNING or of a block, a PL/SQL VARCHAR2.
+      const text = { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 30 };
+      const texts = [
+        ["SELECT TO_CHAR(ds), ym || '', CAST(ds AS VARCHAR2(20)), TO_CHAR(ym) FROM spans WHERE id < 3 ORDER BY id",
+          [], [['+001 02:03:04.57', '+002-03', '+001 02:03:04.57', '+002-03'],
+            ['+004 04:15:00.00', '-000-05', '+004 04:15:00.00', '-000-05']]],
+        ['UPDATE spans SET id = id WHERE id = 3 RETURNING ds, ym INTO :a, :b', { a: text, b: text },
+          { a: ['+002 03:00:00.00'], b: ['+001-06'] }],
+        ['BEGIN SELECT ds, ym INTO :a, :b FROM spans WHERE id = 2; END;', { a: text, b: text },
+          { a: '+004 04:15:00.00', b: '-000-05' }],
+        ['DECLARE v VARCHAR2(30); BEGIN SELECT ds INTO v FROM spans WHERE id = 1; :a := v; END;', { a: text },
+          { a: '+001 02:03:04.57' }],
+      ];
+      for (const [sql, binds, expected] of texts) {
+        const r = await conn.execute(sql, binds);
+        assert.deepStrictEqual(r.rows || r.outBinds, expected, sql);
+      }
+      // Into a VARCHAR2 and an interval column of the default precisions,
+      // which equal the same intervals of others, also in a join.
+      await conn.execute('CREATE TABLE span_copies (t VARCHAR2(30), ds INTERVAL DAY TO SECOND)');
+      try {
+        await conn.execute('INSERT INTO span_copies SELECT ds, ds FROM spans');
+        assert.deepStrictEqual((await conn.execute('SELECT t, TO_CHAR(ds) FROM span_copies ORDER BY ds')).rows,
+          [['+001 02:03:04.57', '+01 02:03:04.570000'], ['+002 03:00:00.00', '+02 03:00:00.000000'],
+            ['+004 04:15:00.00', '+04 04:15:00.000000']]);
+        assert.deepStrictEqual((await conn.execute('SELECT s.id FROM spans s JOIN span_copies c ON c.ds = s.ds ' +
+          "WHERE s.ds IN (SELECT ds FROM span_copies) AND c.ds = INTERVAL '2 3' DAY TO HOUR ORDER BY s.id")).rows,
+        [[3]]);
+        assert.deepStrictEqual((await conn.execute('SELECT COUNT(*) FROM spans s, span_copies c ' +
+          'WHERE s.ds = c.ds')).rows, [[3]]);
+      } finally {
+        await conn.execute('DROP TABLE span_copies');
+      }
       const bound = await conn.execute('SELECT id FROM spans WHERE ds = :1 + INTERVAL \'1\' DAY', [
         { val: new oracledb.IntervalDS({ days: 1, hours: 3 }), type: oracledb.DB_TYPE_INTERVAL_DS }]);
       assert.deepStrictEqual(bound.rows, [[3]]);
@@ -2816,6 +2862,11 @@ test('names unaliased expression columns by their text', async () => {
       ["SELECT upper(name), id + 1, id  +  1 x, k.id, 'Hello World', ROWNUM, max(id) AS m " +
         'FROM kinds k WHERE id = 1 GROUP BY name, id, k.id',
       ['UPPER(NAME)', 'ID+1', 'X', 'ID', "'HELLO WORLD'", 'ROWNUM', 'M']],
+      ["SELECT N'abc' FROM dual", ["N'ABC'"]],
+      // A hierarchical query's pseudo-columns, also as seen through *.
+      ["SELECT * FROM (SELECT LEVEL, CONNECT_BY_ISLEAF, SYS_CONNECT_BY_PATH(dummy, '/'), PRIOR dummy, " +
+        'CONNECT_BY_ROOT dummy FROM dual CONNECT BY LEVEL <= 2)',
+      ['LEVEL', 'CONNECT_BY_ISLEAF', "SYS_CONNECT_BY_PATH(DUMMY,'/')", 'PRIORDUMMY', 'CONNECT_BY_ROOTDUMMY']],
       ["SELECT CASE WHEN id > 1 THEN 'a' ELSE 'b' END, INTERVAL '1' DAY, nvl(name, 'x') FROM kinds WHERE id = 1",
         ["CASEWHENID>1THEN'A'ELSE'B'END", "INTERVAL'1'DAY", "NVL(NAME,'X')"]],
     ];
@@ -2888,9 +2939,53 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
       '(SELECT id, boss, name nm FROM staff) v WHERE v.id > 1 START WITH v.id = 1 ' +
       'CONNECT BY PRIOR v.id = v.boss ORDER SIBLINGS BY v.nm', [],
     [[3, 0, '/root/a'], [5, 1, '/root/a/d'], [2, 0, '/root/b'], [4, 1, '/root/b/c']]],
-    // Not built: * over a subquery, and over a join.
-    ['SELECT * FROM (SELECT id, boss FROM staff) CONNECT BY PRIOR id = boss', [], 3001],
-    ['SELECT s.id FROM staff s JOIN staff t ON t.id = s.boss CONNECT BY PRIOR s.id = s.boss', [], 3001],
+    // * and alias.* over a subquery: its columns (an expression's named by
+    // its text, a star's those of its one table); a star over a join in the
+    // subquery leaves them unknown here.
+    ['SELECT * FROM (SELECT id, boss FROM staff) START WITH id = 3 CONNECT BY PRIOR id = boss',
+      [], [[3, 1], [5, 3]]],
+    ['SELECT v.*, LEVEL FROM (SELECT id, boss, name nm, id + 1 FROM staff) v START WITH id = :1 ' +
+      'CONNECT BY PRIOR id = boss', [2], [[2, 1, 'b', 3, 1], [4, 2, 'c', 5, 2]]],
+    ['SELECT "ID+1" FROM (SELECT id + 1, boss FROM staff) START WITH boss = 3 ' +
+      'CONNECT BY PRIOR "ID+1" = boss + 1', [], [[6]]],
+    ['SELECT * FROM (SELECT * FROM staff) START WITH id = 3 CONNECT BY PRIOR id = boss', [],
+      [[3, 1, 'a'], [5, 3, 'd']]],
+    ['SELECT v.* FROM (SELECT s.*, 0 z FROM staff s WHERE id > :1) v START WITH id = 3 CONNECT BY PRIOR id = boss',
+      [2], [[3, 1, 'a', 0], [5, 3, 'd', 0]]],
+    ['SELECT * FROM (SELECT * FROM staff s, staff t) START WITH s.id = 3 CONNECT BY PRIOR s.id = s.boss', [], 3001],
+    ['SELECT * FROM (SELECT * FROM nowhere) START WITH id = 3 CONNECT BY PRIOR id = boss', [], 942],
+    // * over a hierarchical query: its pseudo-columns among its columns.
+    ["SELECT * FROM (SELECT LEVEL, id, PRIOR name, CONNECT_BY_ISLEAF, SYS_CONNECT_BY_PATH(name, '/') " +
+      'FROM staff WHERE id <> :1 START WITH boss IS NULL CONNECT BY PRIOR id = boss ORDER SIBLINGS BY name)',
+    [2], [[1, 6, null, 1, '/lone'], [1, 1, null, 0, '/root'], [2, 3, 'root', 0, '/root/a'], [3, 5, 'a', 1, '/root/a/d'],
+      [3, 4, 'b', 1, '/root/b/c']]],
+    ['SELECT t.* FROM (SELECT CONNECT_BY_ROOT name r, id FROM staff START WITH id = 2 ' +
+      'CONNECT BY PRIOR id = boss) t', [], [['b', 2], ['b', 4]]],
+    // Over a join: the join first (ON, or a WHERE condition of two tables'
+    // columns), then the tree over the joined rows, then the WHERE's other
+    // conditions filter its rows. ranks has 1 to 4, not 5 and 6.
+    ['SELECT s.id, r.title, LEVEL FROM staff s JOIN ranks r ON r.rid = s.id START WITH s.boss IS NULL ' +
+      'CONNECT BY PRIOR s.id = s.boss ORDER SIBLINGS BY s.name', [],
+    [[1, 'ceo', 1], [3, 'vp', 2], [2, 'vp', 2], [4, 'dev', 3]]],
+    ['SELECT s.id, title FROM staff s, ranks r WHERE rid = s.id AND title <> :1 START WITH s.id = 1 ' +
+      'CONNECT BY PRIOR s.id = s.boss ORDER SIBLINGS BY s.id', ['vp'], [[1, 'ceo'], [4, 'dev']]],
+    ["SELECT s.id, r.title, SYS_CONNECT_BY_PATH(s.name, '/') FROM staff s LEFT JOIN ranks r ON r.rid = s.id " +
+      'START WITH s.id = :1 CONNECT BY PRIOR s.id = s.boss ORDER SIBLINGS BY s.id', [1],
+    [[1, 'ceo', '/root'], [2, 'vp', '/root/b'], [4, 'dev', '/root/b/c'], [3, 'vp', '/root/a'], [5, null, '/root/a/d']]],
+    ['SELECT s.id, r.title FROM staff s, ranks r WHERE s.id = r.rid(+) START WITH s.id = 3 ' +
+      'CONNECT BY PRIOR s.id = s.boss', [], [[3, 'vp'], [5, null]]],
+    ['SELECT * FROM staff s JOIN ranks r ON r.rid = s.id START WITH s.id = 2 CONNECT BY PRIOR s.id = s.boss',
+      [], [[2, 1, 'b', 2, 'vp'], [4, 2, 'c', 4, 'dev']]],
+    ['SELECT COUNT(*) FROM staff s, ranks r START WITH s.id = 3 CONNECT BY PRIOR s.id = s.boss', [], [[20]]],
+    ['SELECT s.id FROM staff s JOIN staff t ON t.id = s.boss CONNECT BY PRIOR s.id = s.boss ORDER BY s.id',
+      [], [[2], [3], [4], [4], [5], [5]]],
+    // Not built: a join of a subquery, USING, a WHERE condition joining
+    // the tables with the tree's own values.
+    ['SELECT s.id FROM staff s, (SELECT rid FROM ranks) r WHERE r.rid = s.id CONNECT BY PRIOR s.id = s.boss',
+      [], 3001],
+    ['SELECT s.id FROM staff s JOIN staff t USING (id) CONNECT BY PRIOR s.id = s.boss', [], 3001],
+    ['SELECT s.id FROM staff s, ranks r WHERE r.rid = s.id OR LEVEL = 1 CONNECT BY PRIOR s.id = s.boss',
+      [], 3001],
     // The row generator.
     ['SELECT LEVEL FROM dual CONNECT BY LEVEL <= 4', [], [[1], [2], [3], [4]]],
     ['SELECT SUM(LEVEL) FROM dual CONNECT BY LEVEL <= :n', [10], [[55]]],
@@ -2965,6 +3060,9 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
     await conn.execute('CREATE TABLE staff (id NUMBER PRIMARY KEY, boss NUMBER, name VARCHAR2(10))');
     for (const row of [[1, null, 'root'], [2, 1, 'b'], [3, 1, 'a'], [4, 2, 'c'], [5, 3, 'd'], [6, null, 'lone']])
       await conn.execute('INSERT INTO staff VALUES (:1, :2, :3)', row);
+    await conn.execute('CREATE TABLE ranks (rid NUMBER, title VARCHAR2(10))');
+    for (const row of [[1, 'ceo'], [2, 'vp'], [3, 'vp'], [4, 'dev']])
+      await conn.execute('INSERT INTO ranks VALUES (:1, :2)', row);
     await conn.commit();
     try {
       for (const [sql, binds, expected] of cases) {
@@ -2987,6 +3085,7 @@ test('runs hierarchical queries, LISTAGG, ROWNUM in DML and DML of a query', asy
     } finally {
       await conn.rollback();
       await conn.execute('DROP TABLE staff');
+      await conn.execute('DROP TABLE ranks');
     }
   });
 });
