@@ -139,9 +139,17 @@ AnsiString TStringField::GetAsAnsiString() {
 }
 
 String TStringField::GetAsString() {
+  const uint8_t* Direct = DirectValue();
+  if (Direct && DirectIsText()) {
+    const auto* Chars = reinterpret_cast<const char*>(Direct);
+    const size_t Max = std::min(static_cast<size_t>(DirectSize()), static_cast<size_t>(Size()));
+    // Text in the record's own slot is converted as its end is looked for;
+    // text kept apart ends at its zero byte.
+    if (DirectInRecord())
+      return AnsiSlotToString(Chars, Max);
+    return AnsiToString(std::string_view(Chars, strnlen(Chars, Max)));
+  }
   std::string_view Text;
-  if (ReadDirectText(Text))
-    return AnsiToString(Text);
   TNativeValue Value(static_cast<size_t>(DataSize()));
   return ReadAnsiText(this, Value, Text) ? AnsiToString(Text) : String();
 }

@@ -253,6 +253,9 @@ protected:
   }
   uint32_t DirectSize() const { return FDirectPlace.Size; }
   bool DirectIsText() const { return FDirectPlace.Terminate; }
+  // Whether DirectValue points into the record: its DirectSize() bytes are
+  // readable, those after a zero byte that ends text included.
+  bool DirectInRecord() const { return !FDirectPlace.Indirect; }
   void SetDataType(TFieldType Value) { FDataType = Value; }
   void SetSizeUnchecked(int Value) { FSize = Value; }
   // Raises SFieldAccessError.
