@@ -255,7 +255,7 @@ void TParser::InitParser() {
   FCommentBegin = u"/*";
   FCommentEnd = u"*/";
   FDecSeparator = FormatSettings.DecimalSeparator;
-  FOmitBlank = true;
+  FOmitBlank = true; // ToBegin below updates FPlainScan
   FOmitComment = false;
   FOmitInlineComment = false;
   FUppered = true;
@@ -295,6 +295,7 @@ void TParser::ToBegin() {
   FCurrLine = FPrevLine = 0;
   FCurrBegLine = FPrevBegLine = 1;
   FBlockOffset = 1;
+  UpdatePlainScan();
   Offset = 0;
   FTokenStart = 1;
   FToken = TokenBlank;
@@ -326,6 +327,7 @@ void TParser::SetText(StringView Text, const TLexedText* Lexed) {
   if (Lexed && Lexed->Complete && Lexed->Text.size() == Text.size() &&
       Lexed->Settings == LexSettings() && SameStr(Lexed->Text, Text))
     FReplay = Lexed;
+  UpdatePlainScan();
 }
 
 TLexSettings TParser::LexSettings() const {
@@ -346,6 +348,7 @@ void TParser::RecordTokens(TLexedText* Target) {
   RENOVO_ASSERT_MSG(!FStream, "tokens are recorded in text mode only");
   ToBegin();
   FRecord = Target;
+  UpdatePlainScan();
   if (!Target)
     return;
   Target->Clear();
@@ -414,9 +417,10 @@ void TParser::EditLexedText(const TLexedText& Source, std::span<const TTextEdit>
     return;
 
   const bool SavedOmitBlank = FOmitBlank, SavedOmitComment = FOmitComment;
-  FOmitBlank = FOmitComment = false;
+  SetOmitBlank(false);
+  FOmitComment = false;
   auto Restore = ScopeExit([&] {
-    FOmitBlank = SavedOmitBlank;
+    SetOmitBlank(SavedOmitBlank);
     FOmitComment = SavedOmitComment;
   });
   const int Reach = std::max(2, FSymbolLexems ? FSymbolLexems->MaxLength() : 1) + 1;
@@ -552,6 +556,7 @@ void TParser::BuildCharClasses() {
   // Nor do they override SkipQuoted.
   FPlainQuoted = Known;
   FCharClassesReady = true;
+  UpdatePlainScan();
 }
 
 // ---------------------------------------------------------------------------
@@ -652,6 +657,7 @@ bool TParser::ReadNextBlock() {
   if (FBlockSize > 0) {
     FStoredBlocks.push_back(std::move(FCurrentBlock));
     FBlockOffset += FBlockSize;
+    UpdatePlainScan();
   }
   FCurrentBlock = std::move(Block);
   FBlockData = FCurrentBlock.data();
@@ -696,6 +702,7 @@ void TParser::DropStoredBlocks() {
   FCurrBegLine -= Dropped;
   FPrevBegLine -= Dropped;
   FBlockOffset -= Dropped;
+  UpdatePlainScan();
   Offset += Dropped;
   TextLength = static_cast<int>(std::min<int64_t>(StreamLength - Offset, MaxTextLength));
 }
@@ -1211,8 +1218,7 @@ void TParser::LexLongerSymbol(TLexemList* Table, const TIntValueItem*& Best, int
 // comment, the block's end, a stored block, replayed or recorded tokens,
 // blanks handed out) leaves the state as it was and goes the whole way.
 int TParser::GetNextToken() {
-  if (FReplay || FRecord || FBlockOffset != 1 || !FCharClassesReady || !FOmitBlank ||
-      !FZeroEndsNames) [[unlikely]]
+  if (!FPlainScan) [[unlikely]]
     return LexAndFinishToken();
   const Char* const Data = FBlockData;
   const unsigned Size = static_cast<unsigned>(FBlockSize);

@@ -444,7 +444,10 @@ public:
   int64_t StartStreamPosition() const { return FStartStreamPosition; }
 
   bool OmitBlank() const { return FOmitBlank; }
-  void SetOmitBlank(bool Value) { FOmitBlank = Value; }
+  void SetOmitBlank(bool Value) {
+    FOmitBlank = Value;
+    UpdatePlainScan();
+  }
   bool OmitComment() const { return FOmitComment; }
   void SetOmitComment(bool Value) { FOmitComment = Value; }
   bool OmitInlineComment() const { return FOmitInlineComment; }
@@ -460,7 +463,7 @@ public:
   const String& CommentBegin() const { return FCommentBegin; }
   void SetCommentBegin(StringView Value) {
     FCommentBegin = Value;
-    FCharClassesReady = false;
+    CharClassesChanged();
   }
   const String& CommentEnd() const { return FCommentEnd; }
   void SetCommentEnd(StringView Value) { FCommentEnd = Value; }
@@ -490,7 +493,10 @@ protected:
   virtual void SkipQuoted(Char Ch);
 
   // Makes the next scan read the character classes again.
-  void CharClassesChanged() { FCharClassesReady = false; }
+  void CharClassesChanged() {
+    FCharClassesReady = false;
+    UpdatePlainScan();
+  }
 
   // The character at an internal position; #0 beyond TextLength. In stream
   // mode reads blocks as needed.
@@ -570,7 +576,6 @@ protected:
   int64_t StreamLength = 0;
   int64_t Offset = 0;
 
-  bool FOmitBlank = true;
   bool FOmitComment = false;
   bool FOmitInlineComment = false;
   bool FUppered = true;
@@ -732,6 +737,17 @@ private:
   bool FWideCommentStart = true; // a character from 128 up may start a comment
   bool FZeroEndsNames = true;    // #0 is no part of a name (nor of a number)
   bool FPlainQuoted = false;     // SkipQuoted is this class's own
+  bool FOmitBlank = true;        // set through SetOmitBlank, which keeps FPlainScan
+  // Whether GetNextToken may read the next token off the block itself: no
+  // tokens replayed or recorded, no block stored before the current one, the
+  // character classes built, blanks omitted, #0 no part of a name; one test
+  // instead of six on every token. Whatever changes one of them calls
+  // UpdatePlainScan.
+  bool FPlainScan = false;
+  void UpdatePlainScan() {
+    FPlainScan = !FReplay && !FRecord && FBlockOffset == 1 && FCharClassesReady && FOmitBlank &&
+                 FZeroEndsNames;
+  }
   // The classes that may start a comment: ccCommentStart, with ccWide when
   // FWideCommentStart.
   unsigned FCommentStartClasses = ccCommentStart | ccWide;

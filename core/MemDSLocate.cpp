@@ -633,8 +633,10 @@ private:
   };
 
   // T is the stored type of K's code (ReadStoredInteger's widths).
+  // Out of line: inside LocateRecord the walk's values would share the
+  // registers of all its other ways, and go to the stack.
   template <typename T>
-  static bool WalkTo(TMemData& Data, bool Backward, const TKey& K) {
+  [[gnu::noinline]] static bool WalkTo(TMemData& Data, bool Backward, const TKey& K) {
     if (K.OutOfRange != 0) // no stored value equals a key outside the type
       return Data.WalkRecords(Backward, [](const uint8_t*) { return false; });
     const T Want = static_cast<T>(K.Value);

@@ -1514,27 +1514,33 @@ bool TMemData::WalkRecords(bool Backward, TStop&& Stop) {
   // give the link's value and keep only the load.
   const auto Stride = static_cast<uintptr_t>(SizeOfItemHeader + FBlockMan->RecordSize);
   const uintptr_t Step = Backward ? Stride : 0 - Stride; // wraps: a step down
-  while (Item) {
-    if (Item->Block != Block) {
-      PrefetchBlocks(Item->Block, Backward, /*Continued=*/Block != nullptr);
-      Block = Item->Block;
-    }
-    // The filter's answer is kept per item; only an unchecked one asks.
-    if ((Item->FilterResult == fsNotOmitted || !OmitRecord(Item)) &&
-        Stop(static_cast<const uint8_t*>(TBlockManager::GetRecordPtr(Item)))) {
-      CurrentItem = Item;
-      return true;
-    }
-    PItemHeader Linked = Backward ? Item->Prev : Item->Next;
-    const uintptr_t Beside = reinterpret_cast<uintptr_t>(Item) + Step;
-    bool Adjacent = reinterpret_cast<uintptr_t>(Linked) == Beside;
-    asm("" : "+r"(Adjacent));
-    if (__builtin_expect(Adjacent, 1)) {
-      Item = reinterpret_cast<PItemHeader>(Beside);
-    } else {
+  // Only a link ends the walk (the slot beside an item is never null), so
+  // the step to the slot beside tests nothing more.
+  if (Item) {
+    for (;;) {
+      if (Item->Block != Block) {
+        PrefetchBlocks(Item->Block, Backward, /*Continued=*/Block != nullptr);
+        Block = Item->Block;
+      }
+      // The filter's answer is kept per item; only an unchecked one asks.
+      if ((Item->FilterResult == fsNotOmitted || !OmitRecord(Item)) &&
+          Stop(static_cast<const uint8_t*>(TBlockManager::GetRecordPtr(Item)))) {
+        CurrentItem = Item;
+        return true;
+      }
+      PItemHeader Linked = Backward ? Item->Prev : Item->Next;
+      const uintptr_t Beside = reinterpret_cast<uintptr_t>(Item) + Step;
+      bool Adjacent = reinterpret_cast<uintptr_t>(Linked) == Beside;
+      asm("" : "+r"(Adjacent));
+      if (__builtin_expect(Adjacent, 1)) {
+        Item = reinterpret_cast<PItemHeader>(Beside);
+        continue;
+      }
       // A branch, not a conditional move, which would wait for the link.
       asm volatile("" : "+r"(Linked));
       Item = Linked;
+      if (!Item)
+        break;
     }
   }
   CurrentItem = nullptr;

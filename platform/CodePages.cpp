@@ -6,9 +6,15 @@
 #include "platform/CodePagesPrivate.h"
 #include "platform/SeamPrivate.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace renovo {
 
@@ -86,6 +92,67 @@ String AnsiToString(std::string_view Text) {
   if (CodePage == CP_UTF8)
     return Utf8ToString(Text);
   return CodePageToString(Text, CodePage);
+}
+
+// The UTF-16 units that a slot's text widens to on the stack before it is
+// copied to its String; text that runs on goes the long way.
+static constexpr size_t SlotRoom = 64;
+
+// Widens the text at the start of Slot into Wide (at most SlotRoom units)
+// until the slot's first zero byte or its end, and returns the bytes taken.
+// Ascii tells whether all of them are below 0x80; Ended whether the text
+// ends there (a zero byte or the slot's end) rather than at SlotRoom.
+static size_t WidenSlot(const char* Slot, size_t SlotSize, Char* Wide, bool& Ascii, bool& Ended) {
+  const auto* Bytes = reinterpret_cast<const unsigned char*>(Slot);
+  const size_t Limit = std::min(SlotSize, SlotRoom);
+  size_t N = 0;
+  unsigned High = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a round: the units past the zero byte are stored and
+  // then left out of the String.
+  const __m128i Zero = _mm_setzero_si128();
+  while (Limit - N >= 16) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes + N));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Wide + N), _mm_unpacklo_epi8(V, Zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Wide + N + 8), _mm_unpackhi_epi8(V, Zero));
+    const auto Ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, Zero)));
+    const auto Highs = static_cast<unsigned>(_mm_movemask_epi8(V));
+    if (Ends != 0) {
+      const int Taken = std::countr_zero(Ends);
+      Ascii = (High | (Highs & ((1u << Taken) - 1))) == 0;
+      Ended = true;
+      return N + static_cast<size_t>(Taken);
+    }
+    High |= Highs;
+    N += 16;
+  }
+#endif
+  for (; N < Limit; ++N) {
+    const unsigned B = Bytes[N];
+    if (B == 0)
+      break;
+    High |= B & 0x80;
+    Wide[N] = static_cast<Char>(B);
+  }
+  Ascii = High == 0;
+  Ended = N < Limit || Limit == SlotSize;
+  return N;
+}
+
+String AnsiSlotToString(const char* Slot, size_t SlotSize) {
+  Char Wide[SlotRoom];
+  bool Ascii;
+  bool Ended;
+  size_t Length = WidenSlot(Slot, SlotSize, Wide, Ascii, Ended);
+  if (!Ended)
+    Length += strnlen(Slot + Length, SlotSize - Length);
+  const uint32_t CodePage = AnsiCodePage();
+  if (CodePage != CP_UTF8)
+    return CodePageToString(std::string_view(Slot, Length), CodePage);
+  // ASCII is its own UTF-16, unit for unit.
+  if (Ended && Ascii)
+    return String(Wide, Length);
+  return Utf8ToString(std::string_view(Slot, Length));
 }
 
 AnsiString StringToAnsi(StringView Text) {

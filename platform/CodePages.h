@@ -55,6 +55,11 @@ std::string StringToCodePage(StringView Text, uint32_t CodePage);
 // Conversions through the process ANSI code page.
 String AnsiToString(std::string_view Text);
 AnsiString StringToAnsi(StringView Text);
+// AnsiToString of the text in a slot of SlotSize bytes (a text field in a
+// record): up to the slot's first zero byte, else the whole slot. Every byte
+// of the slot must be readable, those after the zero included, which lets
+// the end be found while the text converts.
+String AnsiSlotToString(const char* Slot, size_t SlotSize);
 
 // The bytes at the start of Text that are well-formed UTF-8: Text.size() when
 // all are, else the offset of the first sequence that is not (a stray or

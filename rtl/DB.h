@@ -556,7 +556,9 @@ protected:
   // GetFieldData. The descendant changes
   // *Stamp whenever a place may no longer hold, or dsBrowse reads would
   // take another buffer; nullptr (the base) turns direct reads off.
-  void SetDirectReadStamp(const uint32_t* Stamp) { FDirectReadStamp = Stamp; }
+  void SetDirectReadStamp(const uint32_t* Stamp) {
+    FDirectReadStamp = Stamp ? Stamp : &NoDirectReadStamp;
+  }
   // A descendant whose DataEvent adds nothing to the base's for the events
   // of a move (deCheckBrowseMode, deDataSetChange, deDataSetScroll) says
   // so: a move then makes no call for them while no data source and no
@@ -656,8 +658,7 @@ private:
   // The active buffer for a direct read of a place stamped Stamp; nullptr
   // when the read goes through GetFieldData.
   const uint8_t* DirectRecord(uint32_t Stamp) const {
-    return FState == dsBrowse && FDirectReadStamp && *FDirectReadStamp == Stamp &&
-                   FActiveRecord < FRecordCount
+    return FState == dsBrowse && *FDirectReadStamp == Stamp && FActiveRecord < FRecordCount
                ? FBuffers[static_cast<size_t>(FActiveRecord)]
                : nullptr;
   }
@@ -701,8 +702,10 @@ private:
   TRecordBuffer FCalcBuffer = nullptr; // not owned: a window or spare buffer
   int FWindowShift = 0;                // records that left the front of the window during a move
 
+  // The stamp of no place, which direct reads without a stamp compare with.
+  static constexpr uint32_t NoDirectReadStamp = 0;
   // Not owned: the descendant's, which clears it before the stamp goes.
-  const uint32_t* FDirectReadStamp = nullptr;
+  const uint32_t* FDirectReadStamp = &NoDirectReadStamp;
 
   int FDisableCount = 0;
   TDataSetState FDisableState = dsInactive;

@@ -139,6 +139,19 @@ AnsiString TStringField::GetAsAnsiString() {
 }
 
 String TStringField::GetAsString() {
+  // Text in the record's own slot is converted as its end is looked for,
+  // without a copy of the value first.
+  if (DirectInRecord() && DirectIsText())
+    if (const uint8_t* Slot = DirectSlot())
+      return AnsiSlotToString(
+          reinterpret_cast<const char*>(Slot),
+          std::min(static_cast<size_t>(DirectSize()), static_cast<size_t>(Size())));
+  return GetAsStringOtherwise();
+}
+
+// Out of line: the frame of the buffer a value is copied to is not the slot
+// read's.
+[[gnu::noinline]] String TStringField::GetAsStringOtherwise() {
   std::string_view Text;
   if (ReadDirectText(Text))
     return AnsiToString(Text);
@@ -381,15 +394,20 @@ int64_t TIntegralField::GetAsLargeInt() {
   ReadInteger(this, V);
   return V;
 }
+// GetAsInteger of a value not read where it is stored; out of line, so that
+// the read in place takes no frame.
+[[gnu::noinline]] static int32_t NarrowedInteger(TIntegralField* Field) {
+  const int64_t V = Field->AsLargeInt();
+  if (V >= INT32_MIN && V <= INT32_MAX)
+    return static_cast<int32_t>(V);
+  return Variant(static_cast<long long>(V)).AsInteger(); // raises the overflow
+}
 int32_t TIntegralField::GetAsInteger() {
   // The usual kinds, read where they are stored: nothing to widen or check.
   int32_t Direct;
   if ((DataType() == ftInteger || DataType() == ftAutoInc) && ReadPlainDirect(Direct))
     return Direct;
-  const int64_t V = GetAsLargeInt();
-  if (V >= INT32_MIN && V <= INT32_MAX)
-    return static_cast<int32_t>(V);
-  return Variant(static_cast<long long>(V)).AsInteger(); // raises the overflow
+  return NarrowedInteger(this);
 }
 double TIntegralField::GetAsFloat() {
   return static_cast<double>(GetAsLargeInt());
@@ -579,12 +597,17 @@ void TFloatField::SetAsExtended(Extended V) {
   WriteFloat(this, V);
 }
 
+// GetAsFloat of a value not read where it is stored; out of line, so that
+// the read in place takes no frame.
+[[gnu::noinline]] static double FloatOf(TFloatField* Field) {
+  return static_cast<double>(Field->AsExtended());
+}
 double TFloatField::GetAsFloat() {
   // The kinds stored as a double, read where they are stored.
   double Direct;
   if ((DataType() == ftFloat || DataType() == ftCurrency) && ReadPlainDirect(Direct))
     return Direct;
-  return static_cast<double>(AsExtended());
+  return FloatOf(this);
 }
 int32_t TFloatField::GetAsInteger() {
   return Variant(GetAsFloat()).AsInteger();

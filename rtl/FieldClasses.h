@@ -55,6 +55,8 @@ private:
   // The 8-bit text of a direct read (TField::DirectValue), cut to Size;
   // false when the read goes through the data set.
   bool ReadDirectText(std::string_view& Text) const;
+  // GetAsString of a value that is not read from its slot in the record.
+  String GetAsStringOtherwise();
 
   bool FFixedChar = false;
 };

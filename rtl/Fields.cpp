@@ -120,7 +120,7 @@ void TField::SetDataSet(TDataSet* ADataSet) {
 
 void TField::SetTreeDataSet(TField* Field, TDataSet* DS) {
   Field->FDataSet = DS;
-  Field->FDirectPlace = TFieldDirectPlace();
+  Field->SetDirectPlace(TFieldDirectPlace());
   if (const TFields* Children = Field->ChildFields())
     for (int I = 0; I < Children->Count(); ++I)
       SetTreeDataSet(Children->Fields(I), DS);
@@ -741,7 +741,13 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
 }
 
 void TDataSet::SetDirectPlace(TField* Field, const TFieldDirectPlace& Place) {
-  Field->FDirectPlace = Place;
+  Field->SetDirectPlace(Place);
+}
+
+void TField::SetDirectPlace(const TFieldDirectPlace& Place) {
+  FDirectPlace = Place;
+  const bool Plain = Place.Stamp != 0 && !Place.Convert && !Place.Indirect && !Place.Terminate;
+  FDirectPlainSize = Plain ? Place.Size : 0;
 }
 
 void TDataSet::NotifyNestedDataSets() {

@@ -224,14 +224,10 @@ protected:
   // the buffer it is copied to. nullptr when the read goes through the data
   // set, null values included.
   const uint8_t* DirectValue() const {
-    // A place is set only while the field has a data set.
-    if (FDirectPlace.Stamp == 0 || FValidating)
+    if (FDirectPlace.Stamp == 0)
       return nullptr;
-    const uint8_t* Record = FDataSet->DirectRecord(FDirectPlace.Stamp);
-    if (!Record || Record[FDirectPlace.Indicator] == FDirectPlace.NullMark)
-      return nullptr;
-    const uint8_t* Value = Record + FDirectPlace.Offset;
-    if (!FDirectPlace.Indirect)
+    const uint8_t* Value = DirectSlot();
+    if (!Value || !FDirectPlace.Indirect)
       return Value;
     const uint8_t* Address; // read from a slot at any offset
     std::memcpy(&Address, Value, sizeof(Address));
@@ -242,10 +238,9 @@ protected:
   // without a copy through GetData. False sends the read through GetData.
   template <class T>
   bool ReadPlainDirect(T& Value) const {
-    if (FDirectPlace.Size != sizeof(T) || FDirectPlace.Convert || FDirectPlace.Indirect ||
-        FDirectPlace.Terminate)
+    if (FDirectPlainSize != sizeof(T))
       return false;
-    const uint8_t* Stored = DirectValue();
+    const uint8_t* Stored = DirectSlot();
     if (!Stored)
       return false;
     std::memcpy(&Value, Stored, sizeof(T));
@@ -253,6 +248,21 @@ protected:
   }
   uint32_t DirectSize() const { return FDirectPlace.Size; }
   bool DirectIsText() const { return FDirectPlace.Terminate; }
+  // Whether the field has a place in the record itself: DirectSlot is then
+  // its DirectValue, whose DirectSize() bytes are readable, those after a
+  // zero byte that ends text included.
+  bool DirectInRecord() const { return FDirectPlace.Stamp != 0 && !FDirectPlace.Indirect; }
+  // The bytes of the field's place in the active record, for a field that
+  // has a place; nullptr when the read goes through the data set.
+  const uint8_t* DirectSlot() const {
+    // A place is set only while the field has a data set.
+    if (FValidating)
+      return nullptr;
+    const uint8_t* Record = FDataSet->DirectRecord(FDirectPlace.Stamp);
+    if (!Record || Record[FDirectPlace.Indicator] == FDirectPlace.NullMark)
+      return nullptr;
+    return Record + FDirectPlace.Offset;
+  }
   void SetDataType(TFieldType Value) { FDataType = Value; }
   void SetSizeUnchecked(int Value) { FSize = Value; }
   // Raises SFieldAccessError.
@@ -266,6 +276,8 @@ protected:
 private:
   // Gives Field and its children (for an object field) the data set DS.
   static void SetTreeDataSet(TField* Field, TDataSet* DS);
+  // Gives the field a place (of no stamp: none).
+  void SetDirectPlace(const TFieldDirectPlace& Place);
   // GetData without a data set (raises) or while OnValidate runs.
   bool GetDataAside(void* Buffer, bool NativeFormat);
   // GetData without a direct read of a native value.
@@ -304,6 +316,10 @@ private:
   bool FValidating = false;
   const void* FValueBuffer = nullptr; // the value under validation; not owned
   TFieldDirectPlace FDirectPlace;     // set by the data set (SetDirectPlace)
+  // FDirectPlace.Size when a place holds the value as it is read (nothing
+  // to convert, follow or terminate), else 0: the one test of the numeric
+  // readers.
+  uint32_t FDirectPlainSize = 0;
   TFieldNotifyEvent FOnChange;
   TFieldNotifyEvent FOnValidate;
 };

@@ -44,8 +44,8 @@ int TOraParser::GetNext(String& ALexem) {
   // holding nothing but "/". Over a stream each scan may drop the blocks
   // before it, so the body's text is gathered scan by scan, as it lies.
   String Body;
-  const bool SavedOmitBlank = FOmitBlank, SavedOmitComment = FOmitComment;
-  FOmitBlank = false;
+  const bool SavedOmitBlank = OmitBlank(), SavedOmitComment = FOmitComment;
+  SetOmitBlank(false);
   FOmitComment = false;
   bool AtLineStart = false, SlashSeen = false;
   String L;
@@ -70,7 +70,7 @@ int TOraParser::GetNext(String& ALexem) {
       AtLineStart = true;
     }
   }
-  FOmitBlank = SavedOmitBlank;
+  SetOmitBlank(SavedOmitBlank);
   FOmitComment = SavedOmitComment;
   FInWrapped = false;
   ALexem = std::move(Body);

@@ -342,6 +342,37 @@ TEST(CRParserTest, OptionsChangeTheTokens) {
   }
 }
 
+// An option changed between two tokens holds from the next token on: the
+// lexer's quick path, which the options decide, sees the change.
+TEST(CRParserTest, OptionChangedBetweenTokensHoldsFromTheNext) {
+  struct Step {
+    std::function<void(TParser&)> Change; // before the token
+    TTok Token;
+  };
+  const Step Steps[] = {
+      {nullptr, {TokenIdent, u"a"}},
+      {[](TParser& P) { P.SetOmitBlank(false); }, {TokenBlank, u"  "}},
+      {nullptr, {TokenIdent, u"b"}},
+      {[](TParser& P) { P.SetOmitBlank(true); }, {TokenIdent, u"c"}},
+      {[](TParser& P) {
+         P.SetCommentBegin(u"(*");
+         P.SetCommentEnd(u"*)");
+       },
+       {TokenComment, u"(*x*)"}},
+      {nullptr, {TokenIdent, u"d"}},
+      {[](TParser& P) { P.SetOmitBlank(false); }, {TokenBlank, u" "}},
+      {[](TParser& P) { P.SetOmitBlank(true); }, {TokenEnd, u""}},
+  };
+  TSQLParser P(u"a  b  c (*x*) d ");
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(StringToUtf8(S.Token.Text));
+    if (S.Change)
+      S.Change(P);
+    const int Code = P.GetNextToken();
+    EXPECT_EQ((TTok{Code, P.Lexem()}), S.Token);
+  }
+}
+
 TEST(CRParserTest, BaseDialectAndQuotingExtensions) {
   struct Case {
     const char* Name;

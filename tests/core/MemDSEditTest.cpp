@@ -690,6 +690,69 @@ TEST(MemDSEditTest, BrowseReadsAsGetFieldDataWhateverTakesPart) {
   }
 }
 
+// Text read in place while browsing is the text GetFieldData gives, for
+// every length a read takes in one piece or more: the empty text, slots
+// filled to their end, text ending on either side of sixteen and of
+// sixty-four bytes, multibyte UTF-8 before and past those points (cut
+// inside a character where the slot is narrower), fixed CHAR padding kept
+// or trimmed, and null.
+TEST(MemDSEditTest, BrowseReadsTextOfEveryLengthInPlace) {
+  const int Widths[] = {1, 3, 15, 16, 17, 33, 63, 64, 65, 100};
+  auto Ascii = [](int Count) {
+    String Text;
+    for (int I = 0; I < Count; ++I)
+      Text += static_cast<Char>(u'a' + I % 26);
+    return Text;
+  };
+  const std::vector<String> Texts = {
+      u"",        u"abc",    u"ab  ",   u"Gr\u00FC\u00DFe \u6F22\u5B57 \xD83D\xDE00",
+      Ascii(15),  Ascii(16), Ascii(17), Ascii(15) + u"\u00E9" + Ascii(20),
+      Ascii(63),  Ascii(64), Ascii(65), Ascii(70) + u"\u6F22",
+      Ascii(100),
+  };
+  std::vector<TTestColumn> Columns;
+  for (const int Width : Widths)
+    for (const bool Fixed : {false, true})
+      Columns.push_back({(Fixed ? u"C" : u"V") + IntToStr(Width), dtAStr, Width, 0, Fixed});
+  std::vector<std::vector<Variant>> Rows;
+  for (const String& Text : Texts)
+    Rows.push_back(std::vector<Variant>(Columns.size(), Variant(Text)));
+  Rows.push_back(std::vector<Variant>(Columns.size(), Null()));
+
+  for (const bool Trim : {false, true}) {
+    SCOPED_TRACE(Trim ? "trimmed" : "as stored");
+    auto Direct = MakeObject<TCountingMemDataSet>(nullptr);
+    auto Through = MakeObject<TOwnClassMemDataSet>(nullptr);
+    for (TMemDataSet* DS :
+         {static_cast<TMemDataSet*>(Direct.get()), static_cast<TMemDataSet*>(Through.get())}) {
+      DS->SetData(std::make_unique<TTestRecordList>(Columns, Rows));
+      DS->Data()->SetTrimFixedChar(Trim);
+      DS->Data()->SetTrimVarChar(Trim);
+      DS->Open();
+    }
+    for (size_t Row = 0; Row < Rows.size(); ++Row, Direct->Next(), Through->Next()) {
+      ASSERT_FALSE(Direct->Eof());
+      for (const TTestColumn& Column : Columns) {
+        SCOPED_TRACE(StringToUtf8(Column.Name) + " row " + std::to_string(Row));
+        const String Read = Direct->FieldByName(Column.Name)->AsString();
+        EXPECT_EQ(Read, Through->FieldByName(Column.Name)->AsString());
+        if (Row == Texts.size()) {
+          EXPECT_TRUE(Direct->FieldByName(Column.Name)->IsNull());
+          continue;
+        }
+        const String& Text = Texts[Row];
+        if (StringToUtf8(Text).size() <= static_cast<size_t>(Column.Length)) {
+          EXPECT_EQ(Read, Trim ? TrimRight(Text) : Text);
+        }
+      }
+    }
+    // Stored text after the first record is read in place (null goes
+    // through GetFieldData); trimmed text never is.
+    const int Reads = static_cast<int>(Columns.size()) * (Trim ? static_cast<int>(Rows.size()) : 2);
+    EXPECT_EQ(Direct->Reads, Reads);
+  }
+}
+
 // The test record list under a data set whose calculated fields have
 // descriptors in the record set (the data set's default): every buffer the
 // list hands to InitRecord and the null setters must hold the calculated

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #if defined(_WIN32)
 #include <windows.h>
 #endif
@@ -153,6 +156,51 @@ TEST(CodePagesTest, ProcessAnsiCodePage) {
   ASSERT_TRUE(SetAnsiCodePage(949));
   EXPECT_EQ(AnsiToString("\xc7\xd1"), u"\ud55c");
   EXPECT_EQ(StringToAnsi(u"\ud55c"), "\xc7\xd1");
+  SetAnsiCodePage(Saved);
+}
+
+// Text in a slot ends at the slot's first zero byte, or fills the slot,
+// whatever bytes follow the zero; it converts as the same bytes through
+// AnsiToString. Text of every length a read takes in one piece or more,
+// ASCII or ending in a character of two or three bytes or in a cut one,
+// each in a slot of its own length (no room for a zero), one byte longer,
+// and far longer, in UTF-8 and in a single-byte page.
+TEST(CodePagesTest, SlotTextEndsAtItsZeroByteOrTheSlotsEnd) {
+  const uint32_t Saved = AnsiCodePage();
+  const std::string Junk = "\xff\x80z\xe6\x97";
+  const size_t Lengths[] = {0, 1, 2, 7, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 66, 80, 200};
+  for (const uint32_t Page : {CP_UTF8, 1252u}) {
+    ASSERT_TRUE(SetAnsiCodePage(Page));
+    for (const size_t Length : Lengths)
+      for (const char* End : {"", "\xc3\xa9", "\xe6\xbc\xa2", "\xe6"}) {
+        const size_t EndSize = std::char_traits<char>::length(End);
+        if (EndSize > Length)
+          continue;
+        std::string Text;
+        for (size_t I = 0; I + EndSize < Length; ++I)
+          Text += static_cast<char>('a' + I % 26);
+        Text += End;
+        for (const size_t Room : {size_t{0}, size_t{1}, size_t{100}}) {
+          // Exactly the slot's bytes: a read past them is a fault.
+          std::vector<char> Slot(Text.begin(), Text.end());
+          if (Room > 0)
+            Slot.push_back(0);
+          while (Slot.size() < Length + Room)
+            Slot.push_back(Junk[Slot.size() % Junk.size()]);
+          SCOPED_TRACE("page " + std::to_string(Page) + ", " + std::to_string(Length) +
+                       " bytes ending in " + std::to_string(EndSize) + ", slot of " +
+                       std::to_string(Slot.size()));
+          EXPECT_EQ(AnsiSlotToString(Slot.data(), Slot.size()), AnsiToString(Text));
+        }
+      }
+  }
+  ASSERT_TRUE(SetAnsiCodePage(CP_UTF8));
+  EXPECT_EQ(AnsiSlotToString("Gr\xc3\xbc\xc3\x9f"
+                             "e\0\xff\xc3",
+                             10),
+            u"Gr\u00FC\u00DFe");
+  EXPECT_EQ(AnsiSlotToString("abc", 2), u"ab");
+  EXPECT_EQ(AnsiSlotToString("", 0), u"");
   SetAnsiCodePage(Saved);
 }
 
