@@ -21,8 +21,13 @@
 //   costs the kernel 7 to 10 us on the virtual machines the benchmarks run
 //   on: the system CPU per row (printed) grows by 0.24 to 0.35 us of the
 //   0.7 to 1.1 us the row grows by; the rest is the vector's first writes
-//   into those pages and its moves of the rows as it doubles. With reused
-//   slots both sizes cost the same per row;
+//   into those pages and its moves of the rows as it doubles. The thread's
+//   CPU is printed split in two, inside the client's calls and in the
+//   caller's work on the rows, with a second cost goal on the client's part:
+//   it holds the same per row at both sizes, the growth is all the caller's
+//   (storage kept in fixed-size chunks instead does not help: freed, their
+//   hundred-odd MB leave the heap and are faulted in again as well). With
+//   reused slots both sizes cost the same per row;
 // - the same fetch through TUniQuery over the Oracle provider with
 //   FetchAll (blocks growing to 800 rows, every row kept in the record
 //   engine, every value read through the query's fields), the query opened,
@@ -232,6 +237,12 @@ private:
 
 double NodeChecksum = -1; // of node's warm-up fetch
 
+// The fetch's thread CPU split in two: inside the Direct client's calls, and
+// the caller's own work on the rows it gets (decoding the values, keeping
+// them in its storage, freeing that storage).
+const char* const InClientFigure = "thread CPU in the client us/row";
+const char* const InCallerFigure = "thread CPU in the caller us/row";
+
 // The client's and the server's CPU per row over a run of RowsPerIteration
 // rows an iteration, and the rows fetched and their sum checked: the last
 // iteration's are in Count and Sum.
@@ -240,12 +251,19 @@ public:
   TFetchFigures()
       : FCpu0(ProcessCpu()), FSystem0(ProcessSystemCpu()), FThread0(ThreadCpu()),
         FFaults0(MinorFaults()), FServer0(OtherProcessCpu(Fixture().Server())) {}
-  void Finish(TBenchState& State, int RowsPerIteration, size_t Count, double Sum,
-              bool CheckSum) const {
+  // InClient: the thread's CPU seconds inside the client's calls, when the
+  // body counted them; the rest of the thread's is the caller's.
+  void Finish(TBenchState& State, int RowsPerIteration, size_t Count, double Sum, bool CheckSum,
+              double InClient = -1) const {
     const double Done = double(State.Iterations()) * RowsPerIteration;
+    const double Thread = ThreadCpu() - FThread0;
     State.SetFigure("client CPU us/row", (ProcessCpu() - FCpu0) * 1e6 / Done);
     State.SetFigure("client system CPU us/row", (ProcessSystemCpu() - FSystem0) * 1e6 / Done);
-    State.SetFigure("client thread CPU us/row", (ThreadCpu() - FThread0) * 1e6 / Done);
+    State.SetFigure("client thread CPU us/row", Thread * 1e6 / Done);
+    if (InClient >= 0) {
+      State.SetFigure(InClientFigure, InClient * 1e6 / Done);
+      State.SetFigure(InCallerFigure, (Thread - InClient) * 1e6 / Done);
+    }
     State.SetFigure("client page faults/row", double(MinorFaults() - FFaults0) / Done);
     State.SetFigure("oraserver CPU us/row",
                     (OtherProcessCpu(Fixture().Server()) - FServer0) * 1e6 / Done);
@@ -275,32 +293,43 @@ TDirectConnection& FetchConnection() {
 }
 
 // Every row of Query through the Direct client, kept in a TRowStore (a
-// fresh one is freed inside the clock).
+// fresh one is freed inside the clock). The thread's CPU inside the
+// client (the statement's calls and its end) is counted apart from the
+// caller's work on the rows, by a clock read around the caller's loop over
+// each block of ArraySize rows.
 void FetchDirect(TBenchState& State, const char* Query, int Expected) {
   TDirectConnection& Conn = FetchConnection();
   static std::vector<TRow> Slots[2];
   const TFetchFigures Figures;
   size_t Count = 0;
-  double Sum = 0;
+  double Sum = 0, InClient = 0;
   for (auto _ : State) {
     TRowStore Kept(State, Slots[Expected == Rows ? 0 : 1]);
-    TDirectStatement S(&Conn);
-    S.Prepare(Query);
-    S.SetPrefetchRows(ArraySize);
-    S.Execute();
-    while (S.Fetch(ArraySize))
-      for (const std::vector<TDirectValue>& V : S.Rows()) {
-        TRow& Row = Kept.Next();
-        Row.Id = NumberAsInteger(V[0]);
-        Row.Name.assign(V[1].Bytes);
-        Row.Amount = NumberAsReal(V[2]);
-        Row.Born = DateValue(V[3]);
-        Row.Note.assign(V[4].Bytes);
+    const double Start = ThreadCpu();
+    double InCaller = 0;
+    {
+      TDirectStatement S(&Conn);
+      S.Prepare(Query);
+      S.SetPrefetchRows(ArraySize);
+      S.Execute();
+      while (S.Fetch(ArraySize)) {
+        const double Block = ThreadCpu();
+        for (const std::vector<TDirectValue>& V : S.Rows()) {
+          TRow& Row = Kept.Next();
+          Row.Id = NumberAsInteger(V[0]);
+          Row.Name.assign(V[1].Bytes);
+          Row.Amount = NumberAsReal(V[2]);
+          Row.Born = DateValue(V[3]);
+          Row.Note.assign(V[4].Bytes);
+        }
+        InCaller += ThreadCpu() - Block;
       }
+    }
+    InClient += ThreadCpu() - Start - InCaller;
     Count = Kept.Count();
     Sum = Kept.Checksum();
   }
-  Figures.Finish(State, Expected, Count, Sum, Expected == Rows);
+  Figures.Finish(State, Expected, Count, Sum, Expected == Rows, InClient);
 }
 
 void FetchNode(TBenchState& State) {
@@ -573,7 +602,7 @@ const bool Registered = [] {
   for (const TStorage Storage : {TStorage::Fresh, TStorage::Reused}) {
     TPairOptions Growth;
     Growth.Wall = true;
-    Growth.CostGoals = {{"client CPU us/row", 1 / 1.5}};
+    Growth.CostGoals = {{"client CPU us/row", 1 / 1.5}, {InClientFigure, 1 / 1.5}};
     Growth.Storage = Storage;
     RegisterPair(
         "Direct fetch 1 000 000 rows x 5", 0, "100 000 rows",
