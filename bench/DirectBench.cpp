@@ -51,7 +51,15 @@
 //   loopback socket;
 // - the first read of the whole BLOB on a new connection against the next
 //   read on a connection that read it before, each side's time and CPU
-//   those of the read alone; goal 1.
+//   those of the read alone; goal 1. Both do the same work: the client's
+//   buffer takes the LOB's length before the first byte comes (no growth on
+//   either side), the reader's packet room starts at the SDU, and the
+//   server answers from the value the query copied into the session (its
+//   SQLite reads are the query's, outside the clock). In some runs the
+//   first read still costs a few percent more CPU per MB on both ends: the
+//   client's part of it lies in the kernel (the client's system CPU per MB,
+//   printed: a new socket, memory the server has just taken for the new
+//   session's copy of the value), the server's in its new session thread.
 // Usage: bench_Direct [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
@@ -72,6 +80,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -539,15 +548,56 @@ double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// CPU seconds the calling thread has spent in the kernel so far.
+double ThreadSystemCpu() {
+  rusage U{};
+  getrusage(RUSAGE_THREAD, &U);
+  return double(U.ru_stime.tv_sec) + double(U.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU seconds another process's threads spend from now on, counted
+// thread by thread: a thread that ends meanwhile (the session of a
+// connection the other side closed) takes its whole CPU time out of the
+// process's sum, which would leave the difference of two sums short of what
+// the threads that lived through it spent, even below zero.
+class TThreadsCpu {
+public:
+  explicit TThreadsCpu(pid_t Pid) : FPid(Pid), FStart(Threads(Pid)) {}
+  double Spent() const {
+    double Ns = 0;
+    for (const auto& [Id, Now] : Threads(FPid)) {
+      const auto It = FStart.find(Id);
+      Ns += Now - (It == FStart.end() ? 0 : It->second);
+    }
+    return Ns / 1e9;
+  }
+
+private:
+  // Each thread's CPU nanoseconds so far, by thread id.
+  static std::map<std::string, double> Threads(pid_t Pid) {
+    std::map<std::string, double> Ns;
+    const std::string Tasks = "/proc/" + std::to_string(Pid) + "/task";
+    if (DIR* D = opendir(Tasks.c_str())) {
+      while (dirent* E = readdir(D))
+        if (E->d_name[0] != '.' &&
+            !(std::ifstream(Tasks + "/" + E->d_name + "/schedstat") >> Ns[E->d_name]))
+          Ns.erase(E->d_name);
+      closedir(D);
+    }
+    return Ns;
+  }
+  pid_t FPid;
+  std::map<std::string, double> FStart;
+};
+
 // The whole BLOB on a new connection (the connection and the locator made
 // outside the clock), against the next read on a connection that read it
 // before; both into a fresh buffer. Both sides count the time and the CPU
-// of the read alone: a new connection's logon and query are not the read's,
-// and the server thread of an ended session leaves the server's list of
-// threads with its CPU time, so the server's seconds are taken while the
-// session lives.
+// of the read alone: a new connection's logon and query are not the read's;
+// the server's CPU is counted by thread (TThreadsCpu), as the session of the
+// connection the round before closed may end during the read.
 void ReadOnNewConnection(TBenchState& State, bool New) {
-  double Spent = 0, Client = 0, Server = 0;
+  double Spent = 0, Client = 0, System = 0, Server = 0;
   const TBlobFigures Figures;
   const TPeakRss Peak;
   const pid_t ServerPid = Fixture().Server();
@@ -555,15 +605,19 @@ void ReadOnNewConnection(TBenchState& State, bool New) {
     std::unique_ptr<TBlobSession> Fresh = New ? std::make_unique<TBlobSession>() : nullptr;
     TBlobSession& B = New ? *Fresh : Blob();
     std::string Data;
-    const double Server0 = OtherProcessCpu(ServerPid), Client0 = ThreadCpu();
+    const TThreadsCpu ServerCpu(ServerPid);
+    const double Client0 = ThreadCpu(), System0 = ThreadSystemCpu();
     const double Start = Seconds();
     ReadWholeBlob(B, 0, Data);
     Spent += Seconds() - Start;
     Client += ThreadCpu() - Client0;
-    Server += OtherProcessCpu(ServerPid) - Server0;
+    System += ThreadSystemCpu() - System0;
+    Server += ServerCpu.Spent();
     CheckBlob(State, Data);
   }
   State.SetManualSeconds(Spent);
+  State.SetFigure("client system CPU ms/MB",
+                  System * 1e3 / (double(State.Iterations()) * BlobBytes / 1e6));
   Figures.Finish(State, Peak.AddedMB(), Server, Client);
 }
 
