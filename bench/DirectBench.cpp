@@ -55,11 +55,13 @@
 //   buffer takes the LOB's length before the first byte comes (no growth on
 //   either side), the reader's packet room starts at the SDU, and the
 //   server answers from the value the query copied into the session (its
-//   SQLite reads are the query's, outside the clock). In some runs the
-//   first read still costs a few percent more CPU per MB on both ends: the
-//   client's part of it lies in the kernel (the client's system CPU per MB,
-//   printed: a new socket, memory the server has just taken for the new
-//   session's copy of the value), the server's in its new session thread.
+//   SQLite reads are the query's, outside the clock). The new connection
+//   of a round is logged off and its session's end awaited outside the
+//   clock: the server thread frees the session's copy of the value as it
+//   ends, and a read of either side running meanwhile shared the machine
+//   with that, which spread the rounds. What is left between the two is a
+//   few percent of the client's CPU per MB in some runs, in the kernel as
+//   often as not (the client's system CPU per MB, printed).
 // Usage: bench_Direct [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
@@ -83,6 +85,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace renovo {
@@ -555,6 +558,20 @@ double ThreadSystemCpu() {
   return double(U.ru_stime.tv_sec) + double(U.ru_stime.tv_usec) / 1e6;
 }
 
+// Each thread's CPU nanoseconds so far of another process, by thread id.
+std::map<std::string, double> ThreadsCpuNs(pid_t Pid) {
+  std::map<std::string, double> Ns;
+  const std::string Tasks = "/proc/" + std::to_string(Pid) + "/task";
+  if (DIR* D = opendir(Tasks.c_str())) {
+    while (dirent* E = readdir(D))
+      if (E->d_name[0] != '.' &&
+          !(std::ifstream(Tasks + "/" + E->d_name + "/schedstat") >> Ns[E->d_name]))
+        Ns.erase(E->d_name);
+    closedir(D);
+  }
+  return Ns;
+}
+
 // The CPU seconds another process's threads spend from now on, counted
 // thread by thread: a thread that ends meanwhile (the session of a
 // connection the other side closed) takes its whole CPU time out of the
@@ -562,10 +579,10 @@ double ThreadSystemCpu() {
 // the threads that lived through it spent, even below zero.
 class TThreadsCpu {
 public:
-  explicit TThreadsCpu(pid_t Pid) : FPid(Pid), FStart(Threads(Pid)) {}
+  explicit TThreadsCpu(pid_t Pid) : FPid(Pid), FStart(ThreadsCpuNs(Pid)) {}
   double Spent() const {
     double Ns = 0;
-    for (const auto& [Id, Now] : Threads(FPid)) {
+    for (const auto& [Id, Now] : ThreadsCpuNs(FPid)) {
       const auto It = FStart.find(Id);
       Ns += Now - (It == FStart.end() ? 0 : It->second);
     }
@@ -573,29 +590,29 @@ public:
   }
 
 private:
-  // Each thread's CPU nanoseconds so far, by thread id.
-  static std::map<std::string, double> Threads(pid_t Pid) {
-    std::map<std::string, double> Ns;
-    const std::string Tasks = "/proc/" + std::to_string(Pid) + "/task";
-    if (DIR* D = opendir(Tasks.c_str())) {
-      while (dirent* E = readdir(D))
-        if (E->d_name[0] != '.' &&
-            !(std::ifstream(Tasks + "/" + E->d_name + "/schedstat") >> Ns[E->d_name]))
-          Ns.erase(E->d_name);
-      closedir(D);
-    }
-    return Ns;
-  }
   pid_t FPid;
   std::map<std::string, double> FStart;
 };
 
+// Logs off a session of its own and waits (at most EndWait) until the
+// server's thread of it has ended: it frees the session's copy of the
+// BLOB's value as it ends, and a read while it does so shares the machine
+// with a hundred MB going back to the system.
+void EndSession(TBlobSession& B, pid_t ServerPid) {
+  constexpr auto EndWait = std::chrono::seconds(2);
+  const size_t Before = ThreadsCpuNs(ServerPid).size();
+  B.Conn.Disconnect();
+  const auto Until = std::chrono::steady_clock::now() + EndWait;
+  while (ThreadsCpuNs(ServerPid).size() >= Before && std::chrono::steady_clock::now() < Until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // The whole BLOB on a new connection (the connection and the locator made
 // outside the clock), against the next read on a connection that read it
 // before; both into a fresh buffer. Both sides count the time and the CPU
-// of the read alone: a new connection's logon and query are not the read's;
-// the server's CPU is counted by thread (TThreadsCpu), as the session of the
-// connection the round before closed may end during the read.
+// of the read alone: a new connection's logon and query are not the read's,
+// nor is the end of the session (EndSession), outside the clock too; the
+// server's CPU is counted by thread (TThreadsCpu).
 void ReadOnNewConnection(TBenchState& State, bool New) {
   double Spent = 0, Client = 0, System = 0, Server = 0;
   const TBlobFigures Figures;
@@ -614,6 +631,8 @@ void ReadOnNewConnection(TBenchState& State, bool New) {
     System += ThreadSystemCpu() - System0;
     Server += ServerCpu.Spent();
     CheckBlob(State, Data);
+    if (Fresh)
+      EndSession(*Fresh, ServerPid);
   }
   State.SetManualSeconds(Spent);
   State.SetFigure("client system CPU ms/MB",
