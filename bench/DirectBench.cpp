@@ -21,8 +21,13 @@
 //   costs the kernel 7 to 10 us on the virtual machines the benchmarks run
 //   on: the system CPU per row (printed) grows by 0.24 to 0.35 us of the
 //   0.7 to 1.1 us the row grows by; the rest is the vector's first writes
-//   into those pages and its moves of the rows as it doubles. With reused
-//   slots both sizes cost the same per row;
+//   into those pages and its moves of the rows as it doubles. The thread's
+//   CPU is printed split in two, inside the client's calls and in the
+//   caller's work on the rows, with a second cost goal on the client's part:
+//   it holds the same per row at both sizes, the growth is all the caller's
+//   (storage kept in fixed-size chunks instead does not help: freed, their
+//   hundred-odd MB leave the heap and are faulted in again as well). With
+//   reused slots both sizes cost the same per row;
 // - the same fetch through TUniQuery over the Oracle provider with
 //   FetchAll (blocks growing to 800 rows, every row kept in the record
 //   engine, every value read through the query's fields), the query opened,
@@ -46,7 +51,17 @@
 //   loopback socket;
 // - the first read of the whole BLOB on a new connection against the next
 //   read on a connection that read it before, each side's time and CPU
-//   those of the read alone; goal 1.
+//   those of the read alone; goal 1. Both do the same work: the client's
+//   buffer takes the LOB's length before the first byte comes (no growth on
+//   either side), the reader's packet room starts at the SDU, and the
+//   server answers from the value the query copied into the session (its
+//   SQLite reads are the query's, outside the clock). The new connection
+//   of a round is logged off and its session's end awaited outside the
+//   clock: the server thread frees the session's copy of the value as it
+//   ends, and a read of either side running meanwhile shared the machine
+//   with that, which spread the rounds. What is left between the two is a
+//   few percent of the client's CPU per MB in some runs, in the kernel as
+//   often as not (the client's system CPU per MB, printed).
 // Usage: bench_Direct [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
@@ -67,8 +82,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace renovo {
@@ -232,6 +249,12 @@ private:
 
 double NodeChecksum = -1; // of node's warm-up fetch
 
+// The fetch's thread CPU split in two: inside the Direct client's calls, and
+// the caller's own work on the rows it gets (decoding the values, keeping
+// them in its storage, freeing that storage).
+const char* const InClientFigure = "thread CPU in the client us/row";
+const char* const InCallerFigure = "thread CPU in the caller us/row";
+
 // The client's and the server's CPU per row over a run of RowsPerIteration
 // rows an iteration, and the rows fetched and their sum checked: the last
 // iteration's are in Count and Sum.
@@ -240,12 +263,19 @@ public:
   TFetchFigures()
       : FCpu0(ProcessCpu()), FSystem0(ProcessSystemCpu()), FThread0(ThreadCpu()),
         FFaults0(MinorFaults()), FServer0(OtherProcessCpu(Fixture().Server())) {}
-  void Finish(TBenchState& State, int RowsPerIteration, size_t Count, double Sum,
-              bool CheckSum) const {
+  // InClient: the thread's CPU seconds inside the client's calls, when the
+  // body counted them; the rest of the thread's is the caller's.
+  void Finish(TBenchState& State, int RowsPerIteration, size_t Count, double Sum, bool CheckSum,
+              double InClient = -1) const {
     const double Done = double(State.Iterations()) * RowsPerIteration;
+    const double Thread = ThreadCpu() - FThread0;
     State.SetFigure("client CPU us/row", (ProcessCpu() - FCpu0) * 1e6 / Done);
     State.SetFigure("client system CPU us/row", (ProcessSystemCpu() - FSystem0) * 1e6 / Done);
-    State.SetFigure("client thread CPU us/row", (ThreadCpu() - FThread0) * 1e6 / Done);
+    State.SetFigure("client thread CPU us/row", Thread * 1e6 / Done);
+    if (InClient >= 0) {
+      State.SetFigure(InClientFigure, InClient * 1e6 / Done);
+      State.SetFigure(InCallerFigure, (Thread - InClient) * 1e6 / Done);
+    }
     State.SetFigure("client page faults/row", double(MinorFaults() - FFaults0) / Done);
     State.SetFigure("oraserver CPU us/row",
                     (OtherProcessCpu(Fixture().Server()) - FServer0) * 1e6 / Done);
@@ -275,32 +305,43 @@ TDirectConnection& FetchConnection() {
 }
 
 // Every row of Query through the Direct client, kept in a TRowStore (a
-// fresh one is freed inside the clock).
+// fresh one is freed inside the clock). The thread's CPU inside the
+// client (the statement's calls and its end) is counted apart from the
+// caller's work on the rows, by a clock read around the caller's loop over
+// each block of ArraySize rows.
 void FetchDirect(TBenchState& State, const char* Query, int Expected) {
   TDirectConnection& Conn = FetchConnection();
   static std::vector<TRow> Slots[2];
   const TFetchFigures Figures;
   size_t Count = 0;
-  double Sum = 0;
+  double Sum = 0, InClient = 0;
   for (auto _ : State) {
     TRowStore Kept(State, Slots[Expected == Rows ? 0 : 1]);
-    TDirectStatement S(&Conn);
-    S.Prepare(Query);
-    S.SetPrefetchRows(ArraySize);
-    S.Execute();
-    while (S.Fetch(ArraySize))
-      for (const std::vector<TDirectValue>& V : S.Rows()) {
-        TRow& Row = Kept.Next();
-        Row.Id = NumberAsInteger(V[0]);
-        Row.Name.assign(V[1].Bytes);
-        Row.Amount = NumberAsReal(V[2]);
-        Row.Born = DateValue(V[3]);
-        Row.Note.assign(V[4].Bytes);
+    const double Start = ThreadCpu();
+    double InCaller = 0;
+    {
+      TDirectStatement S(&Conn);
+      S.Prepare(Query);
+      S.SetPrefetchRows(ArraySize);
+      S.Execute();
+      while (S.Fetch(ArraySize)) {
+        const double Block = ThreadCpu();
+        for (const std::vector<TDirectValue>& V : S.Rows()) {
+          TRow& Row = Kept.Next();
+          Row.Id = NumberAsInteger(V[0]);
+          Row.Name.assign(V[1].Bytes);
+          Row.Amount = NumberAsReal(V[2]);
+          Row.Born = DateValue(V[3]);
+          Row.Note.assign(V[4].Bytes);
+        }
+        InCaller += ThreadCpu() - Block;
       }
+    }
+    InClient += ThreadCpu() - Start - InCaller;
     Count = Kept.Count();
     Sum = Kept.Checksum();
   }
-  Figures.Finish(State, Expected, Count, Sum, Expected == Rows);
+  Figures.Finish(State, Expected, Count, Sum, Expected == Rows, InClient);
 }
 
 void FetchNode(TBenchState& State) {
@@ -510,15 +551,70 @@ double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// CPU seconds the calling thread has spent in the kernel so far.
+double ThreadSystemCpu() {
+  rusage U{};
+  getrusage(RUSAGE_THREAD, &U);
+  return double(U.ru_stime.tv_sec) + double(U.ru_stime.tv_usec) / 1e6;
+}
+
+// Each thread's CPU nanoseconds so far of another process, by thread id.
+std::map<std::string, double> ThreadsCpuNs(pid_t Pid) {
+  std::map<std::string, double> Ns;
+  const std::string Tasks = "/proc/" + std::to_string(Pid) + "/task";
+  if (DIR* D = opendir(Tasks.c_str())) {
+    while (dirent* E = readdir(D))
+      if (E->d_name[0] != '.' &&
+          !(std::ifstream(Tasks + "/" + E->d_name + "/schedstat") >> Ns[E->d_name]))
+        Ns.erase(E->d_name);
+    closedir(D);
+  }
+  return Ns;
+}
+
+// The CPU seconds another process's threads spend from now on, counted
+// thread by thread: a thread that ends meanwhile (the session of a
+// connection the other side closed) takes its whole CPU time out of the
+// process's sum, which would leave the difference of two sums short of what
+// the threads that lived through it spent, even below zero.
+class TThreadsCpu {
+public:
+  explicit TThreadsCpu(pid_t Pid) : FPid(Pid), FStart(ThreadsCpuNs(Pid)) {}
+  double Spent() const {
+    double Ns = 0;
+    for (const auto& [Id, Now] : ThreadsCpuNs(FPid)) {
+      const auto It = FStart.find(Id);
+      Ns += Now - (It == FStart.end() ? 0 : It->second);
+    }
+    return Ns / 1e9;
+  }
+
+private:
+  pid_t FPid;
+  std::map<std::string, double> FStart;
+};
+
+// Logs off a session of its own and waits (at most EndWait) until the
+// server's thread of it has ended: it frees the session's copy of the
+// BLOB's value as it ends, and a read while it does so shares the machine
+// with a hundred MB going back to the system.
+void EndSession(TBlobSession& B, pid_t ServerPid) {
+  constexpr auto EndWait = std::chrono::seconds(2);
+  const size_t Before = ThreadsCpuNs(ServerPid).size();
+  B.Conn.Disconnect();
+  const auto Until = std::chrono::steady_clock::now() + EndWait;
+  while (ThreadsCpuNs(ServerPid).size() >= Before && std::chrono::steady_clock::now() < Until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // The whole BLOB on a new connection (the connection and the locator made
 // outside the clock), against the next read on a connection that read it
 // before; both into a fresh buffer. Both sides count the time and the CPU
 // of the read alone: a new connection's logon and query are not the read's,
-// and the server thread of an ended session leaves the server's list of
-// threads with its CPU time, so the server's seconds are taken while the
-// session lives.
+// nor is the end of the session (EndSession), outside the clock too; the
+// server's CPU is counted by thread (TThreadsCpu).
 void ReadOnNewConnection(TBenchState& State, bool New) {
-  double Spent = 0, Client = 0, Server = 0;
+  double Spent = 0, Client = 0, System = 0, Server = 0;
   const TBlobFigures Figures;
   const TPeakRss Peak;
   const pid_t ServerPid = Fixture().Server();
@@ -526,15 +622,21 @@ void ReadOnNewConnection(TBenchState& State, bool New) {
     std::unique_ptr<TBlobSession> Fresh = New ? std::make_unique<TBlobSession>() : nullptr;
     TBlobSession& B = New ? *Fresh : Blob();
     std::string Data;
-    const double Server0 = OtherProcessCpu(ServerPid), Client0 = ThreadCpu();
+    const TThreadsCpu ServerCpu(ServerPid);
+    const double Client0 = ThreadCpu(), System0 = ThreadSystemCpu();
     const double Start = Seconds();
     ReadWholeBlob(B, 0, Data);
     Spent += Seconds() - Start;
     Client += ThreadCpu() - Client0;
-    Server += OtherProcessCpu(ServerPid) - Server0;
+    System += ThreadSystemCpu() - System0;
+    Server += ServerCpu.Spent();
     CheckBlob(State, Data);
+    if (Fresh)
+      EndSession(*Fresh, ServerPid);
   }
   State.SetManualSeconds(Spent);
+  State.SetFigure("client system CPU ms/MB",
+                  System * 1e3 / (double(State.Iterations()) * BlobBytes / 1e6));
   Figures.Finish(State, Peak.AddedMB(), Server, Client);
 }
 
@@ -573,7 +675,7 @@ const bool Registered = [] {
   for (const TStorage Storage : {TStorage::Fresh, TStorage::Reused}) {
     TPairOptions Growth;
     Growth.Wall = true;
-    Growth.CostGoals = {{"client CPU us/row", 1 / 1.5}};
+    Growth.CostGoals = {{"client CPU us/row", 1 / 1.5}, {InClientFigure, 1 / 1.5}};
     Growth.Storage = Storage;
     RegisterPair(
         "Direct fetch 1 000 000 rows x 5", 0, "100 000 rows",
