@@ -21,6 +21,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -435,8 +436,7 @@ public:
       int Rc = SQLITE_OK;
       std::string Text;
       if (SqliteText(V, Text)) {
-        Rc = sqlite3_bind_text64(FStmt, I + 1, Text.data(), Text.size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        Rc = SqliteBindText(FStmt, I + 1, Text, SQLITE_TRANSIENT);
       } else {
         switch (V.Kind) {
         case TSqlValue::vkNull:
@@ -458,8 +458,7 @@ public:
           break;
         }
         default: // text as it is
-          Rc = sqlite3_bind_text64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC,
-                                   SQLITE_UTF8);
+          Rc = SqliteBindText(FStmt, I + 1, V.Bytes, SQLITE_STATIC);
           break;
         }
       }
@@ -1236,10 +1235,32 @@ std::string TOraDatabase::LocalTransactionId(bool Start) {
   return std::to_string(Session) + "." + std::to_string(FEnded[Session] + 1) + ".0";
 }
 
+// Text without a NUL (all but rare values) goes to SQLite as ending at its
+// terminator: SQLite's value then keeps one, and reading it as text (every
+// check and conversion of a column's value does) does not copy it again to
+// add one.
+static bool EndsAtTerminator(const std::string& Text) {
+  return Text.size() <= static_cast<size_t>(INT_MAX) &&
+         std::memchr(Text.data(), 0, Text.size()) == nullptr;
+}
+
+int SqliteBindText(sqlite3_stmt* S, int Index, const std::string& Text, void (*Kind)(void*)) {
+  if (EndsAtTerminator(Text))
+    return sqlite3_bind_text(S, Index, Text.c_str(), -1, Kind);
+  return sqlite3_bind_text64(S, Index, Text.data(), Text.size(), Kind, SQLITE_UTF8);
+}
+
+void SqliteResultText(sqlite3_context* Ctx, const std::string& Text) {
+  if (EndsAtTerminator(Text))
+    sqlite3_result_text(Ctx, Text.c_str(), -1, SQLITE_TRANSIENT);
+  else
+    sqlite3_result_text64(Ctx, Text.data(), Text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V) {
   std::string Text;
   if (SqliteText(V, Text)) {
-    sqlite3_result_text64(Ctx, Text.data(), Text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    SqliteResultText(Ctx, Text);
     return;
   }
   switch (V.Kind) {
@@ -1258,7 +1279,7 @@ void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V) {
     break;
   }
   default: // text as it is
-    sqlite3_result_text64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    SqliteResultText(Ctx, V.Bytes);
     break;
   }
 }

@@ -82,7 +82,7 @@ static void RawToHexFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
   const std::string Hex = HexUpper(std::string(ValueBlob(Args[0])));
-  sqlite3_result_text64(Ctx, Hex.data(), Hex.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  SqliteResultText(Ctx, Hex);
 }
 
 static void ResultOraError(sqlite3_context* Ctx, int Number, const char* Text) {
@@ -998,12 +998,12 @@ static bool MonthIntervalArg(sqlite3_value* V, int64_t& Months) {
 // A day interval's seconds keep at most 9 digits of fraction.
 static void ResultDayInterval(sqlite3_context* Ctx, const TDecimal& Seconds) {
   const std::string Text = MarkedDayInterval(RoundDecimal(Seconds, 9));
-  sqlite3_result_text(Ctx, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
+  SqliteResultText(Ctx, Text);
 }
 
 static void ResultMonthInterval(sqlite3_context* Ctx, int64_t Months) {
   const std::string Text = MarkedMonthInterval(Months);
-  sqlite3_result_text(Ctx, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
+  SqliteResultText(Ctx, Text);
 }
 
 [[noreturn]] static void BadIntervalArithmetic() {
