@@ -1078,31 +1078,40 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
   FCurrentUser = Call.User;
   FCurrentSession = Call.Session;
+  // The savepoint around each statement, its texts made once.
+  static const std::string Statement = "oraserver_statement", Begin = "SAVEPOINT " + Statement,
+                           End = "RELEASE " + Statement;
   for (;;) {
     BeginIfIdle();
     std::vector<TChange> Captured;
-    Exec("SAVEPOINT oraserver_statement");
+    Exec(Begin);
     int64_t Count = 0;
     uint32_t Owner = 0;
     try {
       FCapture = &Captured;
       Count = Execute(Sql, Binds, Returned);
       FCapture = nullptr;
+      // The rows the statement changed, each once (an UPDATE's old and new
+      // images are mostly of one row).
+      const auto Check = [&](const TChange& C, int64_t Id) {
+        const auto It = FRowOwner.find({C.Table, Id});
+        if (It != FRowOwner.end() && It->second != Call.Session)
+          Owner = It->second;
+      };
       for (const TChange& C : Captured) {
-        for (const int64_t Id : {C.OldRowId, C.NewRowId}) {
-          const auto It = FRowOwner.find({C.Table, Id});
-          if (It != FRowOwner.end() && It->second != Call.Session)
-            Owner = It->second;
-        }
+        if (C.HasOld)
+          Check(C, C.OldRowId);
+        if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
+          Check(C, C.NewRowId);
       }
     } catch (const EOraReply&) {
       FCapture = nullptr;
-      AbortStatement("oraserver_statement");
+      AbortStatement(Statement.c_str());
       CommitIfIdle();
       throw;
     }
     if (Owner == 0) {
-      Exec("RELEASE oraserver_statement");
+      Exec(End);
       if (LastRowId && !Captured.empty())
         *LastRowId = Captured.back().HasNew ? Captured.back().NewRowId : Captured.back().OldRowId;
       if (!Captured.empty()) {
@@ -1112,7 +1121,7 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
         for (TChange& C : Captured) {
           if (C.HasOld)
             FRowOwner[{C.Table, C.OldRowId}] = Call.Session;
-          if (C.HasNew)
+          if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
             FRowOwner[{C.Table, C.NewRowId}] = Call.Session;
           Mine->Changes.push_back(std::move(C));
         }
@@ -1122,7 +1131,7 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
     }
     // Another session's row: wait until it commits or rolls back, as Oracle
     // does, then run the statement again.
-    Exec("ROLLBACK TO oraserver_statement; RELEASE oraserver_statement");
+    Exec("ROLLBACK TO " + Statement + "; " + End);
     CommitIfIdle();
     WaitFor(Call, Owner, Scope.Guard());
   }
