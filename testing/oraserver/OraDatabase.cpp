@@ -735,9 +735,13 @@ TSqlValue RawSqliteValue(sqlite3_value* V) {
     R.Real = sqlite3_value_double(V);
     break;
   case SQLITE_TEXT: {
-    const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
+    // Read as bytes (the database's text is UTF-8): a row image's value,
+    // decoded from the record without a terminator, is then not copied
+    // again to add one.
+    const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
     R.Kind = TSqlValue::vkText;
-    R.Bytes.assign(P, static_cast<size_t>(sqlite3_value_bytes(V)));
+    if (P)
+      R.Bytes.assign(P, static_cast<size_t>(sqlite3_value_bytes(V)));
     break;
   }
   case SQLITE_BLOB: {
