@@ -11,7 +11,8 @@
 // Also a PL/SQL block of 500 INSERT statements in one call against the same
 // statements sent one by one, by the wall clock, with the milliseconds per
 // block and the server's CPU per statement beside, run again and again, and
-// with texts never sent before, INSERTs and UPDATEs. Goal for the block never
+// with texts never sent before, INSERTs and UPDATEs (each side making in its
+// timed loop the commands it sends, and only those). Goal for the block never
 // sent before: ten times faster than the server once ran it (0.7 s in the
 // checked build, 34 ms here), measured against the statements one by one,
 // whose pace the block's does not change (see OnceBlockRatio).
@@ -217,16 +218,21 @@ std::vector<String> BlockStatementTexts(int First, bool Updates) {
   return Texts;
 }
 
+// The commands of one run: each side makes only those it sends, the block
+// its one command and the statements one by one their 500.
 struct TBlockSide {
   TObjectPtr<TOCICommand> Block;
   std::vector<TObjectPtr<TOCICommand>> OneByOne;
-  TBlockSide(TOurSide& Our, int First, bool Updates) {
+  TBlockSide(TOurSide& Our, int First, bool Updates, bool MakeBlock, bool MakeOneByOne) {
     String Text = u"BEGIN\n";
     for (const String& S : BlockStatementTexts(First, Updates)) {
-      Text += u"  " + S + u";\n";
-      OneByOne.push_back(Our.NewCommand(S));
+      if (MakeBlock)
+        Text += u"  " + S + u";\n";
+      if (MakeOneByOne)
+        OneByOne.push_back(Our.NewCommand(S));
     }
-    Block = Our.NewCommand(Text + u"END;");
+    if (MakeBlock)
+      Block = Our.NewCommand(Text + u"END;");
   }
 };
 
@@ -240,14 +246,14 @@ TOCICommand& CommitCommand() {
 
 void RunStatements(TBenchState& State, bool AsBlock, bool Fresh) {
   TFixture& F = Fixture();
-  static TBlockSide& Repeated = *new TBlockSide(Ours(), 1, false);
+  static TBlockSide& Repeated = *new TBlockSide(Ours(), 1, false, true, true);
   TOCICommand& Commit = CommitCommand();
   const double Server0 = OtherProcessCpu(F.Server());
   for (auto _ : State) {
     std::unique_ptr<TBlockSide> New;
     if (Fresh) {
       FreshFirst += BlockStatements;
-      New = std::make_unique<TBlockSide>(Ours(), FreshFirst, true);
+      New = std::make_unique<TBlockSide>(Ours(), FreshFirst, true, AsBlock, !AsBlock);
     }
     TBlockSide& Side = Fresh ? *New : Repeated;
     if (AsBlock) {

@@ -177,11 +177,15 @@ bool IsWrappedAt(const String& Text, size_t I) {
 } // namespace
 
 String OraPrepareSQLText(const String& Text, int* ErrorOffset) {
+  const bool MapOffset = ErrorOffset && *ErrorOffset != -1;
+  // Only carriage returns change: a text without one goes as it is (a long
+  // block is not copied a character at a time).
+  if (!MapOffset && Text.find(u'\r') == String::npos)
+    return Text;
   enum { Plain, LineComment, BlockComment, QuotedName, Literal } State = Plain;
   char16_t QClose = 0; // the closing delimiter of a q-literal; 0 for a plain one
   size_t LiteralStart = 0;
   bool Tracking = true;
-  const bool MapOffset = ErrorOffset && *ErrorOffset != -1;
   String Result;
   Result.reserve(Text.size());
   for (size_t I = 0; I < Text.size(); ++I) {
@@ -372,6 +376,9 @@ String TOCICommand::ParseSQL(const String& SQL, TParamDescs* Params, const Strin
     return SQL;
   FParsedSQLType = qtUnknown;
   Params->Clear();
+  // A text without a colon has no markers: only its first word (the kind
+  // of statement) is read, not the whole of a long block.
+  const bool Markers = SQL.find(u':') != String::npos;
   TOraParser Parser(SQL);
   Parser.SetDecSeparator(u'.');
   Parser.SetOmitBlank(true);
@@ -380,6 +387,8 @@ String TOCICommand::ParseSQL(const String& SQL, TParamDescs* Params, const Strin
   bool Returning = false;
   for (int Code = Parser.GetNextToken(); Code != TokenEnd; Code = Parser.GetNextToken()) {
     if (Code == lxCREATE || Code == lxTRIGGER)
+      break;
+    if (Keyword && !Markers)
       break;
     if (!Keyword) {
       Keyword = true;

@@ -21,6 +21,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -435,8 +436,7 @@ public:
       int Rc = SQLITE_OK;
       std::string Text;
       if (SqliteText(V, Text)) {
-        Rc = sqlite3_bind_text64(FStmt, I + 1, Text.data(), Text.size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        Rc = SqliteBindText(FStmt, I + 1, Text, SQLITE_TRANSIENT);
       } else {
         switch (V.Kind) {
         case TSqlValue::vkNull:
@@ -458,8 +458,7 @@ public:
           break;
         }
         default: // text as it is
-          Rc = sqlite3_bind_text64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC,
-                                   SQLITE_UTF8);
+          Rc = SqliteBindText(FStmt, I + 1, V.Bytes, SQLITE_STATIC);
           break;
         }
       }
@@ -736,9 +735,13 @@ TSqlValue RawSqliteValue(sqlite3_value* V) {
     R.Real = sqlite3_value_double(V);
     break;
   case SQLITE_TEXT: {
-    const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
+    // Read as bytes (the database's text is UTF-8): a row image's value,
+    // decoded from the record without a terminator, is then not copied
+    // again to add one.
+    const auto* P = static_cast<const char*>(sqlite3_value_blob(V));
     R.Kind = TSqlValue::vkText;
-    R.Bytes.assign(P, static_cast<size_t>(sqlite3_value_bytes(V)));
+    if (P)
+      R.Bytes.assign(P, static_cast<size_t>(sqlite3_value_bytes(V)));
     break;
   }
   case SQLITE_BLOB: {
@@ -1079,31 +1082,40 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
   FCurrentUser = Call.User;
   FCurrentSession = Call.Session;
+  // The savepoint around each statement, its texts made once.
+  static const std::string Statement = "oraserver_statement", Begin = "SAVEPOINT " + Statement,
+                           End = "RELEASE " + Statement;
   for (;;) {
     BeginIfIdle();
     std::vector<TChange> Captured;
-    Exec("SAVEPOINT oraserver_statement");
+    Exec(Begin);
     int64_t Count = 0;
     uint32_t Owner = 0;
     try {
       FCapture = &Captured;
       Count = Execute(Sql, Binds, Returned);
       FCapture = nullptr;
+      // The rows the statement changed, each once (an UPDATE's old and new
+      // images are mostly of one row).
+      const auto Check = [&](const TChange& C, int64_t Id) {
+        const auto It = FRowOwner.find({C.Table, Id});
+        if (It != FRowOwner.end() && It->second != Call.Session)
+          Owner = It->second;
+      };
       for (const TChange& C : Captured) {
-        for (const int64_t Id : {C.OldRowId, C.NewRowId}) {
-          const auto It = FRowOwner.find({C.Table, Id});
-          if (It != FRowOwner.end() && It->second != Call.Session)
-            Owner = It->second;
-        }
+        if (C.HasOld)
+          Check(C, C.OldRowId);
+        if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
+          Check(C, C.NewRowId);
       }
     } catch (const EOraReply&) {
       FCapture = nullptr;
-      AbortStatement("oraserver_statement");
+      AbortStatement(Statement.c_str());
       CommitIfIdle();
       throw;
     }
     if (Owner == 0) {
-      Exec("RELEASE oraserver_statement");
+      Exec(End);
       if (LastRowId && !Captured.empty())
         *LastRowId = Captured.back().HasNew ? Captured.back().NewRowId : Captured.back().OldRowId;
       if (!Captured.empty()) {
@@ -1113,7 +1125,7 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
         for (TChange& C : Captured) {
           if (C.HasOld)
             FRowOwner[{C.Table, C.OldRowId}] = Call.Session;
-          if (C.HasNew)
+          if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
             FRowOwner[{C.Table, C.NewRowId}] = Call.Session;
           Mine->Changes.push_back(std::move(C));
         }
@@ -1123,7 +1135,7 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
     }
     // Another session's row: wait until it commits or rolls back, as Oracle
     // does, then run the statement again.
-    Exec("ROLLBACK TO oraserver_statement; RELEASE oraserver_statement");
+    Exec("ROLLBACK TO " + Statement + "; " + End);
     CommitIfIdle();
     WaitFor(Call, Owner, Scope.Guard());
   }
@@ -1236,10 +1248,32 @@ std::string TOraDatabase::LocalTransactionId(bool Start) {
   return std::to_string(Session) + "." + std::to_string(FEnded[Session] + 1) + ".0";
 }
 
+// Text without a NUL (all but rare values) goes to SQLite as ending at its
+// terminator: SQLite's value then keeps one, and reading it as text (every
+// check and conversion of a column's value does) does not copy it again to
+// add one.
+static bool EndsAtTerminator(const std::string& Text) {
+  return Text.size() <= static_cast<size_t>(INT_MAX) &&
+         std::memchr(Text.data(), 0, Text.size()) == nullptr;
+}
+
+int SqliteBindText(sqlite3_stmt* S, int Index, const std::string& Text, void (*Kind)(void*)) {
+  if (EndsAtTerminator(Text))
+    return sqlite3_bind_text(S, Index, Text.c_str(), -1, Kind);
+  return sqlite3_bind_text64(S, Index, Text.data(), Text.size(), Kind, SQLITE_UTF8);
+}
+
+void SqliteResultText(sqlite3_context* Ctx, const std::string& Text) {
+  if (EndsAtTerminator(Text))
+    sqlite3_result_text(Ctx, Text.c_str(), -1, SQLITE_TRANSIENT);
+  else
+    sqlite3_result_text64(Ctx, Text.data(), Text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V) {
   std::string Text;
   if (SqliteText(V, Text)) {
-    sqlite3_result_text64(Ctx, Text.data(), Text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    SqliteResultText(Ctx, Text);
     return;
   }
   switch (V.Kind) {
@@ -1258,7 +1292,7 @@ void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V) {
     break;
   }
   default: // text as it is
-    sqlite3_result_text64(Ctx, V.Bytes.data(), V.Bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    SqliteResultText(Ctx, V.Bytes);
     break;
   }
 }

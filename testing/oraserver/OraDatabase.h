@@ -23,6 +23,7 @@
 
 struct sqlite3;
 struct sqlite3_context;
+struct sqlite3_stmt;
 struct sqlite3_value;
 
 namespace renovo::oraserver {
@@ -458,6 +459,10 @@ private:
 TSqlValue SqliteValue(sqlite3_value* V);
 TSqlValue RawSqliteValue(sqlite3_value* V);
 void SqliteResult(sqlite3_context* Ctx, const TSqlValue& V);
+// Text bound to a statement or returned by a function, SQLite keeping it
+// with its terminator when it holds no NUL.
+int SqliteBindText(sqlite3_stmt* S, int Index, const std::string& Text, void (*Kind)(void*));
+void SqliteResultText(sqlite3_context* Ctx, const std::string& Text);
 
 // A RAW or BLOB value's bytes as SQLite keeps them (behind BlobMarker when
 // they would read as a marker), and the value's bytes of a kept blob.

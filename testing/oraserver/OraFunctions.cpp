@@ -82,7 +82,7 @@ static void RawToHexFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
   const std::string Hex = HexUpper(std::string(ValueBlob(Args[0])));
-  sqlite3_result_text64(Ctx, Hex.data(), Hex.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  SqliteResultText(Ctx, Hex);
 }
 
 static void ResultOraError(sqlite3_context* Ctx, int Number, const char* Text) {
@@ -258,6 +258,23 @@ static int64_t IntArg(sqlite3_value* V) {
                        : static_cast<int64_t>(X);
 }
 
+// Whether NUMBER(Precision, Scale) keeps an integer of up to 18 digits as it
+// is (no rounding, no ORA-01438): no precision, or a scale of 0 or more that
+// leaves room for its digits. Others take the decimal way.
+static bool IntegerFitsColumn(int64_t I, int64_t Precision, int64_t Scale) {
+  constexpr int64_t Largest = 999999999999999999; // 18 digits
+  if (I > Largest || I < -Largest)
+    return false;
+  if (Precision <= 0)
+    return true;
+  if (Scale < 0 || Scale > 127)
+    return false;
+  int64_t Digits = 0;
+  for (int64_t M = I < 0 ? -I : I; M; M /= 10)
+    ++Digits;
+  return Digits <= Precision - Scale;
+}
+
 // A value's text: numbers as Oracle writes them (.5), a double's NaN and
 // infinities as TO_CHAR writes them, text without the escape it is stored
 // behind, bytes as they are.
@@ -359,6 +376,14 @@ static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtr
     sqlite3_result_null(Ctx);
     return;
   }
+  // Integers (no date or interval is one) that do not overflow as they are,
+  // spared the date and interval readings.
+  int64_t A = 0, B = 0, R = 0;
+  if (Integers(Args, A, B) &&
+      !(Subtract ? __builtin_sub_overflow(A, B, &R) : __builtin_add_overflow(A, B, &R))) {
+    ResultInteger(Ctx, R);
+    return;
+  }
   double D0 = 0, D1 = 0;
   int Z0 = 0, Z1 = 0;
   const bool Date0 = ValueDate(Args[0], D0, &Z0);
@@ -395,12 +420,6 @@ static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtr
     ResultDate(Ctx, (Date0 ? D0 : D1) + (Subtract ? -Count : Count) * 86400);
     return;
   }
-  int64_t A = 0, B = 0, R = 0;
-  if (Integers(Args, A, B) &&
-      !(Subtract ? __builtin_sub_overflow(A, B, &R) : __builtin_add_overflow(A, B, &R))) {
-    ResultInteger(Ctx, R);
-    return;
-  }
   if (SpecialReal(Args[0]) || SpecialReal(Args[1])) {
     const double X = OperandDouble(Args[0]), Y = OperandDouble(Args[1]);
     ResultDouble(Ctx, Subtract ? X - Y : X + Y);
@@ -427,13 +446,14 @@ static void MultiplyOrDivide(sqlite3_context* Ctx, sqlite3_value** Args, bool Di
     sqlite3_result_null(Ctx);
     return;
   }
-  if (IntervalProduct(Ctx, Args, Divide))
-    return;
+  // Integers (no interval is one) first.
   int64_t A = 0, B = 0, R = 0;
   if (!Divide && Integers(Args, A, B) && !__builtin_mul_overflow(A, B, &R)) {
     ResultInteger(Ctx, R);
     return;
   }
+  if (IntervalProduct(Ctx, Args, Divide))
+    return;
   if (SpecialReal(Args[0]) || SpecialReal(Args[1])) {
     const double X = OperandDouble(Args[0]), Y = OperandDouble(Args[1]);
     ResultDouble(Ctx, Divide ? X / Y : X * Y);
@@ -570,6 +590,11 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   const char Kind = KindText ? KindText[0] : 'N';
   const int64_t P = IntArg(Args[2]);
   const int64_t S = IntArg(Args[3]);
+  int64_t Whole = 0;
+  if (Kind == 'N' && IntegerArg(V, Whole) && IntegerFitsColumn(Whole, P, S)) {
+    sqlite3_result_int(Ctx, 1);
+    return;
+  }
   if (Kind == 'N') {
     if (SpecialReal(V)) {
       ResultOraError(Ctx, 1426, "numeric overflow");
@@ -976,13 +1001,13 @@ static void ResultDayInterval(sqlite3_context* Ctx, const TDecimal& Seconds,
                               int Leading = DefaultIntervalLeading,
                               int Fraction = DefaultIntervalFraction) {
   const std::string Text = MarkedDayInterval(RoundDecimal(Seconds, 9), Leading, Fraction);
-  sqlite3_result_text(Ctx, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
+  SqliteResultText(Ctx, Text);
 }
 
 static void ResultMonthInterval(sqlite3_context* Ctx, int64_t Months,
                                 int Leading = DefaultIntervalLeading) {
   const std::string Text = MarkedMonthInterval(Months, Leading);
-  sqlite3_result_text(Ctx, Text.data(), static_cast<int>(Text.size()), SQLITE_TRANSIENT);
+  SqliteResultText(Ctx, Text);
 }
 
 [[noreturn]] static void BadIntervalArithmetic() {
@@ -2294,10 +2319,18 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     sqlite3_result_null(Ctx);
     return;
   }
-  const std::string KindText = ArgText(Args[1]);
-  const char Kind = KindText.empty() ? 'S' : KindText[0];
+  const auto* KindText = reinterpret_cast<const char*>(sqlite3_value_text(Args[1]));
+  const char Kind = KindText && KindText[0] ? KindText[0] : 'S';
   const int64_t P = IntArg(Args[2]);
   const int64_t S = IntArg(Args[3]);
+  // An integer (never a date) that a NUMBER column keeps as it is (the
+  // values of most INSERTs and UPDATEs) is stored as it came, without the
+  // decimal way.
+  int64_t Whole = 0;
+  if (Kind == 'N' && IntegerArg(V, Whole) && IntegerFitsColumn(Whole, P, S)) {
+    SqliteResult(Ctx, TSqlValue::Integer(Whole));
+    return;
+  }
   const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
   const bool Bytes = Type == SQLITE_BLOB;
   const bool Number = IsNumberArg(V);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -762,9 +763,12 @@ private:
     if (From < To && From < FEnd)
       Out.reserve(FTokens[std::min(To, FEnd) - 1].Offset - FTokens[From].Offset + 64);
     size_t Previous = std::string::npos;
-    auto Bind = [&](const TSqlValue& V) {
-      Values.push_back(V);
-      return " :p" + std::to_string(Values.size()) + " ";
+    // The bind of value V, its marker written in place.
+    auto Bind = [&](TSqlValue V) {
+      Values.push_back(std::move(V));
+      char Number[24];
+      const auto End = std::to_chars(Number, Number + sizeof Number, Values.size()).ptr;
+      Out.append(" :p").append(Number, static_cast<size_t>(End - Number)).push_back(' ');
     };
     for (size_t I = From; I < To && I < FEnd; ++I) {
       const TSqlToken& T = FTokens[I];
@@ -796,15 +800,18 @@ private:
         } else {
           Fail(I, "PLS-00382: expression is of wrong type");
         }
-        Out += Bind(R);
+        Bind(R);
         I = End - 1;
         Previous = I;
       };
       if ((T.Kind == tkNumber || T.Kind == tkString) &&
           std::binary_search(FLiterals.begin(), FLiterals.end(), I)) {
-        Out +=
-            Bind(T.Kind == tkNumber ? TSqlValue::Integer(std::strtoll(T.Text.c_str(), nullptr, 10))
-                                    : TSqlValue::Text(StringLiteralText(T.Text)));
+        // A bindable number is all digits (up to 18).
+        int64_t Integer = 0;
+        if (T.Kind == tkNumber)
+          std::from_chars(T.Text.data(), T.Text.data() + T.Text.size(), Integer);
+        Bind(T.Kind == tkNumber ? TSqlValue::Integer(Integer)
+                                : TSqlValue::Text(StringLiteralText(T.Text)));
         continue;
       }
       if (T.Kind == tkBind) {
@@ -814,7 +821,7 @@ private:
         }
         const size_t Keep = FP;
         FP = I;
-        Out += Bind(FBinds[static_cast<size_t>(FindBind(T))].Value);
+        Bind(FBinds[static_cast<size_t>(FindBind(T))].Value);
         FP = Keep;
         continue;
       }
@@ -836,23 +843,23 @@ private:
           const auto It = FBulkRowCounts.find(K);
           if (It == FBulkRowCounts.end())
             throw EOraReply(1403, "ORA-01403: no data found");
-          Out += Bind(TSqlValue::Integer(It->second));
+          Bind(TSqlValue::Integer(It->second));
           I = Close;
           Previous = I;
           continue;
         }
         if (N == "SQL" && IsPunct("%", I + 1) && I + 2 < To) {
           const std::string Attr = FTokens[I + 2].Upper;
-          Out += Bind(Attr == "ROWCOUNT" ? TSqlValue::Integer(FRowCount)
-                      : Attr == "FOUND"  ? TSqlValue::Integer(FRowCount > 0)
-                                         : TSqlValue::Integer(FRowCount == 0));
+          Bind(Attr == "ROWCOUNT" ? TSqlValue::Integer(FRowCount)
+               : Attr == "FOUND"  ? TSqlValue::Integer(FRowCount > 0)
+                                  : TSqlValue::Integer(FRowCount == 0));
           I += 2;
           Previous = I;
           continue;
         }
         if (N == "SQLCODE" || N == "SQLERRM") {
-          Out += Bind(N == "SQLCODE" ? TSqlValue::Integer(-FLastError.Number)
-                                     : TSqlValue::Text(FLastError.Message));
+          Bind(N == "SQLCODE" ? TSqlValue::Integer(-FLastError.Number)
+                              : TSqlValue::Text(FLastError.Message));
           continue;
         }
         if (N == "TRUE" || N == "FALSE") {
@@ -874,7 +881,7 @@ private:
         if (TVariable* V = Find(Scope, N)) {
           if (V->Record && IsPunct(".", I + 1) && I + 2 < To) {
             const auto It = V->Fields.find(Name(FTokens[I + 2]));
-            Out += Bind(It == V->Fields.end() ? TSqlValue::Null() : It->second);
+            Bind(It == V->Fields.end() ? TSqlValue::Null() : It->second);
             I += 2;
             Previous = I;
             continue;
@@ -885,13 +892,13 @@ private:
             // (a NUMBER is the server's, see ValueMark).
             Value.IsRaw =
                 Value.IsRaw || (V->Type == "BOOLEAN" && Value.Kind == TSqlValue::vkInteger);
-            Out += Bind(Value);
+            Bind(Value);
             continue;
           }
         }
         if (IsPunct(".", I + 1) && I + 2 < To && IsSignalCall(N + "." + Name(FTokens[I + 2]))) {
           size_t End = I + 3;
-          Out += Bind(SignalCall(N + "." + Name(FTokens[I + 2]), I, I + 3, End, Scope));
+          Bind(SignalCall(N + "." + Name(FTokens[I + 2]), I, I + 3, End, Scope));
           I = End - 1;
           Previous = I;
           continue;
@@ -906,7 +913,7 @@ private:
             size_t End = I + 3;
             const TSqlValue R = CallProgram(Full, Source, I + 3, End, Scope);
             TakeWholeResult(I);
-            Out += Bind(R);
+            Bind(R);
             I = End - 1;
             Previous = I;
             continue;
@@ -920,7 +927,7 @@ private:
             size_t End = I + 1;
             const TSqlValue R = CallProgram(N, Source, I + 1, End, Scope);
             TakeWholeResult(I);
-            Out += Bind(R);
+            Bind(R);
             I = End - 1;
             Previous = I;
             continue;
@@ -942,7 +949,7 @@ private:
       FColumns.clear();
       FInsertColumns.clear();
       FListFrom = FListTo = 0;
-      auto Columns = [&](size_t& K, std::set<std::string>& Into) {
+      auto Columns = [&](size_t& K, std::vector<const std::set<std::string>*>& Into) {
         if (K >= To || (FTokens[K].Kind != tkWord && FTokens[K].Kind != tkName))
           return false;
         std::string Table = Name(FTokens[K++]);
@@ -950,8 +957,7 @@ private:
           Table = Name(FTokens[K + 1]);
           K += 2;
         }
-        const std::set<std::string>& Names = TableColumnNames(Table);
-        Into.insert(Names.begin(), Names.end());
+        Into.push_back(&TableColumnNames(Table));
         return true;
       };
       for (size_t K = From; K < To; ++K) {
@@ -987,9 +993,9 @@ private:
         }
       }
     }
-    if (At > FListFrom && At < FListTo)
-      return FInsertColumns.count(N) > 0;
-    return FColumns.count(N) > 0;
+    const auto& Tables = At > FListFrom && At < FListTo ? FInsertColumns : FColumns;
+    return std::any_of(Tables.begin(), Tables.end(),
+                       [&](const std::set<std::string>* Names) { return Names->count(N) > 0; });
   }
 
   // The upper-case names of Table's columns, read once per run of the
@@ -2179,6 +2185,7 @@ private:
         FHost.Ddl(Sql);
       }
       FTableColumns.clear();
+      FColumnsFor = {0, 0}; // its tables' columns are read again
     }
   }
 
@@ -2814,10 +2821,11 @@ private:
   TRaised FLastError{0, {}};
   std::map<std::string, std::pair<std::string, std::string>> FPrograms; // name -> kind, source
   std::string FPackage; // of the program running, for its calls of fellow members
-  // IsColumn's columns of the statement at FColumnsFor, and of the column
-  // list of its INSERT (tokens FListFrom to FListTo).
+  // IsColumn's tables of the statement at FColumnsFor, and of the column
+  // list of its INSERT (tokens FListFrom to FListTo), by their columns in
+  // FTableColumns.
   std::pair<size_t, size_t> FColumnsFor{0, 0};
-  std::set<std::string> FColumns, FInsertColumns;
+  std::vector<const std::set<std::string>*> FColumns, FInsertColumns;
   size_t FListFrom = 0, FListTo = 0;
   std::map<std::string, std::set<std::string>> FTableColumns; // see TableColumnNames
   bool FFunctionsRead = false;

@@ -899,6 +899,14 @@ test('gives Oracle answers for NULL, numbers, dates, errors and names', async ()
     ["INSERT INTO scaled (s) VALUES ('abcd')", 12899],
     ["INSERT INTO scaled (n3) VALUES ('abc')", 1722],
     ["INSERT INTO scaled (n3) VALUES ('12')", null],
+    // Integers at the edge of the precision, stored and changed as they are.
+    ['INSERT INTO scaled (n3) VALUES (999)', null],
+    ['INSERT INTO scaled (n3) VALUES (-1000)', 1438],
+    ['INSERT INTO scaled (n52) VALUES (-999)', null],
+    ['UPDATE scaled SET n3 = n3 + 1 WHERE n3 = 999', 1438],
+    ['UPDATE scaled SET n52 = n52 * 10 WHERE n52 = -999', 1438],
+    ['SELECT n3, n52, n3 - 1, n52 * 2 FROM scaled WHERE n3 = 999 OR n52 = -999 ORDER BY n3',
+      [[999, null, 998, null], [null, -999, null, -1998]]],
   ];
   await withConnection(main, async (conn) => {
     // DDL first: it commits.

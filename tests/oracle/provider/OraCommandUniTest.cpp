@@ -39,6 +39,7 @@ TEST(OraPrepareSQLText, NormalisesLineEndsOutsideLiterals) {
       {u"-- it's\r\nSELECT '\r' FROM dual", u"-- it's\nSELECT '\r' FROM dual"},
       {u"/* it's */\r\nSELECT \"a'b\"\r\nFROM t", u"/* it's */\nSELECT \"a'b\"\nFROM t"},
       {u"CREATE PROCEDURE p WRAPPED\r\nabc\r\n", u"CREATE PROCEDURE p WRAPPED\r\nabc\r\n"},
+      {u"BEGIN\n  NULL; -- it's\nEND;", u"BEGIN\n  NULL; -- it's\nEND;"},
       {u"", u""},
   };
   for (const TCase& Case : Cases) {
@@ -275,6 +276,7 @@ TEST_F(OraCommandUniTest, ScansMarkers) {
       {u"SELECT :x FROM dual WHERE :x = :y", {{"x", true}, {"y", true}}},
       {u"CREATE TRIGGER t BEFORE INSERT ON items FOR EACH ROW BEGIN :new.id := 1; END;", {}},
       {u"BEGIN :r := 'a:b'; END; -- :c", {{"r", true}}},
+      {u"BEGIN\n  INSERT INTO items VALUES (1, 'a');\nEND;", {}},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(StringToUtf8(Case.SQL));
@@ -287,6 +289,10 @@ TEST_F(OraCommandUniTest, ScansMarkers) {
     EXPECT_EQ(Got, Case.Params);
     EXPECT_EQ(Cmd->SQL(), String(Case.SQL));
   }
+  // A text without a colon has no markers: those of the text before go.
+  auto Cmd = NewCommand(u"SELECT :x FROM dual");
+  Cmd->SetSQL(u"BEGIN\n  NULL;\nEND;");
+  EXPECT_EQ(Cmd->Params()->Count(), 0);
 }
 
 TEST_F(OraCommandUniTest, BindRules) {
