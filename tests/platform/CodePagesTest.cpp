@@ -169,7 +169,7 @@ TEST(CodePagesTest, SlotTextEndsAtItsZeroByteOrTheSlotsEnd) {
   const uint32_t Saved = AnsiCodePage();
   const std::string Junk = "\xff\x80z\xe6\x97";
   const size_t Lengths[] = {0, 1, 2, 7, 15, 16, 17, 31, 32, 33, 48, 63, 64, 65, 66, 80, 200};
-  for (const uint32_t Page : {CP_UTF8, 1252u}) {
+  for (const uint32_t Page : {uint32_t{CP_UTF8}, uint32_t{1252}}) {
     ASSERT_TRUE(SetAnsiCodePage(Page));
     for (const size_t Length : Lengths)
       for (const char* End : {"", "\xc3\xa9", "\xe6\xbc\xa2", "\xe6"}) {
