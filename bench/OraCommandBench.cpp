@@ -14,8 +14,8 @@
 // with texts never sent before, INSERTs and UPDATEs (each side making in its
 // timed loop the commands it sends, and only those). Goal for the block never
 // sent before: ten times faster than the server once ran it (0.7 s in the
-// checked build, 34 ms here), measured against the statements one by one,
-// whose pace the block's does not change (see OnceBlockRatio).
+// checked build, 27 to 34 ms here), measured against the statements one by
+// one, whose pace the block's does not change (see OnceBlockRatio).
 // Usage: bench_OraCommand [--filter=...] [--rounds=N]; oraserver is the one
 // built beside it, node must be on the path.
 #include "BenchProcesses.h"
@@ -202,8 +202,11 @@ void InsertNode(TBenchState& State) {
 // (their values moved on), as a block run once meets them.
 constexpr int BlockStatements = 500;
 // How much faster than the statements one by one the server once ran a
-// block of them never sent before, and the goal's factor over that.
-constexpr double OnceBlockRatio = 2.5;
+// block of them never sent before, and the goal's factor over that. The
+// ratio is that server's under this client: 2.52 before the client stopped
+// lexing the whole of a text without markers, which hastened the
+// statements one by one (27.2 ms a block against 58.2 one by one, 2.14).
+constexpr double OnceBlockRatio = 2.14;
 constexpr double BlockSpeedUp = 10;
 
 std::vector<String> BlockStatementTexts(int First, bool Updates) {
