@@ -1872,9 +1872,9 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
         DescribeDeclared("VARCHAR2(18)", Col.Desc);
       } else if (!DescribeDeclared(RC.DeclType, Col.Desc) &&
                  !DescribeIntervals(C.Result, I, Col.Desc)) {
-        // A national literal's N is gone from SQLite's form: the item as
-        // written tells it.
-        std::string Type = I < Written.size() ? NationalLiteralType(Written[I]) : std::string();
+        // A national literal's N and a CAST's national type are gone from
+        // SQLite's form: the item as written tells them.
+        std::string Type = I < Written.size() ? NationalItemType(Written[I]) : std::string();
         if (Type.empty())
           Type = ExpressionType(Items, I);
         if (!DescribeDeclared(Type, Col.Desc))

@@ -5212,7 +5212,7 @@ static std::string TextLiteralType(const TToken& T) {
   return "CHAR(" + std::to_string(Length) + ")";
 }
 
-std::string NationalLiteralType(const std::string& Item) {
+std::string NationalItemType(const std::string& Item) {
   std::vector<TToken> Tokens;
   try {
     Tokens = Tokenize(Item);
@@ -5220,6 +5220,32 @@ std::string NationalLiteralType(const std::string& Item) {
     return {};
   }
   const size_t First = NextSolid(Tokens, 0);
+  // CAST(x AS NCHAR(n)) and CAST(x AS NVARCHAR2(n)): SQLite's form keeps
+  // only that n counts characters, as for CHAR(n CHAR).
+  const size_t Open = NextSolid(Tokens, First + 1);
+  if (IsWord(Tokens, First, "CAST") && IsPunct(Tokens, Open, "(")) {
+    const size_t Close = CloseOf(Tokens, Open);
+    if (Close >= Tokens.size() || !OnlyAlias(Tokens, Close + 1))
+      return {};
+    size_t As = Tokens.size();
+    int Depth = 0;
+    for (size_t K = Open + 1; K < Close; ++K)
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")"))
+        --Depth;
+      else if (Depth == 0 && IsWord(Tokens, K, "AS"))
+        As = K;
+    const size_t Type = NextSolid(Tokens, As + 1);
+    const bool Char = IsWord(Tokens, Type, "NCHAR");
+    if (!Char && !IsWord(Tokens, Type, "NVARCHAR2"))
+      return {};
+    const size_t Length = NextSolid(Tokens, NextSolid(Tokens, Type + 1) + 1);
+    if (IsPunct(Tokens, NextSolid(Tokens, Type + 1), "(") && Length < Close &&
+        Tokens[Length].Kind == tkNumber)
+      return Tokens[Type].Upper + "(" + Tokens[Length].Text + ")";
+    return Char ? "NCHAR(1)" : std::string(); // NVARCHAR2 has no length of its own
+  }
   if (First >= Tokens.size() || Tokens[First].Kind != tkString || !OnlyAlias(Tokens, First + 1))
     return {};
   const std::string& Text = Tokens[First].Text;

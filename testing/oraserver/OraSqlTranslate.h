@@ -203,9 +203,10 @@ std::vector<TCursorItem> TakeCursorItems(std::string& Sql);
 // AVG, LENGTH) or it is a number, also for NULL values; else empty.
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index);
 // The type Oracle gives a select item (as written in the client's
-// statement) that is a national text literal, perhaps with an alias: an
-// NCHAR of its length in characters (N'abc': NCHAR(3)); else empty.
-std::string NationalLiteralType(const std::string& Item);
+// statement) of national text, perhaps with an alias: a national literal is
+// an NCHAR of its length in characters (N'abc': NCHAR(3)), a CAST to NCHAR(n)
+// or NVARCHAR2(n) that type; else empty.
+std::string NationalItemType(const std::string& Item);
 // True when select item Index is an expression of text (a literal or a
 // function giving text): its values are never taken for dates.
 bool IsTextExpression(const std::vector<std::string>& Items, size_t Index);

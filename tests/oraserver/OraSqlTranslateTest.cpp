@@ -501,9 +501,16 @@ TEST(OraSqlTranslateTest, GivesTheWidthsAndTypesOfSelectItemsTheirTextTells) {
       {"N''", ""},
       {"'abc'", ""},
       {"N'a' || 'b'", ""},
+      // A CAST to a national type, which SQLite's form no longer tells from
+      // CHAR(n CHAR) and VARCHAR2(n).
+      {"CAST('ab' AS NCHAR(5))", "NCHAR(5)"},
+      {"cast(x as nvarchar2 (7)) v", "NVARCHAR2(7)"},
+      {"CAST(CAST(x AS CHAR(2)) AS NCHAR)", "NCHAR(1)"},
+      {"CAST(x AS CHAR(5 CHAR))", ""},
+      {"CAST(x AS NCHAR(5)) || 'b'", ""},
   };
   for (const auto& [Item, Expected] : NationalCases)
-    EXPECT_EQ(NationalLiteralType(Item), Expected) << Item;
+    EXPECT_EQ(NationalItemType(Item), Expected) << Item;
   EXPECT_EQ(ExpressionColumnName("N'abc'"), "N'ABC'");
 }
 

@@ -2078,6 +2078,9 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     // CAST to CHAR(n): a CHAR padded to n; to an interval type.
     ["SELECT CAST('ab' AS CHAR(5)), CAST(12 AS CHAR(4)), CAST('ab' AS VARCHAR2(5)) FROM dual",
       ['CHAR', 'CHAR', 'VARCHAR2'], [['ab   ', '12  ', 'ab']]],
+    // To the national types: their lengths in characters, NCHAR padded.
+    ["SELECT CAST('é€' AS NCHAR(4)), CAST('é€' AS NVARCHAR2(4)) v FROM dual",
+      ['NCHAR', 'NVARCHAR2'], [['é€  ', 'é€']]],
     // A text literal is a CHAR of its length in bytes; a UNION's branches
     // pad to the longest; text made of literals is a VARCHAR2.
     ["SELECT 'abc', 'it''s' AS q, 'x' || 'y', 'é' FROM dual",
