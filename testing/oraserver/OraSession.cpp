@@ -1847,6 +1847,14 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
     std::vector<std::string> Written = SelectItems(C.Sql);
     if (Written.size() != C.Result.Columns.size())
       Written.clear();
+    // The items that give the columns their values, through * and the
+    // columns of subqueries, type them.
+    std::vector<std::string> Sources = SourceItems(C.Translated.Text);
+    if (Sources.size() < C.Result.Columns.size())
+      Sources = Items;
+    std::vector<std::string> WrittenSources = SourceItems(C.Sql);
+    if (WrittenSources.size() != C.Result.Columns.size())
+      WrittenSources.clear();
     for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
       const TResultColumn& RC = C.Result.Columns[I];
       TColumn Col;
@@ -1874,9 +1882,10 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
                  !DescribeIntervals(C.Result, I, Col.Desc)) {
         // A national literal's N and a CAST's national type are gone from
         // SQLite's form: the item as written tells them.
-        std::string Type = I < Written.size() ? NationalItemType(Written[I]) : std::string();
+        std::string Type =
+            I < WrittenSources.size() ? NationalItemType(WrittenSources[I]) : std::string();
         if (Type.empty())
-          Type = ExpressionType(Items, I);
+          Type = ExpressionType(Sources, I);
         if (!DescribeDeclared(Type, Col.Desc))
           Col.Desc =
               DescribeValues(C.Result, I, !IsTextExpression(Items, I), ExpressionWidth(Items, I));

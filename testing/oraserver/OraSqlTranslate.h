@@ -183,6 +183,12 @@ std::string ExpressionColumnName(const std::string& Item);
 // The items of a query's (first) select list, as written; empty when the
 // text is no SELECT.
 std::vector<std::string> SelectItems(std::string_view SqliteQuery);
+// For each column of a query, the select item its value comes from: a *,
+// q.* or a column of a subquery of the FROM stands for the subquery's items
+// it reads ("SELECT * FROM (SELECT 'abc' x FROM dual)": "'abc' x"), other
+// items for themselves. Empty when a * reads a table, whose columns are not
+// known here.
+std::vector<std::string> SourceItems(std::string_view Query);
 
 // A CURSOR(subquery) item of a query's select list (a cursor column): its
 // position in the list (from 0) and its subquery. Columns of the outer

@@ -2089,6 +2089,12 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     // A national literal is an NCHAR of its length in characters.
     ["SELECT N'abc', N'h€llo' x FROM dual", ['NCHAR', 'NCHAR'], [['abc', 'h€llo']]],
     ["SELECT N'a' FROM dual UNION ALL SELECT N'bcd' FROM dual", ['NCHAR'], [['a  '], ['bcd']]],
+    // So are they read through a subquery, by name, * or q.*, at any depth.
+    ["SELECT x, s.*, n FROM (SELECT 'abc' x, N'é€' n, CAST('a' AS NCHAR(2)) c FROM dual) s",
+      ['CHAR', 'CHAR', 'NCHAR', 'NCHAR', 'NCHAR'], [['abc', 'abc', 'é€', 'a ', 'é€']]],
+    ["SELECT * FROM (SELECT * FROM (SELECT 'abc' x, 'x' || 'y' v FROM dual))",
+      ['CHAR', 'VARCHAR2'], [['abc', 'xy']]],
+    ["SELECT * FROM (SELECT 'a' x FROM dual UNION ALL SELECT 'bcd' FROM dual)", ['CHAR'], [['a  '], ['bcd']]],
     ["SELECT CAST('1 02:00:00' AS INTERVAL DAY TO SECOND), CAST('3-4' AS INTERVAL YEAR TO MONTH) FROM dual",
       [DS, YM], [[ds(1, 2, 0, 0), ym(3, 4)]]],
     ["SELECT CAST(5 AS INTERVAL DAY TO SECOND) FROM dual", 932],
