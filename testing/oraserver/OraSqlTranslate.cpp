@@ -2536,12 +2536,16 @@ bool ColumnConversion(const std::string& Declared, char& Kind, long& P, long& S)
     P = Args[0] < 0 ? 6 : Args[0]; // the fraction's digits
   } else if (Is({"CHAR", "NCHAR", "CHARACTER"})) {
     // Padded to P bytes, or to P characters (S 1) for national text and
-    // "(n CHAR)" (kept as a second argument of -1, see TranslateSql).
+    // "(n CHAR)": kept as a second argument of -1 in a column's type (see
+    // TranslateSql), as written in a CAST's.
     Kind = 'C';
     P = Args[0] < 0 ? 1 : Args[0];
     const size_t Comma = T.find(',', Open == std::string::npos ? T.size() : Open);
+    const size_t Unit =
+        T.find_first_not_of("0123456789 ", Open == std::string::npos ? T.size() : Open + 1);
     S = Base == "NCHAR" ||
-        (Comma != std::string::npos && std::strtol(T.c_str() + Comma + 1, nullptr, 10) == -1);
+        (Comma != std::string::npos && std::strtol(T.c_str() + Comma + 1, nullptr, 10) == -1) ||
+        (Unit != std::string::npos && T.compare(Unit, 4, "CHAR") == 0);
   } else if (Base == "DAYTOSECOND" || Base == "YEARTOMONTH" || Base.rfind("INTERVAL", 0) == 0) {
     // INTERVAL DAY(p) TO SECOND(s) (I) and INTERVAL YEAR(p) TO MONTH (Y), as
     // a column keeps it (DAYTOSECOND(p, s), YEARTOMONTH(p)) or as written.

@@ -2081,6 +2081,9 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     // To the national types: their lengths in characters, NCHAR padded.
     ["SELECT CAST('é€' AS NCHAR(4)), CAST('é€' AS NVARCHAR2(4)) v FROM dual",
       ['NCHAR', 'NVARCHAR2'], [['é€  ', 'é€']]],
+    // CHAR(n CHAR) pads to n characters too, of the database character set.
+    ["SELECT CAST('é€' AS CHAR(4 CHAR)), CAST('é' AS CHAR(3 BYTE)) FROM dual",
+      ['CHAR', 'CHAR'], [['é€  ', 'é ']]],
     // A text literal is a CHAR of its length in bytes; a UNION's branches
     // pad to the longest; text made of literals is a VARCHAR2.
     ["SELECT 'abc', 'it''s' AS q, 'x' || 'y', 'é' FROM dual",
