@@ -5150,9 +5150,12 @@ static std::vector<std::string> SourceItemsAt(std::string_view Query, int Depth)
     } else if (Expect && (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName)) {
       TSource S{NameOf(Tokens[K]), {}};
       size_t Alias = NextSolid(Tokens, K + 1);
-      while (IsPunct(Tokens, Alias, ".") && Alias + 1 < Tokens.size()) { // schema.table
-        S.Name = NameOf(Tokens[NextSolid(Tokens, Alias + 1)]);
-        Alias = NextSolid(Tokens, NextSolid(Tokens, Alias + 1) + 1);
+      while (IsPunct(Tokens, Alias, ".")) { // schema.table
+        const size_t Table = NextSolid(Tokens, Alias + 1);
+        if (Table >= Tokens.size())
+          break;
+        S.Name = NameOf(Tokens[Table]);
+        Alias = NextSolid(Tokens, Table + 1);
       }
       if (IsWord(Tokens, Alias, "AS"))
         Alias = NextSolid(Tokens, Alias + 1);
@@ -5197,7 +5200,9 @@ static std::vector<std::string> SourceItemsAt(std::string_view Query, int Depth)
     }
     // A column of a subquery: the item the subquery names so.
     std::string Source = Item;
-    if (Solid.size() == 1 || Qualified) {
+    const bool Named =
+        !Solid.empty() && (T[Solid.back()].Kind == tkWord || T[Solid.back()].Kind == tkName);
+    if ((Solid.size() == 1 || Qualified) && Named) {
       const std::string Of = Qualified ? NameOf(T[Solid[0]]) : std::string();
       const std::string Name = NameOf(T[Solid.back()]);
       for (size_t S = 0; S < Sources.size() && Source == Item; ++S) {

@@ -502,6 +502,8 @@ TEST(OraSqlTranslateTest, GivesTheWidthsAndTypesOfSelectItemsTheirTextTells) {
        "(SELECT 'de' z, 'a' || 'b' w FROM dual) u ON 1 = 1",
        {"CHAR(2)", "CHAR(3)", "CHAR(2)", ""}},
       {"SELECT x || 'a', n, y FROM (SELECT 'abc' x, name n FROM t)", {"", "", ""}},
+      {"SELECT 1, 'ab', s.t.x FROM scott.t s, (SELECT 'a' || 'b', 'c' x FROM dual)",
+       {"NUMBER", "CHAR(2)", ""}},
       {"SELECT * FROM t, (SELECT 'abc' x FROM dual)", {}},
   };
   for (const auto& [Sql, Expected] : SourceCases) {
