@@ -5208,11 +5208,11 @@ static std::vector<std::string> SourceItemsAt(std::string_view Query, int Depth)
       for (size_t S = 0; S < Sources.size() && Source == Item; ++S) {
         if ((Qualified && Sources[S].Name != Of) || Sources[S].Query.empty())
           continue;
-        const std::vector<std::string> Named = SelectItems(Sources[S].Query);
-        for (size_t N = 0; N < Named.size() && N < Inner[S].size(); ++N) {
+        const std::vector<std::string> Theirs = SelectItems(Sources[S].Query);
+        for (size_t N = 0; N < Theirs.size() && N < Inner[S].size(); ++N) {
           std::vector<TToken> NT;
           try {
-            NT = Tokenize(Named[N]);
+            NT = Tokenize(Theirs[N]);
           } catch (const EOraReply&) {
             continue;
           }
