@@ -1847,6 +1847,14 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
     std::vector<std::string> Written = SelectItems(C.Sql);
     if (Written.size() != C.Result.Columns.size())
       Written.clear();
+    // The items that give the columns their values, through * and the
+    // columns of subqueries, type them.
+    std::vector<std::string> Sources = SourceItems(C.Translated.Text);
+    if (Sources.size() < C.Result.Columns.size())
+      Sources = Items;
+    std::vector<std::string> WrittenSources = SourceItems(C.Sql);
+    if (WrittenSources.size() != C.Result.Columns.size())
+      WrittenSources.clear();
     for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
       const TResultColumn& RC = C.Result.Columns[I];
       TColumn Col;
@@ -1872,11 +1880,12 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
         DescribeDeclared("VARCHAR2(18)", Col.Desc);
       } else if (!DescribeDeclared(RC.DeclType, Col.Desc) &&
                  !DescribeIntervals(C.Result, I, Col.Desc)) {
-        // A national literal's N is gone from SQLite's form: the item as
-        // written tells it.
-        std::string Type = I < Written.size() ? NationalLiteralType(Written[I]) : std::string();
+        // A national literal's N and a CAST's national type are gone from
+        // SQLite's form: the item as written tells them.
+        std::string Type =
+            I < WrittenSources.size() ? NationalItemType(WrittenSources[I]) : std::string();
         if (Type.empty())
-          Type = ExpressionType(Items, I);
+          Type = ExpressionType(Sources, I);
         if (!DescribeDeclared(Type, Col.Desc))
           Col.Desc =
               DescribeValues(C.Result, I, !IsTextExpression(Items, I), ExpressionWidth(Items, I));

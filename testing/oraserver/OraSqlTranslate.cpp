@@ -2536,12 +2536,16 @@ bool ColumnConversion(const std::string& Declared, char& Kind, long& P, long& S)
     P = Args[0] < 0 ? 6 : Args[0]; // the fraction's digits
   } else if (Is({"CHAR", "NCHAR", "CHARACTER"})) {
     // Padded to P bytes, or to P characters (S 1) for national text and
-    // "(n CHAR)" (kept as a second argument of -1, see TranslateSql).
+    // "(n CHAR)": kept as a second argument of -1 in a column's type (see
+    // TranslateSql), as written in a CAST's.
     Kind = 'C';
     P = Args[0] < 0 ? 1 : Args[0];
     const size_t Comma = T.find(',', Open == std::string::npos ? T.size() : Open);
+    const size_t Unit =
+        T.find_first_not_of("0123456789 ", Open == std::string::npos ? T.size() : Open + 1);
     S = Base == "NCHAR" ||
-        (Comma != std::string::npos && std::strtol(T.c_str() + Comma + 1, nullptr, 10) == -1);
+        (Comma != std::string::npos && std::strtol(T.c_str() + Comma + 1, nullptr, 10) == -1) ||
+        (Unit != std::string::npos && T.compare(Unit, 4, "CHAR") == 0);
   } else if (Base == "DAYTOSECOND" || Base == "YEARTOMONTH" || Base.rfind("INTERVAL", 0) == 0) {
     // INTERVAL DAY(p) TO SECOND(s) (I) and INTERVAL YEAR(p) TO MONTH (Y), as
     // a column keeps it (DAYTOSECOND(p, s), YEARTOMONTH(p)) or as written.
@@ -5073,6 +5077,161 @@ static std::string NameOf(const TToken& T) {
   return T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Upper;
 }
 
+// The name a select item gives its column when it is a column (x, t.x) or
+// ends in an alias ('abc' x, f(a) AS y); empty for other expressions.
+static std::string ItemName(const std::vector<TToken>& Tokens) {
+  size_t Last = Tokens.size();
+  while (Last > 0 && Tokens[Last - 1].Kind == tkBlank)
+    --Last;
+  if (Last == 0 || (Tokens[Last - 1].Kind != tkWord && Tokens[Last - 1].Kind != tkName) ||
+      IsWord(Tokens, Last - 1, "END"))
+    return {};
+  const size_t Before = PrevSolid(Tokens, Last - 1);
+  if (Before < Tokens.size() && Tokens[Before].Kind == tkPunct && Tokens[Before].Text != "." &&
+      Tokens[Before].Text != ")")
+    return {}; // a + b
+  return NameOf(Tokens[Last - 1]);
+}
+
+// Subqueries in subqueries followed no deeper, which a describe needs not.
+constexpr int MaxSourceNesting = 16;
+
+static std::vector<std::string> SourceItemsAt(std::string_view Query, int Depth) {
+  std::vector<std::string> Items = SelectItems(Query);
+  std::vector<TToken> Tokens;
+  try {
+    Tokens = Tokenize(Query);
+  } catch (const EOraReply&) {
+    return {};
+  }
+  const size_t Select = NextSolid(Tokens, 0);
+  if (Depth > MaxSourceNesting || !IsWord(Tokens, Select, "SELECT"))
+    return Items;
+  // The tables and subqueries of the FROM at the top: an alias (the table's
+  // name when none) and a subquery's text, empty for a table.
+  struct TSource {
+    std::string Name, Query;
+  };
+  std::vector<TSource> Sources;
+  // Words after a source that are no alias of it, and those that end the
+  // FROM clause.
+  static const char* const Joins[] = {"ON",    "USING", "JOIN",    "INNER", "LEFT",
+                                      "RIGHT", "FULL",  "NATURAL", "CROSS", "OUTER"};
+  static const char* const Ends[] = {"WHERE", "GROUP", "ORDER",     "HAVING", "CONNECT",
+                                     "START", "UNION", "MINUS",     "EXCEPT", "FETCH",
+                                     "FOR",   "LIMIT", "INTERSECT", "WINDOW"};
+  auto Among = [&](size_t K, const auto& Words) {
+    return Tokens[K].Kind == tkWord &&
+           std::any_of(std::begin(Words), std::end(Words),
+                       [&](const char* W) { return Tokens[K].Upper == W; });
+  };
+  auto Keyword = [&](size_t K) { return Among(K, Joins) || Among(K, Ends); };
+  const size_t From = TopFrom(Tokens, Select + 1, Tokens.size());
+  bool Expect = true; // after FROM, a comma or JOIN: a source comes
+  for (size_t K = NextSolid(Tokens, From + 1); K < Tokens.size(); K = NextSolid(Tokens, K + 1)) {
+    if (IsPunct(Tokens, K, "(")) {
+      const size_t Close = CloseOf(Tokens, K);
+      if (Expect) {
+        TSource S{{}, JoinTokens(Tokens, K + 1, std::min(Close, Tokens.size()))};
+        size_t Alias = NextSolid(Tokens, Close + 1);
+        if (IsWord(Tokens, Alias, "AS"))
+          Alias = NextSolid(Tokens, Alias + 1);
+        if (Alias < Tokens.size() &&
+            (Tokens[Alias].Kind == tkWord || Tokens[Alias].Kind == tkName) && !Keyword(Alias))
+          S.Name = NameOf(Tokens[Alias]);
+        Sources.push_back(std::move(S));
+        Expect = false;
+      }
+      K = Close;
+    } else if (IsPunct(Tokens, K, ",") || IsWord(Tokens, K, "JOIN")) {
+      Expect = true;
+    } else if (Among(K, Ends)) {
+      break; // the FROM clause ends
+    } else if (Expect && (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName)) {
+      TSource S{NameOf(Tokens[K]), {}};
+      size_t Alias = NextSolid(Tokens, K + 1);
+      while (IsPunct(Tokens, Alias, ".")) { // schema.table
+        const size_t Table = NextSolid(Tokens, Alias + 1);
+        if (Table >= Tokens.size())
+          break;
+        S.Name = NameOf(Tokens[Table]);
+        Alias = NextSolid(Tokens, Table + 1);
+      }
+      if (IsWord(Tokens, Alias, "AS"))
+        Alias = NextSolid(Tokens, Alias + 1);
+      if (Alias < Tokens.size() && (Tokens[Alias].Kind == tkWord || Tokens[Alias].Kind == tkName) &&
+          !Keyword(Alias))
+        S.Name = NameOf(Tokens[Alias]);
+      Sources.push_back(std::move(S));
+      Expect = false;
+    }
+  }
+  // Each subquery's own sources, found once.
+  std::vector<std::vector<std::string>> Inner(Sources.size());
+  for (size_t S = 0; S < Sources.size(); ++S)
+    if (!Sources[S].Query.empty())
+      Inner[S] = SourceItemsAt(Sources[S].Query, Depth + 1);
+  std::vector<std::string> Found;
+  for (const std::string& Item : Items) {
+    std::vector<TToken> T;
+    try {
+      T = Tokenize(Item);
+    } catch (const EOraReply&) {
+      return {};
+    }
+    std::vector<size_t> Solid;
+    for (size_t K = 0; K < T.size(); ++K)
+      if (T[K].Kind != tkBlank)
+        Solid.push_back(K);
+    // * and q.*: the columns of each source, or of q; a table's are not
+    // known here.
+    const bool Star = Solid.size() == 1 && IsPunct(T, Solid[0], "*");
+    const bool Qualified = Solid.size() == 3 && IsPunct(T, Solid[1], ".");
+    if (Star || (Qualified && IsPunct(T, Solid[2], "*"))) {
+      const std::string Of = Star ? std::string() : NameOf(T[Solid[0]]);
+      for (size_t S = 0; S < Sources.size(); ++S) {
+        if (!Star && Sources[S].Name != Of)
+          continue;
+        if (Sources[S].Query.empty() || Inner[S].empty())
+          return {};
+        Found.insert(Found.end(), Inner[S].begin(), Inner[S].end());
+      }
+      continue;
+    }
+    // A column of a subquery: the item the subquery names so.
+    std::string Source = Item;
+    const bool Named =
+        !Solid.empty() && (T[Solid.back()].Kind == tkWord || T[Solid.back()].Kind == tkName);
+    if ((Solid.size() == 1 || Qualified) && Named) {
+      const std::string Of = Qualified ? NameOf(T[Solid[0]]) : std::string();
+      const std::string Name = NameOf(T[Solid.back()]);
+      for (size_t S = 0; S < Sources.size() && Source == Item; ++S) {
+        if ((Qualified && Sources[S].Name != Of) || Sources[S].Query.empty())
+          continue;
+        const std::vector<std::string> Theirs = SelectItems(Sources[S].Query);
+        for (size_t N = 0; N < Theirs.size() && N < Inner[S].size(); ++N) {
+          std::vector<TToken> NT;
+          try {
+            NT = Tokenize(Theirs[N]);
+          } catch (const EOraReply&) {
+            continue;
+          }
+          if (ItemName(NT) == Name) {
+            Source = Inner[S][N];
+            break;
+          }
+        }
+      }
+    }
+    Found.push_back(Source);
+  }
+  return Found;
+}
+
+std::vector<std::string> SourceItems(std::string_view Query) {
+  return SourceItemsAt(Query, 0);
+}
+
 std::vector<TCursorItem> TakeCursorItems(std::string& Sql) {
   std::vector<TCursorItem> Found;
   std::vector<TToken> Tokens;
@@ -5212,7 +5371,7 @@ static std::string TextLiteralType(const TToken& T) {
   return "CHAR(" + std::to_string(Length) + ")";
 }
 
-std::string NationalLiteralType(const std::string& Item) {
+std::string NationalItemType(const std::string& Item) {
   std::vector<TToken> Tokens;
   try {
     Tokens = Tokenize(Item);
@@ -5220,6 +5379,32 @@ std::string NationalLiteralType(const std::string& Item) {
     return {};
   }
   const size_t First = NextSolid(Tokens, 0);
+  // CAST(x AS NCHAR(n)) and CAST(x AS NVARCHAR2(n)): SQLite's form keeps
+  // only that n counts characters, as for CHAR(n CHAR).
+  const size_t Open = NextSolid(Tokens, First + 1);
+  if (IsWord(Tokens, First, "CAST") && IsPunct(Tokens, Open, "(")) {
+    const size_t Close = CloseOf(Tokens, Open);
+    if (Close >= Tokens.size() || !OnlyAlias(Tokens, Close + 1))
+      return {};
+    size_t As = Tokens.size();
+    int Depth = 0;
+    for (size_t K = Open + 1; K < Close; ++K)
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")"))
+        --Depth;
+      else if (Depth == 0 && IsWord(Tokens, K, "AS"))
+        As = K;
+    const size_t Type = NextSolid(Tokens, As + 1);
+    const bool Char = IsWord(Tokens, Type, "NCHAR");
+    if (!Char && !IsWord(Tokens, Type, "NVARCHAR2"))
+      return {};
+    const size_t Length = NextSolid(Tokens, NextSolid(Tokens, Type + 1) + 1);
+    if (IsPunct(Tokens, NextSolid(Tokens, Type + 1), "(") && Length < Close &&
+        Tokens[Length].Kind == tkNumber)
+      return Tokens[Type].Upper + "(" + Tokens[Length].Text + ")";
+    return Char ? "NCHAR(1)" : std::string(); // NVARCHAR2 has no length of its own
+  }
   if (First >= Tokens.size() || Tokens[First].Kind != tkString || !OnlyAlias(Tokens, First + 1))
     return {};
   const std::string& Text = Tokens[First].Text;

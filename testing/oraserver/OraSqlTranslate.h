@@ -183,6 +183,12 @@ std::string ExpressionColumnName(const std::string& Item);
 // The items of a query's (first) select list, as written; empty when the
 // text is no SELECT.
 std::vector<std::string> SelectItems(std::string_view SqliteQuery);
+// For each column of a query, the select item its value comes from: a *,
+// q.* or a column of a subquery of the FROM stands for the subquery's items
+// it reads ("SELECT * FROM (SELECT 'abc' x FROM dual)": "'abc' x"), other
+// items for themselves. Empty when a * reads a table, whose columns are not
+// known here.
+std::vector<std::string> SourceItems(std::string_view Query);
 
 // A CURSOR(subquery) item of a query's select list (a cursor column): its
 // position in the list (from 0) and its subquery. Columns of the outer
@@ -203,9 +209,10 @@ std::vector<TCursorItem> TakeCursorItems(std::string& Sql);
 // AVG, LENGTH) or it is a number, also for NULL values; else empty.
 std::string ExpressionType(const std::vector<std::string>& Items, size_t Index);
 // The type Oracle gives a select item (as written in the client's
-// statement) that is a national text literal, perhaps with an alias: an
-// NCHAR of its length in characters (N'abc': NCHAR(3)); else empty.
-std::string NationalLiteralType(const std::string& Item);
+// statement) of national text, perhaps with an alias: a national literal is
+// an NCHAR of its length in characters (N'abc': NCHAR(3)), a CAST to NCHAR(n)
+// or NVARCHAR2(n) that type; else empty.
+std::string NationalItemType(const std::string& Item);
 // True when select item Index is an expression of text (a literal or a
 // function giving text): its values are never taken for dates.
 bool IsTextExpression(const std::vector<std::string>& Items, size_t Index);

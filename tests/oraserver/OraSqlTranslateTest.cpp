@@ -491,6 +491,29 @@ TEST(OraSqlTranslateTest, GivesTheWidthsAndTypesOfSelectItemsTheirTextTells) {
       Types.push_back(ExpressionType(Items, I));
     EXPECT_EQ(Types, Expected);
   }
+  // Through *, q.* and the columns of subqueries, at any depth, the items
+  // of the subqueries tell; a * over a table tells no count of columns.
+  const std::pair<const char*, std::vector<std::string>> SourceCases[] = {
+      {"SELECT * FROM (SELECT 'abc' x, 12 n FROM dual)", {"CHAR(3)", "NUMBER"}},
+      {"SELECT t.*, x, t.x FROM (SELECT 'abc' AS x FROM dual) t",
+       {"CHAR(3)", "CHAR(3)", "CHAR(3)"}},
+      {"SELECT * FROM (SELECT * FROM (SELECT 'ab' y FROM dual) a) b", {"CHAR(2)"}},
+      {"SELECT u.z, t.*, u.* FROM (SELECT 'abc' x FROM dual) t JOIN "
+       "(SELECT 'de' z, 'a' || 'b' w FROM dual) u ON 1 = 1",
+       {"CHAR(2)", "CHAR(3)", "CHAR(2)", ""}},
+      {"SELECT x || 'a', n, y FROM (SELECT 'abc' x, name n FROM t)", {"", "", ""}},
+      {"SELECT 1, 'ab', s.t.x FROM scott.t s, (SELECT 'a' || 'b', 'c' x FROM dual)",
+       {"NUMBER", "CHAR(2)", ""}},
+      {"SELECT * FROM t, (SELECT 'abc' x FROM dual)", {}},
+  };
+  for (const auto& [Sql, Expected] : SourceCases) {
+    SCOPED_TRACE(Sql);
+    const std::vector<std::string> Items = SourceItems(TranslateSql(Sql).Text);
+    std::vector<std::string> Types;
+    for (size_t I = 0; I < Items.size(); ++I)
+      Types.push_back(ExpressionType(Items, I));
+    EXPECT_EQ(Types, Expected);
+  }
   // A national literal, which SQLite's form no longer tells: an NCHAR of its
   // characters, named with its N.
   const std::pair<const char*, const char*> NationalCases[] = {
@@ -501,9 +524,16 @@ TEST(OraSqlTranslateTest, GivesTheWidthsAndTypesOfSelectItemsTheirTextTells) {
       {"N''", ""},
       {"'abc'", ""},
       {"N'a' || 'b'", ""},
+      // A CAST to a national type, which SQLite's form no longer tells from
+      // CHAR(n CHAR) and VARCHAR2(n).
+      {"CAST('ab' AS NCHAR(5))", "NCHAR(5)"},
+      {"cast(x as nvarchar2 (7)) v", "NVARCHAR2(7)"},
+      {"CAST(CAST(x AS CHAR(2)) AS NCHAR)", "NCHAR(1)"},
+      {"CAST(x AS CHAR(5 CHAR))", ""},
+      {"CAST(x AS NCHAR(5)) || 'b'", ""},
   };
   for (const auto& [Item, Expected] : NationalCases)
-    EXPECT_EQ(NationalLiteralType(Item), Expected) << Item;
+    EXPECT_EQ(NationalItemType(Item), Expected) << Item;
   EXPECT_EQ(ExpressionColumnName("N'abc'"), "N'ABC'");
 }
 

@@ -2078,6 +2078,12 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     // CAST to CHAR(n): a CHAR padded to n; to an interval type.
     ["SELECT CAST('ab' AS CHAR(5)), CAST(12 AS CHAR(4)), CAST('ab' AS VARCHAR2(5)) FROM dual",
       ['CHAR', 'CHAR', 'VARCHAR2'], [['ab   ', '12  ', 'ab']]],
+    // To the national types: their lengths in characters, NCHAR padded.
+    ["SELECT CAST('é€' AS NCHAR(4)), CAST('é€' AS NVARCHAR2(4)) v FROM dual",
+      ['NCHAR', 'NVARCHAR2'], [['é€  ', 'é€']]],
+    // CHAR(n CHAR) pads to n characters too, of the database character set.
+    ["SELECT CAST('é€' AS CHAR(4 CHAR)), CAST('é' AS CHAR(3 BYTE)) FROM dual",
+      ['CHAR', 'CHAR'], [['é€  ', 'é ']]],
     // A text literal is a CHAR of its length in bytes; a UNION's branches
     // pad to the longest; text made of literals is a VARCHAR2.
     ["SELECT 'abc', 'it''s' AS q, 'x' || 'y', 'é' FROM dual",
@@ -2086,6 +2092,12 @@ test('answers interval literals, arithmetic and columns and CHAR casts with thei
     // A national literal is an NCHAR of its length in characters.
     ["SELECT N'abc', N'h€llo' x FROM dual", ['NCHAR', 'NCHAR'], [['abc', 'h€llo']]],
     ["SELECT N'a' FROM dual UNION ALL SELECT N'bcd' FROM dual", ['NCHAR'], [['a  '], ['bcd']]],
+    // So are they read through a subquery, by name, * or q.*, at any depth.
+    ["SELECT x, s.*, n FROM (SELECT 'abc' x, N'é€' n, CAST('a' AS NCHAR(2)) c FROM dual) s",
+      ['CHAR', 'CHAR', 'NCHAR', 'NCHAR', 'NCHAR'], [['abc', 'abc', 'é€', 'a ', 'é€']]],
+    ["SELECT * FROM (SELECT * FROM (SELECT 'abc' x, 'x' || 'y' v FROM dual))",
+      ['CHAR', 'VARCHAR2'], [['abc', 'xy']]],
+    ["SELECT * FROM (SELECT 'a' x FROM dual UNION ALL SELECT 'bcd' FROM dual)", ['CHAR'], [['a  '], ['bcd']]],
     ["SELECT CAST('1 02:00:00' AS INTERVAL DAY TO SECOND), CAST('3-4' AS INTERVAL YEAR TO MONTH) FROM dual",
       [DS, YM], [[ds(1, 2, 0, 0), ym(3, 4)]]],
     ["SELECT CAST(5 AS INTERVAL DAY TO SECOND) FROM dual", 932],
