@@ -4922,17 +4922,27 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
   return R;
 }
 
-std::string ExpressionColumnName(const std::string& Item) {
-  std::vector<TToken> Tokens;
+// The tokens of a select item as written, and the places of those that are
+// not blanks; false for an item that does not tokenize.
+static bool ItemTokens(const std::string& Item, std::vector<TToken>& Tokens,
+                       std::vector<size_t>& Solid) {
   try {
     Tokens = Tokenize(Item);
   } catch (const EOraReply&) {
-    return {};
+    return false;
   }
+  Solid.clear();
+  for (size_t K = 0; K < Tokens.size(); ++K)
+    if (Tokens[K].Kind != tkBlank)
+      Solid.push_back(K);
+  return true;
+}
+
+std::string ExpressionColumnName(const std::string& Item) {
+  std::vector<TToken> Tokens;
   std::vector<size_t> Solid;
-  for (size_t I = 0; I < Tokens.size(); ++I)
-    if (Tokens[I].Kind != tkBlank)
-      Solid.push_back(I);
+  if (!ItemTokens(Item, Tokens, Solid))
+    return {};
   // A national literal keeps its N ("N'ABC'"), which SQLite's name drops.
   if (Solid.size() == 1 && Tokens[Solid[0]].Kind == tkString &&
       (Tokens[Solid[0]].Text[0] == 'N' || Tokens[Solid[0]].Text[0] == 'n'))
@@ -5174,15 +5184,9 @@ static std::vector<std::string> SourceItemsAt(std::string_view Query, int Depth)
   std::vector<std::string> Found;
   for (const std::string& Item : Items) {
     std::vector<TToken> T;
-    try {
-      T = Tokenize(Item);
-    } catch (const EOraReply&) {
-      return {};
-    }
     std::vector<size_t> Solid;
-    for (size_t K = 0; K < T.size(); ++K)
-      if (T[K].Kind != tkBlank)
-        Solid.push_back(K);
+    if (!ItemTokens(Item, T, Solid))
+      return {};
     // * and q.*: the columns of each source, or of q; a table's are not
     // known here.
     const bool Star = Solid.size() == 1 && IsPunct(T, Solid[0], "*");
