@@ -1848,13 +1848,21 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
     if (Written.size() != C.Result.Columns.size())
       Written.clear();
     // The items that give the columns their values, through * and the
-    // columns of subqueries, type them.
-    std::vector<std::string> Sources = SourceItems(C.Translated.Text);
-    if (Sources.size() < C.Result.Columns.size())
-      Sources = Items;
-    std::vector<std::string> WrittenSources = SourceItems(C.Sql);
-    if (WrittenSources.size() != C.Result.Columns.size())
-      WrittenSources.clear();
+    // columns of subqueries, type them: looked for (both texts cut into
+    // tokens again) only once an expression column needs them.
+    std::vector<std::string> Sources, WrittenSources;
+    bool SourcesFound = false;
+    const auto FindSources = [&] {
+      if (SourcesFound)
+        return;
+      SourcesFound = true;
+      Sources = SourceItems(C.Translated.Text);
+      if (Sources.size() < C.Result.Columns.size())
+        Sources = Items;
+      WrittenSources = SourceItems(C.Sql);
+      if (WrittenSources.size() != C.Result.Columns.size())
+        WrittenSources.clear();
+    };
     for (size_t I = 0; I < C.Result.Columns.size(); ++I) {
       const TResultColumn& RC = C.Result.Columns[I];
       TColumn Col;
@@ -1882,6 +1890,7 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
                  !DescribeIntervals(C.Result, I, Col.Desc)) {
         // A national literal's N and a CAST's national type are gone from
         // SQLite's form: the item as written tells them.
+        FindSources();
         std::string Type =
             I < WrittenSources.size() ? NationalItemType(WrittenSources[I]) : std::string();
         if (Type.empty())

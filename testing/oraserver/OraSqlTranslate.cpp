@@ -226,6 +226,17 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
   return Tokens;
 }
 
+// Tokens of Text into Tokens; false for a text that does not tokenize (an
+// unclosed quote), which the callers that only look at a text pass over.
+static bool TryTokenize(std::string_view Text, std::vector<TToken>& Tokens) {
+  try {
+    Tokens = Tokenize(Text);
+  } catch (const EOraReply&) {
+    return false;
+  }
+  return true;
+}
+
 std::vector<TSqlToken> TokenizeSql(std::string_view Sql) {
   return Tokenize(Sql);
 }
@@ -361,11 +372,8 @@ TSqlKind ClassifySql(std::string_view Sql) {
   // leaves them open.
   for (size_t Length = 256; Length < Sql.size(); Length *= 8) {
     std::vector<TToken> Tokens;
-    try {
-      Tokens = Tokenize(Sql.substr(0, Length));
-    } catch (const EOraReply&) {
+    if (!TryTokenize(Sql.substr(0, Length), Tokens))
       continue; // cut inside a quote
-    }
     bool Sure = false;
     const TSqlKind Kind = ClassifyTokens(Tokens, Sure);
     if (Sure)
@@ -4926,11 +4934,8 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
 // not blanks; false for an item that does not tokenize.
 static bool ItemTokens(const std::string& Item, std::vector<TToken>& Tokens,
                        std::vector<size_t>& Solid) {
-  try {
-    Tokens = Tokenize(Item);
-  } catch (const EOraReply&) {
+  if (!TryTokenize(Item, Tokens))
     return false;
-  }
   Solid.clear();
   for (size_t K = 0; K < Tokens.size(); ++K)
     if (Tokens[K].Kind != tkBlank)
@@ -4988,11 +4993,8 @@ std::string ExpressionColumnName(const std::string& Item) {
 std::vector<std::string> SelectItems(std::string_view SqliteQuery) {
   std::vector<std::string> Items;
   std::vector<TToken> Tokens;
-  try {
-    Tokens = Tokenize(SqliteQuery);
-  } catch (const EOraReply&) {
+  if (!TryTokenize(SqliteQuery, Tokens))
     return Items;
-  }
   size_t I = NextSolid(Tokens, 0);
   if (IsWord(Tokens, I, "WITH")) // the query after its named subqueries
     for (int Depth = 0; I < Tokens.size() && !(Depth == 0 && IsWord(Tokens, I, "SELECT")); ++I)
@@ -5109,11 +5111,8 @@ constexpr int MaxSourceNesting = 16;
 static std::vector<std::string> SourceItemsAt(std::string_view Query, int Depth) {
   std::vector<std::string> Items = SelectItems(Query);
   std::vector<TToken> Tokens;
-  try {
-    Tokens = Tokenize(Query);
-  } catch (const EOraReply&) {
+  if (!TryTokenize(Query, Tokens))
     return {};
-  }
   const size_t Select = NextSolid(Tokens, 0);
   if (Depth > MaxSourceNesting || !IsWord(Tokens, Select, "SELECT"))
     return Items;
@@ -5176,11 +5175,18 @@ static std::vector<std::string> SourceItemsAt(std::string_view Query, int Depth)
       Expect = false;
     }
   }
-  // Each subquery's own sources, found once.
-  std::vector<std::vector<std::string>> Inner(Sources.size());
-  for (size_t S = 0; S < Sources.size(); ++S)
-    if (!Sources[S].Query.empty())
-      Inner[S] = SourceItemsAt(Sources[S].Query, Depth + 1);
+  // Each subquery's own sources and the names its items give their
+  // columns, found once.
+  std::vector<std::vector<std::string>> Inner(Sources.size()), InnerNames(Sources.size());
+  for (size_t S = 0; S < Sources.size(); ++S) {
+    if (Sources[S].Query.empty())
+      continue;
+    Inner[S] = SourceItemsAt(Sources[S].Query, Depth + 1);
+    for (const std::string& Theirs : SelectItems(Sources[S].Query)) {
+      std::vector<TToken> NT;
+      InnerNames[S].push_back(TryTokenize(Theirs, NT) ? ItemName(NT) : std::string());
+    }
+  }
   std::vector<std::string> Found;
   for (const std::string& Item : Items) {
     std::vector<TToken> T;
@@ -5212,19 +5218,11 @@ static std::vector<std::string> SourceItemsAt(std::string_view Query, int Depth)
       for (size_t S = 0; S < Sources.size() && Source == Item; ++S) {
         if ((Qualified && Sources[S].Name != Of) || Sources[S].Query.empty())
           continue;
-        const std::vector<std::string> Theirs = SelectItems(Sources[S].Query);
-        for (size_t N = 0; N < Theirs.size() && N < Inner[S].size(); ++N) {
-          std::vector<TToken> NT;
-          try {
-            NT = Tokenize(Theirs[N]);
-          } catch (const EOraReply&) {
-            continue;
-          }
-          if (ItemName(NT) == Name) {
+        for (size_t N = 0; N < InnerNames[S].size() && N < Inner[S].size(); ++N)
+          if (!InnerNames[S][N].empty() && InnerNames[S][N] == Name) {
             Source = Inner[S][N];
             break;
           }
-        }
       }
     }
     Found.push_back(Source);
@@ -5239,11 +5237,8 @@ std::vector<std::string> SourceItems(std::string_view Query) {
 std::vector<TCursorItem> TakeCursorItems(std::string& Sql) {
   std::vector<TCursorItem> Found;
   std::vector<TToken> Tokens;
-  try {
-    Tokens = Tokenize(Sql);
-  } catch (const EOraReply&) {
+  if (!TryTokenize(Sql, Tokens))
     return Found;
-  }
   size_t I = NextSolid(Tokens, 0);
   if (!IsWord(Tokens, I, "SELECT"))
     return Found;
@@ -5377,11 +5372,8 @@ static std::string TextLiteralType(const TToken& T) {
 
 std::string NationalItemType(const std::string& Item) {
   std::vector<TToken> Tokens;
-  try {
-    Tokens = Tokenize(Item);
-  } catch (const EOraReply&) {
+  if (!TryTokenize(Item, Tokens))
     return {};
-  }
   const size_t First = NextSolid(Tokens, 0);
   // CAST(x AS NCHAR(n)) and CAST(x AS NVARCHAR2(n)): SQLite's form keeps
   // only that n counts characters, as for CHAR(n CHAR).
@@ -5463,11 +5455,8 @@ std::string ExpressionType(const std::vector<std::string>& Items, size_t Index) 
   // A number alone, perhaps signed: a describe before the execute must not
   // make it text.
   std::vector<TToken> Tokens;
-  try {
-    Tokens = Tokenize(Items[Index]);
-  } catch (const EOraReply&) {
+  if (!TryTokenize(Items[Index], Tokens))
     return {};
-  }
   size_t First = NextSolid(Tokens, 0);
   if (IsPunct(Tokens, First, "-") || IsPunct(Tokens, First, "+"))
     First = NextSolid(Tokens, First + 1);
@@ -5541,11 +5530,8 @@ size_t ExpressionWidth(const std::vector<std::string>& Items, size_t Index) {
   if (Index >= Items.size())
     return 0;
   std::vector<TToken> Tokens;
-  try {
-    Tokens = Tokenize(Items[Index]);
-  } catch (const EOraReply&) {
+  if (!TryTokenize(Items[Index], Tokens))
     return 0;
-  }
   const size_t First = NextSolid(Tokens, 0);
   if (First >= Tokens.size())
     return 0;
