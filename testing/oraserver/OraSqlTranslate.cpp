@@ -12,6 +12,7 @@
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -24,7 +25,22 @@ using TToken = TSqlToken;
 
 // The character classes of the tokenizer, ASCII as the "C" locale the
 // server runs in has them, tested without a library call: each statement is
-// cut into tokens several times on its way to SQLite.
+// cut into tokens several times on its way to SQLite. Letters and the other
+// characters of a word are looked up in a table, one load where a chain of
+// comparisons would run for every character of every word.
+enum : uint8_t { ccAlnum = 1, ccWord = 2 };
+
+static constexpr std::array<uint8_t, 256> CharClasses = [] {
+  std::array<uint8_t, 256> Classes{};
+  for (int C = 0; C < 256; ++C) {
+    if ((C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'))
+      Classes[C] = ccAlnum | ccWord;
+    else if (C == '_' || C == '$' || C == '#' || C >= 0x80)
+      Classes[C] = ccWord;
+  }
+  return Classes;
+}();
+
 static bool IsBlankChar(char C) {
   return C == ' ' || (C >= '\t' && C <= '\r');
 }
@@ -34,12 +50,11 @@ static bool IsDigitChar(char C) {
 }
 
 static bool IsAlnumChar(char C) {
-  return IsDigitChar(C) || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+  return (CharClasses[static_cast<unsigned char>(C)] & ccAlnum) != 0;
 }
 
 static bool IsWordChar(char C) {
-  return IsAlnumChar(C) || C == '_' || C == '$' || C == '#' ||
-         static_cast<unsigned char>(C) >= 0x80;
+  return (CharClasses[static_cast<unsigned char>(C)] & ccWord) != 0;
 }
 
 static char UpperChar(char C) {
@@ -71,13 +86,19 @@ static bool HoldsNoCase(std::string_view Sql, std::string_view Word) {
 // them spares making about half of a text's tokens).
 static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
   std::vector<TToken> Tokens;
-  // About one token in four characters, blanks included: few regrowths.
-  Tokens.reserve(Sql.size() / (Blanks ? 4 : 8) + 4);
-  // A token made in its place at the end of the list.
-  auto Add = [&Tokens](TSqlTokenKind Kind, std::string_view Text) -> TToken& {
+  // Room for the most tokens short statements cut into (one in two
+  // characters with the blanks, one in four without), so that the list seldom
+  // grows: each growth moves every token made so far. The four over cover
+  // the end-of-file tokens the PL/SQL interpreter appends.
+  Tokens.reserve(Sql.size() / (Blanks ? 2 : 4) + 4);
+  // A token of the text from Start to End, made in its place at the end of
+  // the list. Its strings are empty, so appending fills them: a shorter path
+  // than assigning, which first checks whether its text overlaps its own.
+  auto Add = [&Tokens, Sql](TSqlTokenKind Kind, size_t Start, size_t End) -> TToken& {
     TToken& T = Tokens.emplace_back();
     T.Kind = Kind;
-    T.Text.assign(Text.data(), Text.size());
+    T.Text.append(Sql.data() + Start, End - Start);
+    T.Offset = Start;
     return T;
   };
   size_t P = 0;
@@ -87,21 +108,18 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
     if (IsBlankChar(C)) {
       while (P < Sql.size() && IsBlankChar(Sql[P]))
         ++P;
-      if (!Blanks)
-        continue;
-      Add(tkBlank, " ");
+      if (Blanks)
+        Tokens.push_back({tkBlank, " ", {}, Start});
     } else if (C == '-' && P + 1 < Sql.size() && Sql[P + 1] == '-') {
       while (P < Sql.size() && Sql[P] != '\n')
         ++P;
-      if (!Blanks)
-        continue;
-      Add(tkBlank, " ");
+      if (Blanks)
+        Tokens.push_back({tkBlank, " ", {}, Start});
     } else if (C == '/' && P + 1 < Sql.size() && Sql[P + 1] == '*') {
       const size_t End = Sql.find("*/", P + 2);
       P = End == std::string_view::npos ? Sql.size() : End + 2;
-      if (!Blanks)
-        continue;
-      Add(tkBlank, " ");
+      if (Blanks)
+        Tokens.push_back({tkBlank, " ", {}, Start});
     } else if ((C == 'q' || C == 'Q' || C == 'n' || C == 'N') && P + 1 < Sql.size() &&
                (Sql[P + 1] == '\'' ||
                 ((C == 'n' || C == 'N') && P + 2 < Sql.size() &&
@@ -137,7 +155,7 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
           ThrowOra(1756, "quoted string not properly terminated");
         P = End + 2;
       }
-      Add(tkString, Sql.substr(Start, P - Start));
+      Add(tkString, Start, P);
     } else if (C == '\'' || C == '"') {
       ++P;
       for (;;) {
@@ -154,7 +172,7 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
         }
         ++P;
       }
-      Add(C == '\'' ? tkString : tkName, Sql.substr(Start, P - Start));
+      Add(C == '\'' ? tkString : tkName, Start, P);
     } else if (C == ':' && P + 1 < Sql.size() && Sql[P + 1] == '"') {
       // A quoted bind name keeps its case: :"name".
       const size_t End = Sql.find('"', P + 2);
@@ -162,7 +180,7 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
         ThrowOra(1740, "missing double quote in identifier");
       P = End + 1;
       std::string T(Sql.substr(Start, P - Start));
-      Tokens.push_back({tkBind, T, T});
+      Tokens.push_back({tkBind, T, T, Start});
     } else if (C == ':' && P + 1 < Sql.size() &&
                (IsWordChar(Sql[P + 1]) || IsBlankChar(Sql[P + 1]))) {
       // A bind; Oracle also takes blanks between the colon and the name.
@@ -171,8 +189,7 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
         ++Name;
       if (Name >= Sql.size() || (!IsWordChar(Sql[Name]) && Sql[Name] != '"')) {
         ++P;
-        Tokens.push_back({tkPunct, ":", {}});
-        Tokens.back().Offset = Start;
+        Tokens.push_back({tkPunct, ":", {}, Start});
         continue;
       }
       if (Sql[Name] == '"') {
@@ -187,7 +204,7 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
       }
       std::string T(Sql.substr(Start, P - Start));
       const std::string N(Sql.substr(Name, P - Name));
-      Tokens.push_back({tkBind, T, N[0] == '"' ? ":" + N : ":" + ToUpper(N)});
+      Tokens.push_back({tkBind, T, N[0] == '"' ? ":" + N : ":" + ToUpper(N), Start});
     } else if (IsDigitChar(C) || (C == '.' && P + 1 < Sql.size() && IsDigitChar(Sql[P + 1]))) {
       // Digits, one decimal point (not the first of PL/SQL's range "..": in
       // 1..n the 1 ends there), an exponent with its sign (1E+30), letters
@@ -205,12 +222,12 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
         }
         ++P;
       }
-      Add(tkNumber, Sql.substr(Start, P - Start));
+      Add(tkNumber, Start, P);
     } else if (IsWordChar(C)) {
       while (P < Sql.size() && IsWordChar(Sql[P]))
         ++P;
-      TToken& T = Add(tkWord, Sql.substr(Start, P - Start));
-      T.Upper = T.Text;
+      TToken& T = Add(tkWord, Start, P);
+      T.Upper.append(T.Text);
       for (char& X : T.Upper)
         X = UpperChar(X);
     } else {
@@ -219,9 +236,8 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
         ++P;
       else if (C == '|' && P < Sql.size() && Sql[P] == '|')
         ++P;
-      Add(tkPunct, Sql.substr(Start, P - Start));
+      Add(tkPunct, Start, P);
     }
-    Tokens.back().Offset = Start;
   }
   return Tokens;
 }

@@ -419,6 +419,82 @@ TEST(OraSqlTranslateTest, ClassifiesAndNormalizes) {
   EXPECT_EQ(NormalizeSql("select 'Mixed  Case' from t"), "SELECT 'Mixed  Case' FROM T");
 }
 
+// Tokens written one after another: a letter for the kind, the text, the
+// upper case after "|" where there is one, the offset after "@".
+static std::string TokenList(const std::vector<TSqlToken>& Tokens) {
+  static const char Kinds[] = "wnsqbp_"; // in the order of TSqlTokenKind
+  std::string S;
+  for (const TSqlToken& T : Tokens) {
+    if (!S.empty())
+      S += ' ';
+    S += Kinds[T.Kind] + T.Text;
+    if (!T.Upper.empty())
+      S += "|" + T.Upper;
+    S += "@" + std::to_string(T.Offset);
+  }
+  return S;
+}
+
+TEST(OraSqlTranslateTest, CutsTextIntoTokens) {
+  struct Case {
+    const char* Sql;
+    const char* Tokens;
+  };
+  const Case Cases[] = {
+      // Words, quoted names, punctuation, binds, "||", strings with their
+      // doubled quotes; a comment is one blank, the line break after it another.
+      {"select a.b, \"Mi\"\"xed\" from t -- note\n where x=:v||'a''b'",
+       "wselect|SELECT@0 _ @6 wa|A@7 p.@8 wb|B@9 p,@10 _ @11 q\"Mi\"\"xed\"@12 _ @21 "
+       "wfrom|FROM@22 _ @26 wt|T@27 _ @28 _ @29 _ @36 wwhere|WHERE@38 _ @43 wx|X@44 p=@45 "
+       "b:v|:V@46 p||@48 s'a''b'@50"},
+      // q'..' with a bracket or any other delimiter, N'..' and Nq'..' as written.
+      {"q'[it's]' N'x' nq'{y}' Q'!a!'",
+       "sq'[it's]'@0 _ @9 sN'x'@10 _ @14 snq'{y}'@15 _ @22 sQ'!a!'@23"},
+      // Blanks after a bind's colon; a quoted bind keeps its case; ":=" is
+      // one token; a colon before no name is punctuation.
+      {": 1 :\"Case\" : \"Q\" :=  : ;",
+       "b: 1|:1@0 _ @3 b:\"Case\"|:\"Case\"@4 _ @11 b: \"Q\"|:\"Q\"@12 _ @17 p:=@18 _ @20 p:@22 "
+       "_ @23 p;@24"},
+      // Exponents, leading and trailing points, BINARY_DOUBLE letters; a
+      // range's ".." ends a number, as does a second point.
+      {"1e5 1E+30 .5 5. 1.5d 1f 1..n 3.4.5 2e-",
+       "n1e5@0 _ @3 n1E+30@4 _ @9 n.5@10 _ @12 n5.@13 _ @15 n1.5d@16 _ @20 n1f@21 _ @23 n1@24 "
+       "p.@25 p.@26 wn|N@27 _ @28 n3.4@29 n.5@32 _ @34 n2e@35 p-@37"},
+      {"/* c */x--end", "_ @0 wx|X@7 _ @8"},
+      {"a/*unclosed", "wa|A@0 _ @1"},
+      // Bytes past ASCII belong to words and keep their case.
+      {"Gr\xc3\xbc\xc3\x9f"
+       "e$#_ x",
+       "wGr\xc3\xbc\xc3\x9f"
+       "e$#_|GR\xc3\xbc\xc3\x9f"
+       "E$#_@0 _ @10 wx|X@11"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Sql);
+    const std::vector<TSqlToken> Tokens = TokenizeSql(C.Sql);
+    EXPECT_EQ(TokenList(Tokens), C.Tokens);
+    std::vector<TSqlToken> Solid = Tokens;
+    std::erase_if(Solid, [](const TSqlToken& T) { return T.Kind == tkBlank; });
+    EXPECT_EQ(TokenList(TokenizeSqlSolid(C.Sql)), TokenList(Solid));
+  }
+  struct Unclosed {
+    const char* Sql;
+    const char16_t* Message;
+  };
+  const Unclosed Unclosings[] = {
+      {"x 'a''", u"ORA-01756: quoted string not properly terminated"},
+      {"q'[x]", u"ORA-01756: quoted string not properly terminated"},
+      {"N'x", u"ORA-01756: quoted string not properly terminated"},
+      {"\"open", u"ORA-01740: missing double quote in identifier"},
+      {": \"x", u"ORA-01740: missing double quote in identifier"},
+  };
+  for (const Unclosed& C : Unclosings) {
+    SCOPED_TRACE(C.Sql);
+    ExpectThrowsWithMessage<EOraReply>([&] { TokenizeSql(C.Sql); }, C.Message);
+    ExpectThrowsWithMessage<EOraReply>([&] { TokenizeSqlSolid(C.Sql); }, C.Message);
+  }
+}
+
 TEST(OraSqlTranslateTest, TakesCursorColumnsWithTheOuterColumnsTheyName) {
   struct Case {
     const char* Sql;
