@@ -98,17 +98,19 @@ std::shared_ptr<const std::vector<TSqlToken>> PlSqlTokens(const std::string& Sou
   static size_t KeptBytes = 0;
   static std::vector<std::pair<std::string, TTokens>> Recent; // the newest last
   static std::set<size_t> Seen;                               // hashes of sources cut
-  const size_t Hash = std::hash<std::string>()(Source);
   {
+    // The few recent ones first: the other calls of one run of a block find
+    // its tokens there without hashing its text (many kilobytes) again.
     const std::lock_guard<std::mutex> Guard(Lock);
-    const auto It = Kept.find(Source);
-    if (It != Kept.end())
-      return It->second;
     for (const auto& [Text, Tokens] : Recent)
       if (Text == Source)
         return Tokens;
+    const auto It = Kept.find(Source);
+    if (It != Kept.end())
+      return It->second;
   }
   auto Tokens = std::make_shared<const std::vector<TSqlToken>>(CutSource(Source));
+  const size_t Hash = std::hash<std::string>()(Source);
   const std::lock_guard<std::mutex> Guard(Lock);
   if (Seen.size() >= MaxSeen)
     Seen.clear();
