@@ -2655,10 +2655,12 @@ static std::string TypeShape(TOraSessionDb& Db, const std::string& Name, char Ki
 // with the type's owner and name looked up by OID): answered from the type
 // tables by bind name; FULL_NAME is IN OUT, the rest OUT.
 static bool IsTypeShapeBlock(const std::string& Sql) {
-  std::string Lower = Sql;
-  for (char& Ch : Lower)
-    Ch = static_cast<char>(std::tolower(static_cast<unsigned char>(Ch)));
-  return Lower.find("dbms_pickler.get_type_shape") != std::string::npos;
+  // Asked of every block run: compared in place, without a lower-case copy
+  // of a block that may be tens of kilobytes.
+  constexpr std::string_view Call = "dbms_pickler.get_type_shape";
+  return std::search(Sql.begin(), Sql.end(), Call.begin(), Call.end(), [](char S, char C) {
+           return (S >= 'A' && S <= 'Z' ? static_cast<char>(S - 'A' + 'a') : S) == C;
+         }) != Sql.end();
 }
 
 void TOraSession::RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {

@@ -89,8 +89,11 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
   // Room for the most tokens short statements cut into (one in two
   // characters with the blanks, one in four without), so that the list seldom
   // grows: each growth moves every token made so far. The four over cover
-  // the end-of-file tokens the PL/SQL interpreter appends.
-  Tokens.reserve(Sql.size() / (Blanks ? 2 : 4) + 4);
+  // the end-of-file tokens the PL/SQL interpreter appends. A long text (a
+  // large literal, a script) grows past the cap instead of reserving room
+  // for tokens it mostly does not have.
+  constexpr size_t MostReserved = size_t(1) << 16;
+  Tokens.reserve(std::min(Sql.size() / (Blanks ? 2 : 4), MostReserved) + 4);
   // A token of the text from Start to End, made in its place at the end of
   // the list. Its strings are empty, so appending fills them: a shorter path
   // than assigning, which first checks whether its text overlaps its own.
