@@ -130,8 +130,15 @@ static int CompareFailed(const TOperand& A, std::string_view TA, const TOperand&
 static int NumberCollate(void* Owner, int LA, const void* PA, int LB, const void* PB) {
   const std::string_view TA(static_cast<const char*>(PA), static_cast<size_t>(LA));
   const std::string_view TB(static_cast<const char*>(PB), static_cast<size_t>(LB));
+  // Two NUMBERs, what an index on a NUMBER column compares, told apart from
+  // the rest without a call.
+  auto IsNumber = [](std::string_view T) {
+    return T.size() >= 2 && T[0] == ValueMark && (T[1] == 'P' || T[1] == 'M' || T[1] == 'N');
+  };
+  if (IsNumber(TA) && IsNumber(TB))
+    return CompareBytes(TA, TB);
   const TMarkedKind KA = MarkedKind(TA), KB = MarkedKind(TB);
-  if (KA == KB && (KA == mkNumber || KA == mkDouble))
+  if (KA == KB && KA == mkDouble)
     return CompareBytes(TA, TB);
   auto& Db = *static_cast<TOraDatabase*>(Owner);
   TOperand A = OperandOfText(TA), B = OperandOfText(TB);

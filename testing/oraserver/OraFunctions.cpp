@@ -215,19 +215,22 @@ static bool IsDoubleArg(sqlite3_value* V) {
   return Kind == mkDouble;
 }
 
-// An argument that is an integer of up to 18 digits, in Value.
+// An argument that is an integer of up to 18 digits, in Value. Read
+// straight from the marked digits: nearly every number argument is one.
 static bool IntegerArg(sqlite3_value* V, int64_t& Value) {
-  if (sqlite3_value_type(V) == SQLITE_INTEGER) {
+  const int Type = sqlite3_value_type(V);
+  if (Type == SQLITE_INTEGER) {
     Value = sqlite3_value_int64(V);
     return true;
   }
-  TMarkedKind Kind;
-  const std::string_view T = MarkedArg(V, Kind);
-  if (Kind != mkNumber)
+  if (Type != SQLITE_TEXT)
     return false;
-  const TSqlValue N = MarkedNumberValue(T);
-  Value = N.Int;
-  return N.Kind == TSqlValue::vkInteger;
+  const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
+  const std::string_view T(P, static_cast<size_t>(sqlite3_value_bytes(V)));
+  if (MarkedKind(T) != mkNumber)
+    return false;
+  Value = 0; // what the decimal of a larger number or a fraction leaves
+  return MarkedIntegerValue(T, Value);
 }
 
 // An argument's value as a double (a NUMBER by its digits); text by its
@@ -326,9 +329,30 @@ static bool SpecialReal(sqlite3_value* V) {
   return IsDoubleArg(V);
 }
 
-// Results: numbers marked (see ValueMark), text behind its escape.
+// Results: numbers marked (see ValueMark), text behind its escape. An
+// integer (the result of most arithmetic and column conversions) is put
+// together in place and copied once, by SQLite, with its terminator.
 static void ResultInteger(sqlite3_context* Ctx, int64_t V) {
-  SqliteResult(Ctx, TSqlValue::Integer(V));
+  char Text[MarkedIntegerCapacity];
+  WriteMarkedInteger(V, Text);
+  sqlite3_result_text(Ctx, Text, -1, SQLITE_TRANSIENT);
+}
+
+// The integer V, which the argument Arg holds: Arg itself when it is in
+// V's form already, which SQLite passes on without a copy when it is a
+// literal or a bound value.
+static void ResultIntegerOf(sqlite3_context* Ctx, int64_t V, sqlite3_value* Arg) {
+  char Text[MarkedIntegerCapacity];
+  const size_t N = WriteMarkedInteger(V, Text);
+  if (sqlite3_value_type(Arg) == SQLITE_TEXT) {
+    const unsigned char* Held = sqlite3_value_text(Arg);
+    if (Held && static_cast<size_t>(sqlite3_value_bytes(Arg)) == N &&
+        std::memcmp(Held, Text, N) == 0) {
+      sqlite3_result_value(Ctx, Arg);
+      return;
+    }
+  }
+  sqlite3_result_text(Ctx, Text, -1, SQLITE_TRANSIENT);
 }
 
 static void ResultDouble(sqlite3_context* Ctx, double V) {
@@ -2328,8 +2352,21 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   // decimal way.
   int64_t Whole = 0;
   if (Kind == 'N' && IntegerArg(V, Whole) && IntegerFitsColumn(Whole, P, S)) {
-    SqliteResult(Ctx, TSqlValue::Integer(Whole));
+    ResultIntegerOf(Ctx, Whole, V);
     return;
+  }
+  // Text into a text column (the other values of most INSERTs) goes as it
+  // is: without ValueMark in front it is no number, interval or escaped
+  // text (see the default case below).
+  if ((Kind == 'S' || Kind == 'L') && Type == SQLITE_TEXT) {
+    const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(V));
+    if (T && T[0] != ValueMark) {
+      if (Kind == 'S' && sqlite3_value_bytes(V) == 0)
+        sqlite3_result_null(Ctx);
+      else
+        sqlite3_result_value(Ctx, V);
+      return;
+    }
   }
   const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
   const bool Bytes = Type == SQLITE_BLOB;
