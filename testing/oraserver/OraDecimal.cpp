@@ -453,11 +453,14 @@ size_t WriteMarkedInteger(int64_t V, char (&Out)[MarkedIntegerCapacity]) {
   int Used = Length;
   while (Digits[Used - 1] == '0')
     --Used;
+  // The field, 500 + the first digit's power (499 - it for a negative
+  // number), with a power of 0 to 18: the sign gives its first digit.
+  const unsigned Power = static_cast<unsigned>(Length - 1);
+  const unsigned Rest = Negative ? 99 - Power : Power;
   Out[1] = Negative ? 'M' : 'P';
-  const unsigned Field = static_cast<unsigned>(Negative ? 499 - (Length - 1) : 500 + (Length - 1));
-  Out[2] = static_cast<char>('0' + Field / 100);
-  Out[3] = static_cast<char>('0' + Field / 10 % 10);
-  Out[4] = static_cast<char>('0' + Field % 10);
+  Out[2] = Negative ? '4' : '5';
+  Out[3] = static_cast<char>('0' + Rest / 10);
+  Out[4] = static_cast<char>('0' + Rest % 10);
   size_t N = 5;
   for (int I = 0; I < Used; ++I)
     Out[N++] = Negative ? static_cast<char>('9' - (Digits[I] - '0')) : Digits[I];

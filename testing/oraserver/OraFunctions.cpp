@@ -215,8 +215,9 @@ static bool IsDoubleArg(sqlite3_value* V) {
   return Kind == mkDouble;
 }
 
-// An argument that is an integer of up to 18 digits, in Value. Read
-// straight from the marked digits: nearly every number argument is one.
+// An argument that is an integer of up to 18 digits, in Value (untouched
+// otherwise). Read straight from the marked digits: nearly every number
+// argument is one.
 static bool IntegerArg(sqlite3_value* V, int64_t& Value) {
   const int Type = sqlite3_value_type(V);
   if (Type == SQLITE_INTEGER) {
@@ -226,11 +227,8 @@ static bool IntegerArg(sqlite3_value* V, int64_t& Value) {
   if (Type != SQLITE_TEXT)
     return false;
   const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
-  const std::string_view T(P, static_cast<size_t>(sqlite3_value_bytes(V)));
-  if (MarkedKind(T) != mkNumber)
-    return false;
-  Value = 0; // what the decimal of a larger number or a fraction leaves
-  return MarkedIntegerValue(T, Value);
+  return MarkedIntegerValue(std::string_view(P, static_cast<size_t>(sqlite3_value_bytes(V))),
+                            Value);
 }
 
 // An argument's value as a double (a NUMBER by its digits); text by its
@@ -644,7 +642,21 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
       return;
     }
   } else {
-    const std::string Text = Kind == 'R' ? std::string() : ArgText(V);
+    // Text without ValueMark in front (the value of nearly every text
+    // column) is measured where SQLite keeps it, other values by their text.
+    std::string Converted;
+    std::string_view Text;
+    if (Kind != 'R') {
+      const auto* T = sqlite3_value_type(V) == SQLITE_TEXT
+                          ? reinterpret_cast<const char*>(sqlite3_value_text(V))
+                          : nullptr;
+      if (T && T[0] != ValueMark) {
+        Text = std::string_view(T, static_cast<size_t>(sqlite3_value_bytes(V)));
+      } else {
+        Converted = ArgText(V);
+        Text = Converted;
+      }
+    }
     int64_t Length = Kind == 'R' && sqlite3_value_type(V) == SQLITE_BLOB
                          ? static_cast<int64_t>(ValueBlob(V).size())
                      : Kind == 'R' ? sqlite3_value_bytes(V)
