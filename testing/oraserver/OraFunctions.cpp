@@ -2357,16 +2357,6 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   }
   const auto* KindText = reinterpret_cast<const char*>(sqlite3_value_text(Args[1]));
   const char Kind = KindText && KindText[0] ? KindText[0] : 'S';
-  const int64_t P = IntArg(Args[2]);
-  const int64_t S = IntArg(Args[3]);
-  // An integer (never a date) that a NUMBER column keeps as it is (the
-  // values of most INSERTs and UPDATEs) is stored as it came, without the
-  // decimal way.
-  int64_t Whole = 0;
-  if (Kind == 'N' && IntegerArg(V, Whole) && IntegerFitsColumn(Whole, P, S)) {
-    ResultIntegerOf(Ctx, Whole, V);
-    return;
-  }
   // Text into a text column (the other values of most INSERTs) goes as it
   // is: without ValueMark in front it is no number, interval or escaped
   // text (see the default case below).
@@ -2379,6 +2369,16 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
         sqlite3_result_value(Ctx, V);
       return;
     }
+  }
+  const int64_t P = IntArg(Args[2]);
+  const int64_t S = IntArg(Args[3]);
+  // An integer (never a date) that a NUMBER column keeps as it is (the
+  // values of most INSERTs and UPDATEs) is stored as it came, without the
+  // decimal way.
+  int64_t Whole = 0;
+  if (Kind == 'N' && IntegerArg(V, Whole) && IntegerFitsColumn(Whole, P, S)) {
+    ResultIntegerOf(Ctx, Whole, V);
+    return;
   }
   const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
   const bool Bytes = Type == SQLITE_BLOB;
