@@ -416,10 +416,24 @@ static int Guarded(void* Owner, int LA, const void* PA, int LB, const void* PB) 
 // length ('ab ' of a CHAR(3) and 'ab   ' of a CHAR(5)).
 constexpr int BloomFilterOptimization = 0x00080000;
 
+// The NUMBER and BINARY_DOUBLE collation. Two marked numbers, all that an
+// index look-up on a NUMBER column compares, are ordered by their bytes
+// here, before NumberCollate's guard and operand kinds are set up.
+static int CollateNumbers(void* Owner, int LA, const void* PA, int LB, const void* PB) {
+  const std::string_view TA(static_cast<const char*>(PA), static_cast<size_t>(LA));
+  const std::string_view TB(static_cast<const char*>(PB), static_cast<size_t>(LB));
+  auto IsNumber = [](std::string_view T) {
+    return T.size() >= 2 && T[0] == ValueMark && (T[1] == 'P' || T[1] == 'M' || T[1] == 'N');
+  };
+  if (IsNumber(TA) && IsNumber(TB))
+    return CompareBytes(TA, TB);
+  return Guarded<NumberCollate>(Owner, LA, PA, LB, PB);
+}
+
 void RegisterComparisons(sqlite3* Db, TOraDatabase& Owner) {
   sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, Db, BloomFilterOptimization);
-  sqlite3_create_collation(Db, NumberCollation, SQLITE_UTF8, &Owner, Guarded<NumberCollate>);
-  sqlite3_create_collation(Db, DoubleCollation, SQLITE_UTF8, &Owner, Guarded<NumberCollate>);
+  sqlite3_create_collation(Db, NumberCollation, SQLITE_UTF8, &Owner, CollateNumbers);
+  sqlite3_create_collation(Db, DoubleCollation, SQLITE_UTF8, &Owner, CollateNumbers);
   sqlite3_create_collation(Db, VarcharCollation, SQLITE_UTF8, &Owner, Guarded<VarcharCollate>);
   sqlite3_create_collation(Db, CharCollation, SQLITE_UTF8, &Owner, Guarded<CharCollate>);
   sqlite3_create_collation(Db, DateCollation, SQLITE_UTF8, &Owner, Guarded<DateOnlyCollate>);

@@ -437,29 +437,44 @@ std::string MarkedNumber(const TDecimal& D) {
   return Out;
 }
 
-std::string MarkedInteger(int64_t V) {
-  if (V == 0)
-    return std::string{ValueMark, 'N'};
-  const uint64_t Magnitude = V < 0 ? 0 - static_cast<uint64_t>(V) : static_cast<uint64_t>(V);
-  char Buf[24];
-  const auto Res = std::to_chars(Buf, Buf + sizeof Buf, Magnitude);
-  const int Length = static_cast<int>(Res.ptr - Buf);
+size_t WriteMarkedInteger(int64_t V, char (&Out)[MarkedIntegerCapacity]) {
+  Out[0] = ValueMark;
+  if (V == 0) {
+    Out[1] = 'N';
+    Out[2] = 0;
+    return 2;
+  }
+  const bool Negative = V < 0;
+  const uint64_t Magnitude = Negative ? 0 - static_cast<uint64_t>(V) : static_cast<uint64_t>(V);
+  char Digits[20];
+  const int Length =
+      static_cast<int>(std::to_chars(Digits, Digits + sizeof Digits, Magnitude).ptr - Digits);
+  // Trailing zeros (there is a nonzero digit) are left out of the form.
   int Used = Length;
-  while (Used > 1 && Buf[Used - 1] == '0')
+  while (Digits[Used - 1] == '0')
     --Used;
-  // Put together in place and made a string once: each integer bound to a
-  // statement or returned by a function of the server takes one.
-  char Out[sizeof Buf + 8];
-  size_t N = 0;
-  Out[N++] = ValueMark;
-  Out[N++] = V < 0 ? 'M' : 'P';
-  const int Field = V < 0 ? 499 - (Length - 1) : 500 + (Length - 1);
-  for (const int Power : {100, 10, 1})
-    Out[N++] = static_cast<char>('0' + Field / Power % 10);
+  // The field, 500 + the first digit's power (499 - it for a negative
+  // number), with a power of 0 to 18: the sign gives its first digit.
+  const unsigned Power = static_cast<unsigned>(Length - 1);
+  const unsigned Rest = Negative ? 99 - Power : Power;
+  Out[1] = Negative ? 'M' : 'P';
+  Out[2] = Negative ? '4' : '5';
+  Out[3] = static_cast<char>('0' + Rest / 10);
+  Out[4] = static_cast<char>('0' + Rest % 10);
+  size_t N = 5;
   for (int I = 0; I < Used; ++I)
-    Out[N++] = V < 0 ? static_cast<char>('9' - (Buf[I] - '0')) : Buf[I];
-  if (V < 0)
+    Out[N++] = Negative ? static_cast<char>('9' - (Digits[I] - '0')) : Digits[I];
+  if (Negative)
     Out[N++] = '~';
+  Out[N] = 0;
+  return N;
+}
+
+std::string MarkedInteger(int64_t V) {
+  // Put together in place and made a string once: each integer bound to a
+  // statement takes one.
+  char Out[MarkedIntegerCapacity];
+  const size_t N = WriteMarkedInteger(V, Out);
   return std::string(Out, N);
 }
 
@@ -537,20 +552,55 @@ double ParseMarkedDouble(std::string_view Text) {
   return V;
 }
 
-TSqlValue MarkedNumberValue(std::string_view Text) {
-  // Integers of up to 18 digits straight from the digits.
-  if (Text.size() >= 6 && Text[1] == 'P') {
+bool MarkedIntegerValue(std::string_view Text, int64_t& V) {
+  // Straight from the digits, without a decimal: the form of nearly every
+  // number a column or a function's argument holds. The first digit's power
+  // (Leading) must leave no fraction and at most 18 digits.
+  if (Text.size() == 2 && Text[0] == ValueMark && Text[1] == 'N') {
+    V = 0;
+    return true;
+  }
+  if (Text.size() >= 6 && Text[0] == ValueMark && Text[1] == 'P') {
     const int Leading = (Text[2] - '0') * 100 + (Text[3] - '0') * 10 + (Text[4] - '0') - 500;
     const int Digits = static_cast<int>(Text.size()) - 5;
-    if (Leading < 18 && Digits <= Leading + 1) {
-      int64_t V = 0;
-      for (size_t I = 5; I < Text.size(); ++I)
-        V = V * 10 + (Text[I] - '0');
-      for (int I = Digits; I <= Leading; ++I)
-        V *= 10;
-      return TSqlValue::Integer(V);
-    }
+    if (Leading >= 18 || Digits > Leading + 1)
+      return false;
+    int64_t Value = 0;
+    for (size_t I = 5; I < Text.size(); ++I)
+      Value = Value * 10 + (Text[I] - '0');
+    for (int I = Digits; I <= Leading; ++I)
+      Value *= 10;
+    V = Value;
+    return true;
   }
+  // A negative one: digits inverted ('9' - d), then the terminator.
+  if (Text.size() < 7 || Text[0] != ValueMark || Text[1] != 'M' || Text.back() != '~')
+    return false;
+  int Field = 0;
+  for (size_t I = 2; I < 5; ++I) {
+    if (Text[I] < '0' || Text[I] > '9')
+      return false;
+    Field = Field * 10 + (Text[I] - '0');
+  }
+  const int Leading = 499 - Field;
+  const int Digits = static_cast<int>(Text.size()) - 6;
+  if (Leading >= 18 || Digits > Leading + 1)
+    return false;
+  int64_t Value = 0;
+  for (size_t I = 5; I + 1 < Text.size(); ++I) {
+    if (Text[I] < '0' || Text[I] > '9')
+      return false;
+    Value = Value * 10 + ('9' - Text[I]);
+  }
+  for (int I = Digits; I <= Leading; ++I)
+    Value *= 10;
+  V = -Value;
+  return true;
+}
+
+TSqlValue MarkedNumberValue(std::string_view Text) {
+  if (int64_t V = 0; MarkedIntegerValue(Text, V))
+    return TSqlValue::Integer(V);
   TDecimal D;
   if (!ParseMarkedNumber(Text, D))
     return TSqlValue::Text(std::string(Text));

@@ -90,6 +90,10 @@ enum TMarkedKind : uint8_t { mkNone, mkNumber, mkDouble, mkText };
 TMarkedKind MarkedKind(std::string_view Text);
 std::string MarkedNumber(const TDecimal& D);
 std::string MarkedInteger(int64_t V);
+// MarkedInteger written in place with its terminator, for a caller that
+// hands it on (to SQLite) without a string of its own; returns its length.
+constexpr size_t MarkedIntegerCapacity = 26; // mark, sign, field, 19 digits, '~', NUL
+size_t WriteMarkedInteger(int64_t V, char (&Out)[MarkedIntegerCapacity]);
 std::string MarkedDouble(double V);
 // The value of marked text of its kind; false (ParseMarkedNumber) or NaN
 // (ParseMarkedDouble) for other text.
@@ -98,6 +102,9 @@ double ParseMarkedDouble(std::string_view Text);
 // A marked number as a stored value: an integer of up to 18 digits, else
 // a decimal.
 TSqlValue MarkedNumberValue(std::string_view Text);
+// The integer of a marked number when MarkedNumberValue makes it one; false
+// (V untouched) for a larger number, a fraction or other text.
+bool MarkedIntegerValue(std::string_view Text, int64_t& V);
 // Text kept as SQLite holds it (behind ValueMark 'T' when it starts with
 // ValueMark) and back.
 std::string StoredText(std::string_view Text);

@@ -215,19 +215,20 @@ static bool IsDoubleArg(sqlite3_value* V) {
   return Kind == mkDouble;
 }
 
-// An argument that is an integer of up to 18 digits, in Value.
+// An argument that is an integer of up to 18 digits, in Value (untouched
+// otherwise). Read straight from the marked digits: nearly every number
+// argument is one.
 static bool IntegerArg(sqlite3_value* V, int64_t& Value) {
-  if (sqlite3_value_type(V) == SQLITE_INTEGER) {
+  const int Type = sqlite3_value_type(V);
+  if (Type == SQLITE_INTEGER) {
     Value = sqlite3_value_int64(V);
     return true;
   }
-  TMarkedKind Kind;
-  const std::string_view T = MarkedArg(V, Kind);
-  if (Kind != mkNumber)
+  if (Type != SQLITE_TEXT)
     return false;
-  const TSqlValue N = MarkedNumberValue(T);
-  Value = N.Int;
-  return N.Kind == TSqlValue::vkInteger;
+  const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
+  return MarkedIntegerValue(std::string_view(P, static_cast<size_t>(sqlite3_value_bytes(V))),
+                            Value);
 }
 
 // An argument's value as a double (a NUMBER by its digits); text by its
@@ -326,9 +327,30 @@ static bool SpecialReal(sqlite3_value* V) {
   return IsDoubleArg(V);
 }
 
-// Results: numbers marked (see ValueMark), text behind its escape.
+// Results: numbers marked (see ValueMark), text behind its escape. An
+// integer (the result of most arithmetic and column conversions) is put
+// together in place and copied once, by SQLite, with its terminator.
 static void ResultInteger(sqlite3_context* Ctx, int64_t V) {
-  SqliteResult(Ctx, TSqlValue::Integer(V));
+  char Text[MarkedIntegerCapacity];
+  WriteMarkedInteger(V, Text);
+  sqlite3_result_text(Ctx, Text, -1, SQLITE_TRANSIENT);
+}
+
+// The integer V, which the argument Arg holds: Arg itself when it is in
+// V's form already, which SQLite passes on without a copy when it is a
+// literal or a bound value.
+static void ResultIntegerOf(sqlite3_context* Ctx, int64_t V, sqlite3_value* Arg) {
+  char Text[MarkedIntegerCapacity];
+  const size_t N = WriteMarkedInteger(V, Text);
+  if (sqlite3_value_type(Arg) == SQLITE_TEXT) {
+    const unsigned char* Held = sqlite3_value_text(Arg);
+    if (Held && static_cast<size_t>(sqlite3_value_bytes(Arg)) == N &&
+        std::memcmp(Held, Text, N) == 0) {
+      sqlite3_result_value(Ctx, Arg);
+      return;
+    }
+  }
+  sqlite3_result_text(Ctx, Text, -1, SQLITE_TRANSIENT);
 }
 
 static void ResultDouble(sqlite3_context* Ctx, double V) {
@@ -620,7 +642,21 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
       return;
     }
   } else {
-    const std::string Text = Kind == 'R' ? std::string() : ArgText(V);
+    // Text without ValueMark in front (the value of nearly every text
+    // column) is measured where SQLite keeps it, other values by their text.
+    std::string Converted;
+    std::string_view Text;
+    if (Kind != 'R') {
+      const auto* T = sqlite3_value_type(V) == SQLITE_TEXT
+                          ? reinterpret_cast<const char*>(sqlite3_value_text(V))
+                          : nullptr;
+      if (T && T[0] != ValueMark) {
+        Text = std::string_view(T, static_cast<size_t>(sqlite3_value_bytes(V)));
+      } else {
+        Converted = ArgText(V);
+        Text = Converted;
+      }
+    }
     int64_t Length = Kind == 'R' && sqlite3_value_type(V) == SQLITE_BLOB
                          ? static_cast<int64_t>(ValueBlob(V).size())
                      : Kind == 'R' ? sqlite3_value_bytes(V)
@@ -2321,6 +2357,19 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   }
   const auto* KindText = reinterpret_cast<const char*>(sqlite3_value_text(Args[1]));
   const char Kind = KindText && KindText[0] ? KindText[0] : 'S';
+  // Text into a text column (the other values of most INSERTs) goes as it
+  // is: without ValueMark in front it is no number, interval or escaped
+  // text (see the default case below).
+  if ((Kind == 'S' || Kind == 'L') && Type == SQLITE_TEXT) {
+    const auto* T = reinterpret_cast<const char*>(sqlite3_value_text(V));
+    if (T && T[0] != ValueMark) {
+      if (Kind == 'S' && sqlite3_value_bytes(V) == 0)
+        sqlite3_result_null(Ctx);
+      else
+        sqlite3_result_value(Ctx, V);
+      return;
+    }
+  }
   const int64_t P = IntArg(Args[2]);
   const int64_t S = IntArg(Args[3]);
   // An integer (never a date) that a NUMBER column keeps as it is (the
@@ -2328,7 +2377,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   // decimal way.
   int64_t Whole = 0;
   if (Kind == 'N' && IntegerArg(V, Whole) && IntegerFitsColumn(Whole, P, S)) {
-    SqliteResult(Ctx, TSqlValue::Integer(Whole));
+    ResultIntegerOf(Ctx, Whole, V);
     return;
   }
   const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));

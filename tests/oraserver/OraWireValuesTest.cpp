@@ -315,6 +315,59 @@ TEST(OraWireValuesTest, MarkedNumbersOrderAsTheirValues) {
     EXPECT_EQ(MarkedInteger(V), MarkedNumber(DecimalOfInteger(V))) << V;
   EXPECT_EQ(MarkedNumberValue(MarkedInteger(-123456789012345678)).Int, -123456789012345678);
   EXPECT_EQ(MarkedNumberValue(MarkedNumber(D("-12.5"))).Bytes, "-12.5");
+  // The integers read straight from their marked digits: those of up to 18
+  // digits, as the decimal way reads them; what is more or has a fraction is
+  // left to that way.
+  struct Case {
+    const char* Text;
+    bool Integer;
+  };
+  const Case Integers[] = {{"0", true},
+                           {"7", true},
+                           {"-7", true},
+                           {"10", true},
+                           {"-100", true},
+                           {"999999999", true}, // the largest NUMBER(9)
+                           {"-999999999", true},
+                           {"100000000000000000", true},
+                           {"999999999999999999", true},
+                           {"-999999999999999999", true},
+                           {"1000000000000000000", false},
+                           {"-1000000000000000000", false},
+                           {"9223372036854775807", false},
+                           {"-9223372036854775808", false},
+                           {"9223372036854775808", false},
+                           {".5", false},
+                           {"-12.5", false},
+                           {"1E-130", false}};
+  for (const Case& C : Integers) {
+    SCOPED_TRACE(C.Text);
+    const std::string Marked = MarkedNumber(D(C.Text));
+    int64_t V = 42;
+    ASSERT_EQ(MarkedIntegerValue(Marked, V), C.Integer);
+    const TSqlValue Value = MarkedNumberValue(Marked);
+    EXPECT_EQ(Value.Kind, C.Integer ? TSqlValue::vkInteger : TSqlValue::vkDecimal);
+    if (!C.Integer) {
+      EXPECT_EQ(V, 42);
+      continue;
+    }
+    EXPECT_EQ(V, Value.Int);
+    EXPECT_EQ(std::to_string(V), C.Text);
+  }
+  for (int64_t V : {int64_t(0), int64_t(-1), int64_t(999999999), int64_t(-999999999),
+                    int64_t(1000000000000000000), INT64_MIN, INT64_MAX}) {
+    char Out[MarkedIntegerCapacity];
+    const size_t N = WriteMarkedInteger(V, Out);
+    EXPECT_EQ(std::string(Out, N), MarkedInteger(V)) << V;
+    EXPECT_EQ(Out[N], 0) << V;
+  }
+  const std::string Mark(1, ValueMark);
+  for (const std::string& Other :
+       {std::string(), Mark, Mark + "P", Mark + "P500", Mark + "M500~", Mark + "T" + Mark + "P5011",
+        std::string("P5011"), MarkedDouble(1)}) {
+    int64_t V = 0;
+    EXPECT_FALSE(MarkedIntegerValue(Other, V)) << Other;
+  }
   // Doubles order as BINARY_DOUBLE does: NaN above +Inf, -0 as 0.
   const double Doubles[] = {-HUGE_VAL, -1e300, -1, -0.0, 1e-300, 1, HUGE_VAL, std::nan("")};
   for (size_t I = 0; I + 1 < std::size(Doubles); ++I)

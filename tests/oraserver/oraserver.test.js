@@ -1535,6 +1535,11 @@ test('computes NUMBER arithmetic, conversion and rounding in decimal', async () 
     ['SELECT 99999999999999999999 * 10 FROM dual', '999999999999999999990'],
     ['SELECT 12345678901234567890 + 1 FROM dual', '12345678901234567891'],
     ['SELECT -12345678901234567890 - 1 FROM dual', '-12345678901234567891'],
+    // Integers of 18 digits, whose results of 19 digits still fit 64 bits.
+    ['SELECT 999999999999999999 + 1 FROM dual', '1000000000000000000'],
+    ['SELECT -999999999999999999 - 1 FROM dual', '-1000000000000000000'],
+    ['SELECT 999999999999999999 * 9 FROM dual', '8999999999999999991'],
+    ['SELECT -999999999999999999 * 10 FROM dual', '-9999999999999999990'],
     ['SELECT 0.1 + 0.2 FROM dual', '.3'],
     ['SELECT 2.675 * 1 FROM dual', '2.675'],
     ['SELECT 1 / 3 FROM dual', '.' + '3'.repeat(40)],
