@@ -140,6 +140,8 @@ void* SqliteMalloc(int Size) {
 }
 
 void SqliteFree(void* P) {
+  if (!P)
+    return;
   if (IsKept(P)) {
     Kept->Release(P);
     return;
@@ -173,6 +175,8 @@ void SqliteFree(void* P) {
 }
 
 int SqliteSize(void* P) {
+  if (!P)
+    return 0;
   return static_cast<int>(IsKept(P) ? Kept->BlockSize(P) : UsableBytes(P));
 }
 
