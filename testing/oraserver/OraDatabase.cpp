@@ -26,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 
 namespace renovo::oraserver {
 
@@ -247,6 +248,8 @@ void TOraDatabase::SetClockIfRead(const std::string& Sql) {
 
 TOraDatabase::~TOraDatabase() {
   DropKeptStatements();
+  sqlite3_finalize(FStatementBegin);
+  sqlite3_finalize(FStatementEnd);
   sqlite3_close_v2(FDb);
 }
 
@@ -260,9 +263,11 @@ void TOraDatabase::DropKeptStatements() {
     if (!Kept.Busy)
       sqlite3_finalize(static_cast<sqlite3_stmt*>(Kept.Stmt));
   FKept.clear();
+  ++FKeptDrops;
 }
 
-void* TOraDatabase::TakeStatement(const std::string& Sql) {
+void* TOraDatabase::TakeStatement(const std::string& Sql, TKeptPlace& Place) {
+  Place = {};
   if (FKeptGeneration != SchemaGeneration()) {
     DropKeptStatements();
     FKeptGeneration = SchemaGeneration();
@@ -272,13 +277,21 @@ void* TOraDatabase::TakeStatement(const std::string& Sql) {
   if (It == FKept.end() || It->second.Busy)
     return nullptr;
   It->second.Busy = true;
+  // The entry stays where it is until the cache is dropped: an entry of an
+  // unordered_map does not move when the map grows.
+  Place = {&It->second, FKeptDrops};
   return It->second.Stmt;
 }
 
-void TOraDatabase::KeepStatement(const std::string& Sql, void* Stmt, uint64_t Generation) {
+void TOraDatabase::KeepStatement(const std::string& Sql, void* Stmt, uint64_t Generation,
+                                 const TKeptPlace& Place) {
   auto* S = static_cast<sqlite3_stmt*>(Stmt);
   if (Generation == 0)
     Generation = FKeptGeneration;
+  if (Generation == SchemaGeneration() && Place.Entry && Place.Drops == FKeptDrops) {
+    static_cast<TKeptStatement*>(Place.Entry)->Busy = false;
+    return;
+  }
   if (Generation != SchemaGeneration()) {
     if (const auto It = FKept.find(Sql); It != FKept.end() && It->second.Stmt == Stmt)
       FKept.erase(It);
@@ -389,11 +402,12 @@ namespace {
 
 // A prepared statement freed with its scope. A step that made a comparison
 // fail (see TOraDatabase::SetCompareError) raises that comparison's error.
+// Sql and User must outlive the statement.
 class TStatement {
 public:
   TStatement(TOraDatabase& Owner, sqlite3* Db, const std::string& Sql, const std::string& User)
       : FOwner(Owner), FDb(Db), FSql(Sql), FUser(User) {
-    FStmt = static_cast<sqlite3_stmt*>(Owner.TakeStatement(Sql));
+    FStmt = static_cast<sqlite3_stmt*>(Owner.TakeStatement(Sql, FPlace));
     if (FStmt)
       return;
     FGeneration = Owner.SchemaGeneration();
@@ -420,23 +434,28 @@ public:
       return;
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
-    FOwner.KeepStatement(FSql, FStmt, FGeneration);
+    FOwner.KeepStatement(FSql, FStmt, FGeneration, FPlace);
   }
   TStatement(const TStatement&) = delete;
   TStatement& operator=(const TStatement&) = delete;
 
   sqlite3_stmt* Get() const { return FStmt; }
 
+  // Binds Values, which must outlive the statement's run: the bytes of
+  // each go to SQLite as they are where they can, else as SQLite keeps them
+  // made here, held by the statement until it is reset; SQLite copies none.
   void Bind(const std::vector<TSqlValue>& Values) {
     const int Expected = sqlite3_bind_parameter_count(FStmt);
     if (Expected != static_cast<int>(Values.size()))
       ThrowOra(1008, "not all variables bound");
+    RENOVO_ASSERT(FHeld.empty()); // bound once
+    FHeld.reserve(Values.size());
     for (int I = 0; I < Expected; ++I) {
       const TSqlValue& V = Values[static_cast<size_t>(I)];
       int Rc = SQLITE_OK;
       std::string Text;
       if (SqliteText(V, Text)) {
-        Rc = SqliteBindText(FStmt, I + 1, Text, SQLITE_TRANSIENT);
+        Rc = SqliteBindText(FStmt, I + 1, Held(std::move(Text)), SQLITE_STATIC);
       } else {
         switch (V.Kind) {
         case TSqlValue::vkNull:
@@ -453,8 +472,8 @@ public:
             Rc = sqlite3_bind_blob64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC);
             break;
           }
-          const std::string Blob = StoredBlob(V.Bytes);
-          Rc = sqlite3_bind_blob64(FStmt, I + 1, Blob.data(), Blob.size(), SQLITE_TRANSIENT);
+          const std::string& Blob = Held(StoredBlob(V.Bytes));
+          Rc = sqlite3_bind_blob64(FStmt, I + 1, Blob.data(), Blob.size(), SQLITE_STATIC);
           break;
         }
         default: // text as it is
@@ -468,12 +487,18 @@ public:
   }
 
   bool Step() {
-    TOraDatabase::TCompareError Outer = FOwner.TakeCompareError();
+    // An error an outer statement's comparison left (this one runs inside
+    // its step) waits aside meanwhile; mostly there is none to move.
+    TOraDatabase::TCompareError Outer;
+    if (FOwner.HasCompareError())
+      Outer = FOwner.TakeCompareError();
     const int Rc = sqlite3_step(FStmt);
-    TOraDatabase::TCompareError Mine = FOwner.TakeCompareError();
-    FOwner.RestoreCompareError(std::move(Outer));
-    if (Mine.Number != 0)
-      ThrowOra(Mine.Number, Mine.Text);
+    if (FOwner.HasCompareError() || Outer.Number != 0) {
+      TOraDatabase::TCompareError Mine = FOwner.TakeCompareError();
+      FOwner.RestoreCompareError(std::move(Outer));
+      if (Mine.Number != 0)
+        ThrowOra(Mine.Number, Mine.Text);
+    }
     if (Rc == SQLITE_ROW)
       return true;
     if (Rc == SQLITE_DONE)
@@ -482,12 +507,23 @@ public:
   }
 
 private:
+  // Keeps Bytes with the statement (see Bind).
+  const std::string& Held(std::string Bytes) {
+    RENOVO_ASSERT(FHeld.size() < FHeld.capacity());
+    return FHeld.emplace_back(std::move(Bytes));
+  }
+
   TOraDatabase& FOwner;
   sqlite3* FDb;
-  const std::string FSql; // a copy: the cache keeps the statement by it
+  const std::string& FSql;
   const std::string& FUser;
   sqlite3_stmt* FStmt = nullptr;
   uint64_t FGeneration = 0; // 0: taken from the cache (its generation still current)
+  TOraDatabase::TKeptPlace FPlace;
+  // The bytes bound as SQLite keeps them (see Bind), freed after the
+  // destructor has reset the statement and cleared its binds. Room for all
+  // binds is taken first: a string never moves once bound.
+  std::vector<std::string> FHeld;
 };
 
 } // namespace
@@ -555,10 +591,12 @@ static std::string Text(const char* P) {
 TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                                bool WantRowIds, bool DescribeOnly, const THeldLob* Held) {
   SetClockIfRead(Sql);
+  // The text the statement runs, which it holds on to: declared first.
+  std::string WithRowId;
   std::unique_ptr<TStatement> Stmt;
   bool HasRowId = false;
   if (WantRowIds) {
-    const std::string WithRowId = AddRowIdColumn(Sql);
+    WithRowId = AddRowIdColumn(Sql);
     if (!WithRowId.empty()) {
       sqlite3_stmt* Probe = nullptr;
       if (sqlite3_prepare_v2(FDb, WithRowId.c_str(), -1, &Probe, nullptr) == SQLITE_OK) {
@@ -697,7 +735,16 @@ struct TOraDatabase::TChange {
   std::string Table;
   bool HasOld = false, HasNew = false;
   int64_t OldRowId = 0, NewRowId = 0;
-  std::vector<TSqlValue> Old, New;
+  // The old image (when HasOld), then the new one (when HasNew), of one
+  // value per column each: one block for both.
+  std::vector<TSqlValue> Images;
+  std::span<const TSqlValue> Old() const { return {Images.data(), HasOld ? Columns() : 0}; }
+  std::span<const TSqlValue> New() const {
+    return {Images.data() + (HasOld ? Columns() : 0), HasNew ? Columns() : 0};
+  }
+
+private:
+  size_t Columns() const { return Images.size() / (HasOld && HasNew ? 2 : 1); }
 };
 
 struct TOraDatabase::TSessionChanges {
@@ -724,12 +771,14 @@ TSqlValue SqliteValue(sqlite3_value* V) {
   }
 }
 
-TSqlValue RawSqliteValue(sqlite3_value* V) {
-  // Made in place: a row change's images take one value per column.
-  TSqlValue R;
+// RawSqliteValue into R, a null value: a row change's images take one value
+// per column, made in place.
+static void ReadRawValue(sqlite3_value* V, TSqlValue& R) {
   switch (sqlite3_value_type(V)) {
   case SQLITE_INTEGER:
-    return TSqlValue::RowId(sqlite3_value_int64(V));
+    R.Kind = TSqlValue::vkInteger;
+    R.Int = sqlite3_value_int64(V);
+    break;
   case SQLITE_FLOAT:
     R.Kind = TSqlValue::vkReal;
     R.Real = sqlite3_value_double(V);
@@ -754,9 +803,14 @@ TSqlValue RawSqliteValue(sqlite3_value* V) {
     break;
   }
   default:
-    return R;
+    return;
   }
   R.IsRaw = true;
+}
+
+TSqlValue RawSqliteValue(sqlite3_value* V) {
+  TSqlValue R;
+  ReadRawValue(V, R);
   return R;
 }
 
@@ -765,30 +819,31 @@ void TOraDatabase::PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName
   auto* D = static_cast<TOraDatabase*>(Self);
   if (!D->FCapture || std::strcmp(DbName, "main") != 0 || std::strncmp(Table, "sqlite_", 7) == 0)
     return;
-  TChange C;
+  TChange& C = D->FCapture->emplace_back();
   C.Table = Table;
+  C.HasOld = Op != SQLITE_INSERT;
+  C.HasNew = Op != SQLITE_DELETE;
   const int Count = sqlite3_preupdate_count(Db);
-  if (Op != SQLITE_INSERT) {
-    C.HasOld = true;
+  C.Images.resize(static_cast<size_t>(Count) * (C.HasOld && C.HasNew ? 2 : 1));
+  TSqlValue* Image = C.Images.data();
+  if (C.HasOld) {
     C.OldRowId = OldRowId;
-    C.Old.reserve(static_cast<size_t>(Count));
-    for (int I = 0; I < Count; ++I) {
+    for (int I = 0; I < Count; ++I, ++Image) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_old(Db, I, &V);
-      C.Old.push_back(V ? RawSqliteValue(V) : TSqlValue::Null());
+      if (V)
+        ReadRawValue(V, *Image);
     }
   }
-  if (Op != SQLITE_DELETE) {
-    C.HasNew = true;
+  if (C.HasNew) {
     C.NewRowId = NewRowId;
-    C.New.reserve(static_cast<size_t>(Count));
-    for (int I = 0; I < Count; ++I) {
+    for (int I = 0; I < Count; ++I, ++Image) {
       sqlite3_value* V = nullptr;
       sqlite3_preupdate_new(Db, I, &V);
-      C.New.push_back(V ? RawSqliteValue(V) : TSqlValue::Null());
+      if (V)
+        ReadRawValue(V, *Image);
     }
   }
-  D->FCapture->push_back(std::move(C));
 }
 
 int TOraDatabase::StatementStarts(unsigned, void* Self, void* Stmt, void*) {
@@ -815,6 +870,22 @@ void TOraDatabase::Exec(const std::string& Sql) {
   TStatement Stmt(*this, FDb, Sql, FCurrentUser);
   while (Stmt.Step()) {
   }
+}
+
+void TOraDatabase::ExecKept(sqlite3_stmt*& Stmt, const std::string& Sql) {
+  if (!Stmt) {
+    const int Rc =
+        sqlite3_prepare_v2(FDb, Sql.c_str(), static_cast<int>(Sql.size()), &Stmt, nullptr);
+    if (Rc != SQLITE_OK)
+      ThrowSqliteError(Rc, sqlite3_errmsg(FDb), Sql, FCurrentUser);
+  }
+  const int Rc = sqlite3_step(Stmt);
+  if (Rc != SQLITE_DONE) {
+    const std::string Message = sqlite3_errmsg(FDb);
+    sqlite3_reset(Stmt);
+    ThrowSqliteError(Rc, Message, Sql, FCurrentUser);
+  }
+  sqlite3_reset(Stmt);
 }
 
 void TOraDatabase::BeginIfIdle() {
@@ -850,13 +921,13 @@ static std::vector<std::string> TableColumns(TOraDatabase& Db, const std::string
 
 // Puts back Image as row RowId of Table, or removes row RowId (no image).
 static void PutRow(TOraDatabase& Db, const std::string& Table, int64_t RemoveRowId, bool Remove,
-                   int64_t RowId, const std::vector<TSqlValue>* Image) {
+                   int64_t RowId, const std::span<const TSqlValue>* Image) {
   const std::vector<std::string> Columns = TableColumns(Db, Table);
   if (Remove && Image && RemoveRowId == RowId && Image->size() == Columns.size()) {
     std::string Sql = "UPDATE " + SqlName(Table) + " SET ";
     for (size_t I = 0; I < Columns.size(); ++I)
       Sql += (I ? ", " : "") + SqlName(Columns[I]) + " = ?";
-    std::vector<TSqlValue> Values = *Image;
+    std::vector<TSqlValue> Values(Image->begin(), Image->end());
     Values.push_back(TSqlValue::RowId(RowId));
     Db.Execute(Sql + " WHERE _rowid_ = ?", Values);
     return;
@@ -878,14 +949,17 @@ static void PutRow(TOraDatabase& Db, const std::string& Table, int64_t RemoveRow
 }
 
 void TOraDatabase::Undo(const std::vector<TChange>& Changes) {
-  for (auto It = Changes.rbegin(); It != Changes.rend(); ++It)
-    PutRow(*this, It->Table, It->NewRowId, It->HasNew, It->OldRowId,
-           It->HasOld ? &It->Old : nullptr);
+  for (auto It = Changes.rbegin(); It != Changes.rend(); ++It) {
+    const std::span<const TSqlValue> Old = It->Old();
+    PutRow(*this, It->Table, It->NewRowId, It->HasNew, It->OldRowId, It->HasOld ? &Old : nullptr);
+  }
 }
 
 void TOraDatabase::Redo(const std::vector<TChange>& Changes) {
-  for (const TChange& C : Changes)
-    PutRow(*this, C.Table, C.OldRowId, C.HasOld, C.NewRowId, C.HasNew ? &C.New : nullptr);
+  for (const TChange& C : Changes) {
+    const std::span<const TSqlValue> New = C.New();
+    PutRow(*this, C.Table, C.OldRowId, C.HasOld, C.NewRowId, C.HasNew ? &New : nullptr);
+  }
 }
 
 void TOraDatabase::UndoOthers(uint32_t Session) {
@@ -1007,18 +1081,20 @@ TResultSet TOraDatabase::SessionLockQuery(const TCall& Call, const std::string& 
     if (Table.empty() || R.RowIds.empty())
       return R;
     uint32_t Owner = 0;
-    for (int64_t Id : R.RowIds) {
-      const auto It = FRowOwner.find({Table, Id});
-      if (It != FRowOwner.end() && It->second != Call.Session)
-        Owner = It->second;
-    }
+    if (const auto Rows = FRowOwner.find(Table); Rows != FRowOwner.end())
+      for (int64_t Id : R.RowIds) {
+        const auto It = Rows->second.find(Id);
+        if (It != Rows->second.end() && It->second != Call.Session)
+          Owner = It->second;
+      }
     if (Owner == 0) {
       // The locks last until the transaction ends, as those of changed rows.
       auto& Mine = FChanges[Call.Session];
       if (!Mine)
         Mine = std::make_unique<TSessionChanges>();
+      std::unordered_map<int64_t, uint32_t>& Rows = FRowOwner[Table];
       for (int64_t Id : R.RowIds)
-        FRowOwner[{Table, Id}] = Call.Session;
+        Rows[Id] = Call.Session;
       return R;
     }
     if (NoWait)
@@ -1058,8 +1134,10 @@ void TOraDatabase::WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<s
 void TOraDatabase::EndTransaction(uint32_t Session) {
   FChanges.erase(Session);
   FOpened.erase(Session);
-  for (auto R = FRowOwner.begin(); R != FRowOwner.end();)
-    R = R->second == Session ? FRowOwner.erase(R) : std::next(R);
+  for (auto T = FRowOwner.begin(); T != FRowOwner.end();) {
+    std::erase_if(T->second, [Session](const auto& Row) { return Row.second == Session; });
+    T = T->second.empty() ? FRowOwner.erase(T) : std::next(T);
+  }
   // Who waited for this transaction waits no longer.
   for (auto W = FWaitsFor.begin(); W != FWaitsFor.end();)
     W = W->second == Session ? FWaitsFor.erase(W) : std::next(W);
@@ -1085,10 +1163,11 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
   // The savepoint around each statement, its texts made once.
   static const std::string Statement = "oraserver_statement", Begin = "SAVEPOINT " + Statement,
                            End = "RELEASE " + Statement;
+  std::vector<TChange>& Captured = FCaptured;
   for (;;) {
     BeginIfIdle();
-    std::vector<TChange> Captured;
-    Exec(Begin);
+    Captured.clear();
+    ExecKept(FStatementBegin, Begin);
     int64_t Count = 0;
     uint32_t Owner = 0;
     try {
@@ -1098,8 +1177,11 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
       // The rows the statement changed, each once (an UPDATE's old and new
       // images are mostly of one row).
       const auto Check = [&](const TChange& C, int64_t Id) {
-        const auto It = FRowOwner.find({C.Table, Id});
-        if (It != FRowOwner.end() && It->second != Call.Session)
+        const auto Rows = FRowOwner.find(C.Table);
+        if (Rows == FRowOwner.end())
+          return;
+        const auto It = Rows->second.find(Id);
+        if (It != Rows->second.end() && It->second != Call.Session)
           Owner = It->second;
       };
       for (const TChange& C : Captured) {
@@ -1110,12 +1192,13 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
       }
     } catch (const EOraReply&) {
       FCapture = nullptr;
+      Captured.clear();
       AbortStatement(Statement.c_str());
       CommitIfIdle();
       throw;
     }
     if (Owner == 0) {
-      Exec(End);
+      ExecKept(FStatementEnd, End);
       if (LastRowId && !Captured.empty())
         *LastRowId = Captured.back().HasNew ? Captured.back().NewRowId : Captured.back().OldRowId;
       if (!Captured.empty()) {
@@ -1123,18 +1206,21 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
         if (!Mine)
           Mine = std::make_unique<TSessionChanges>();
         for (TChange& C : Captured) {
+          std::unordered_map<int64_t, uint32_t>& Rows = FRowOwner[C.Table];
           if (C.HasOld)
-            FRowOwner[{C.Table, C.OldRowId}] = Call.Session;
+            Rows[C.OldRowId] = Call.Session;
           if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
-            FRowOwner[{C.Table, C.NewRowId}] = Call.Session;
+            Rows[C.NewRowId] = Call.Session;
           Mine->Changes.push_back(std::move(C));
         }
+        Captured.clear();
       }
       CommitIfIdle();
       return Count;
     }
     // Another session's row: wait until it commits or rolls back, as Oracle
     // does, then run the statement again.
+    Captured.clear();
     Exec("ROLLBACK TO " + Statement + "; " + End);
     CommitIfIdle();
     WaitFor(Call, Owner, Scope.Guard());

@@ -195,11 +195,17 @@ public:
   // (a translation, a prepared statement) holds while it stays.
   uint64_t SchemaGeneration() const { return FSchemaGeneration.load(std::memory_order_relaxed); }
   // Prepared statements of this connection, reset, by their text: a
-  // statement run again is not parsed again. Take gives one (removed from
-  // the cache while it runs; nullptr when none is kept), Keep puts it back
-  // (or finalizes it).
-  void* TakeStatement(const std::string& Sql);
-  void KeepStatement(const std::string& Sql, void* Stmt, uint64_t Generation);
+  // statement run again is not parsed again. Take gives one (marked busy in
+  // the cache while it runs; nullptr when none is kept) and its place in the
+  // cache, Keep puts it back (or finalizes it): at that place while the
+  // cache still holds it, without the text being looked up again.
+  struct TKeptPlace {
+    void* Entry = nullptr; // the cache's entry of the statement
+    uint64_t Drops = 0;    // the cache's drops when it was taken
+  };
+  void* TakeStatement(const std::string& Sql, TKeptPlace& Place);
+  void KeepStatement(const std::string& Sql, void* Stmt, uint64_t Generation,
+                     const TKeptPlace& Place);
   // TableColumns as the translation takes it.
   TColumnLookup ColumnLookup() {
     return [this](const std::string& Table) { return TableColumns(Table); };
@@ -304,6 +310,7 @@ public:
     if (FCompareError.Number == 0)
       FCompareError = {Number, Text};
   }
+  bool HasCompareError() const { return FCompareError.Number != 0; }
   TCompareError TakeCompareError() { return std::exchange(FCompareError, {}); }
   void RestoreCompareError(TCompareError E) { FCompareError = std::move(E); }
 
@@ -311,6 +318,9 @@ private:
   // Sets the clock table to the current time when Sql reads it.
   void SetClockIfRead(const std::string& Sql);
   void Exec(const std::string& Sql);
+  // Runs a statement without binds or rows kept prepared in Stmt (prepared
+  // from Sql when null).
+  void ExecKept(sqlite3_stmt*& Stmt, const std::string& Sql);
   void BeginIfIdle();
   void CommitIfIdle();
   bool OthersHaveChanges(uint32_t Session);
@@ -341,6 +351,13 @@ private:
   std::condition_variable FReleased;     // a session's row locks went away
   bool FInTransaction = false;           // SQLite's transaction is open
   std::vector<TChange>* FCapture = nullptr;
+  // The row changes of the statement SessionExecute runs: kept between
+  // statements, so that its room is not taken again for each.
+  std::vector<TChange> FCaptured;
+  // The savepoint around each statement a session runs, prepared once (see
+  // ExecKept).
+  sqlite3_stmt* FStatementBegin = nullptr;
+  sqlite3_stmt* FStatementEnd = nullptr;
   const std::function<bool()>* FInterrupted = nullptr;
   std::string FCurrentUser = "SYS";
   uint32_t FCurrentSession = 0;
@@ -356,7 +373,8 @@ private:
   std::map<uint32_t, std::function<std::vector<std::string>()>> FCursorLists;
   std::map<uint32_t, std::function<int64_t()>> FTemporaryLobs;
   std::map<uint32_t, std::unique_ptr<TSessionChanges>> FChanges;
-  std::map<std::pair<std::string, int64_t>, uint32_t> FRowOwner;
+  // The session that changed or locked each row: by table, then rowid.
+  std::map<std::string, std::unordered_map<int64_t, uint32_t>> FRowOwner;
   std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for
   std::map<uint32_t, uint64_t> FEnded;    // session -> transactions it ended
   std::set<uint32_t> FOpened;             // sessions whose transaction was opened before any change
@@ -375,6 +393,7 @@ private:
   };
   std::unordered_map<std::string, TKeptStatement> FKept;
   uint64_t FKeptGeneration = 1;
+  uint64_t FKeptDrops = 0; // times FKept was emptied (see TKeptPlace)
 };
 
 // One session's handle on the shared database, with Oracle's transaction

@@ -6,8 +6,9 @@
 namespace renovo::oraserver {
 
 // Routes every block of TKeptBlocks::MinBlockBytes and more to kept blocks,
-// and keeps the smaller ones in one heap. Called first thing in main, before
-// SQLite starts and before any thread.
+// and keeps the smaller ones in one heap; SQLite's freed small blocks wait
+// for its next ones. Called first thing in main, before SQLite starts and
+// before any thread.
 void KeepLargeBlocks();
 
 } // namespace renovo::oraserver
