@@ -130,6 +130,8 @@ std::shared_ptr<const std::vector<TSqlToken>> PlSqlTokens(const std::string& Sou
 
 namespace {
 
+using namespace std::string_view_literals;
+
 // The error a handler took (SQLCODE, SQLERRM, RAISE;). Errors raised in a
 // block travel as EOraReply; a user-defined exception as number 6510 with
 // the text "user:" and its name.
@@ -762,21 +764,34 @@ private:
     std::string Out;
     if (From < To && From < FEnd)
       Out.reserve(FTokens[std::min(To, FEnd) - 1].Offset - FTokens[From].Offset + 64);
+    // The tokens that stand as written are copied from the source in runs,
+    // the blanks between them with them: one append per run, when a token
+    // replaced or the end is reached. Out holds the source up to Copied;
+    // the token read is at Previous, from offset At of the source.
     size_t Previous = std::string::npos;
+    size_t Copied = From < To && From < FEnd ? FTokens[From].Offset : 0, At = Copied;
+    bool Replaced = false; // the tokens up to Previous were replaced
+    auto TokenEnd = [&](size_t I) { return FTokens[I].Offset + FTokens[I].Text.size(); };
+    auto Replace = [&](std::string_view Text) {
+      Out.append(FSource, Copied, At - Copied).append(Text);
+      Replaced = true;
+    };
     // The bind of value V, its marker written in place.
     auto Bind = [&](TSqlValue V) {
       Values.push_back(std::move(V));
       char Number[24];
       const auto End = std::to_chars(Number, Number + sizeof Number, Values.size()).ptr;
-      Out.append(" :p").append(Number, static_cast<size_t>(End - Number)).push_back(' ');
+      Replace(" :p");
+      Out.append(Number, static_cast<size_t>(End - Number)).push_back(' ');
     };
     for (size_t I = From; I < To && I < FEnd; ++I) {
       const TSqlToken& T = FTokens[I];
-      if (Previous != std::string::npos) {
-        const size_t End = FTokens[Previous].Offset + FTokens[Previous].Text.size();
-        Out.append(FSource, End, T.Offset - End);
+      if (Replaced) {
+        Copied = TokenEnd(Previous);
+        Replaced = false;
       }
       Previous = I;
+      At = T.Offset;
       const bool AfterDot = I > From && IsPunct(".", I - 1);
       // An element, an element's field, or a method's value of collection
       // V named at I; false when the tokens there are none of them.
@@ -828,14 +843,12 @@ private:
       // A word Oracle reserves names no column, variable or function: it
       // stands as written, spared the look-ups below (a block of many DML
       // statements has several in each).
-      if (T.Kind == tkWord && !AfterDot && IsReservedWord(T.Upper)) {
-        Out += T.Text;
+      if (T.Kind == tkWord && !AfterDot && IsReservedWord(T.Upper))
         continue;
-      }
       if ((T.Kind == tkWord || T.Kind == tkName) && !AfterDot) {
         const std::string N = Name(T);
-        if (N == "SQL" && IsPunct("%", I + 1) && I + 2 < To &&
-            FTokens[I + 2].Upper == "BULK_ROWCOUNT" && IsPunct("(", I + 3)) {
+        if (N == "SQL"sv && IsPunct("%", I + 1) && I + 2 < To &&
+            FTokens[I + 2].Upper == "BULK_ROWCOUNT"sv && IsPunct("(", I + 3)) {
           // SQL%BULK_ROWCOUNT(i): the rows iteration i of the last FORALL changed.
           const size_t Close = CloseOf(I + 3);
           const int64_t K =
@@ -848,7 +861,7 @@ private:
           Previous = I;
           continue;
         }
-        if (N == "SQL" && IsPunct("%", I + 1) && I + 2 < To) {
+        if (N == "SQL"sv && IsPunct("%", I + 1) && I + 2 < To) {
           const std::string Attr = FTokens[I + 2].Upper;
           Bind(Attr == "ROWCOUNT" ? TSqlValue::Integer(FRowCount)
                : Attr == "FOUND"  ? TSqlValue::Integer(FRowCount > 0)
@@ -857,23 +870,21 @@ private:
           Previous = I;
           continue;
         }
-        if (N == "SQLCODE" || N == "SQLERRM") {
-          Bind(N == "SQLCODE" ? TSqlValue::Integer(-FLastError.Number)
-                              : TSqlValue::Text(FLastError.Message));
+        if (N == "SQLCODE"sv || N == "SQLERRM"sv) {
+          Bind(N == "SQLCODE"sv ? TSqlValue::Integer(-FLastError.Number)
+                                : TSqlValue::Text(FLastError.Message));
           continue;
         }
-        if (N == "TRUE" || N == "FALSE") {
-          Out += N == "TRUE" ? "(1 = 1)" : "(1 = 0)";
+        if (N == "TRUE"sv || N == "FALSE"sv) {
+          Replace(N == "TRUE"sv ? "(1 = 1)" : "(1 = 0)");
           continue;
         }
         // In SQL a column of the statement's tables wins over a variable or
         // parameter of the same name (PL/SQL Language Reference, "Name
         // Resolution"), as do the columns an INSERT names.
         const bool Call = IsPunct("(", I + 1) || IsPunct(".", I + 1);
-        if (!Call && IsColumn(N, I, StatementFrom, StatementTo)) {
-          Out += T.Text;
+        if (!Call && IsColumn(N, I, StatementFrom, StatementTo))
           continue;
-        }
         if (TVariable* V = Find(Scope, N); V && V->Collection) {
           CollectionItem(*V);
           continue;
@@ -934,8 +945,9 @@ private:
           }
         }
       }
-      Out += T.Text;
     }
+    if (Previous != std::string::npos && !Replaced)
+      Out.append(FSource, Copied, TokenEnd(Previous) - Copied);
     return Out;
   }
 
@@ -961,6 +973,8 @@ private:
         return true;
       };
       for (size_t K = From; K < To; ++K) {
+        if (FTokens[K].Kind != tkWord)
+          continue;
         if (IsWord("INSERT", K) && IsWord("INTO", K + 1)) {
           K += 2;
           if (Columns(K, FInsertColumns) && IsPunct("(", K) && !IsWord("SELECT", K + 1)) {
@@ -1589,13 +1603,14 @@ private:
       const TSqlToken& T = FTokens[I];
       if (T.Kind != tkWord)
         continue;
-      const bool PrevEnd = I > 0 && FTokens[I - 1].Kind == tkWord && FTokens[I - 1].Upper == "END";
-      if (T.Upper == "BEGIN" ||
-          ((T.Upper == "IF" || T.Upper == "LOOP" || T.Upper == "CASE") && !PrevEnd))
+      const bool PrevEnd =
+          I > 0 && FTokens[I - 1].Kind == tkWord && FTokens[I - 1].Upper == "END"sv;
+      if (T.Upper == "BEGIN"sv ||
+          ((T.Upper == "IF"sv || T.Upper == "LOOP"sv || T.Upper == "CASE"sv) && !PrevEnd))
         ++Depth;
-      else if (T.Upper == "EXCEPTION" && Depth == 0 && !IsPunct(";", I + 1))
+      else if (T.Upper == "EXCEPTION"sv && Depth == 0 && !IsPunct(";", I + 1))
         HandlersAt = I;
-      else if (T.Upper == "END") {
+      else if (T.Upper == "END"sv) {
         if (Depth == 0)
           return I;
         --Depth;
@@ -1631,15 +1646,15 @@ private:
       for (; Next < EndAt; ++Next) {
         const TSqlToken& T = FTokens[Next];
         const bool PrevEnd =
-            Next > 0 && FTokens[Next - 1].Kind == tkWord && FTokens[Next - 1].Upper == "END";
+            Next > 0 && FTokens[Next - 1].Kind == tkWord && FTokens[Next - 1].Upper == "END"sv;
         if (T.Kind != tkWord)
           continue;
-        if (T.Upper == "BEGIN" ||
-            ((T.Upper == "IF" || T.Upper == "LOOP" || T.Upper == "CASE") && !PrevEnd))
+        if (T.Upper == "BEGIN"sv ||
+            ((T.Upper == "IF"sv || T.Upper == "LOOP"sv || T.Upper == "CASE"sv) && !PrevEnd))
           ++Depth;
-        else if (T.Upper == "END")
+        else if (T.Upper == "END"sv)
           --Depth;
-        else if (T.Upper == "WHEN" && Depth == 0 && IsPunct(";", Next - 1))
+        else if (T.Upper == "WHEN"sv && Depth == 0 && IsPunct(";", Next - 1))
           break;
       }
       if (Match) {
@@ -1664,15 +1679,16 @@ private:
       const TSqlToken& T = FTokens[I];
       if (T.Kind != tkWord)
         continue;
-      const bool PrevEnd = I > 0 && FTokens[I - 1].Kind == tkWord && FTokens[I - 1].Upper == "END";
+      const bool PrevEnd =
+          I > 0 && FTokens[I - 1].Kind == tkWord && FTokens[I - 1].Upper == "END"sv;
       if (Depth == 0 && !PrevEnd)
         for (const char* W : Words)
           if (T.Upper == W)
             return I;
-      if (T.Upper == "BEGIN" ||
-          ((T.Upper == "IF" || T.Upper == "LOOP" || T.Upper == "CASE") && !PrevEnd))
+      if (T.Upper == "BEGIN"sv ||
+          ((T.Upper == "IF"sv || T.Upper == "LOOP"sv || T.Upper == "CASE"sv) && !PrevEnd))
         ++Depth;
-      else if (T.Upper == "END") {
+      else if (T.Upper == "END"sv) {
         if (Depth == 0)
           return I;
         --Depth;
@@ -1824,12 +1840,13 @@ private:
   // The Oracle SQL of a statement at [From, To) for the database, with the
   // block's names as binds.
   int64_t RunSql(size_t From, size_t To, TScope& Scope) {
-    std::vector<TSqlValue> Values;
     // Literals a bind stands for exactly go as binds: the statements of a
     // block that differ in their values alone (500 INSERTs of generated
     // rows, UPDATEs of one row each) are then one text, translated and
     // prepared once.
-    FLiterals = BoundLiterals(From, To);
+    BoundLiterals(From, To, FLiterals);
+    std::vector<TSqlValue> Values;
+    Values.reserve(FLiterals.size());
     std::string Sql;
     try {
       Sql = Substitute(From, To, Scope, Values);
@@ -1859,7 +1876,8 @@ private:
   bool Bindable(size_t At) const {
     const TSqlToken& T = FTokens[At];
     if (T.Kind == tkNumber)
-      return T.Text.size() <= 18 && T.Text.find_first_not_of("0123456789") == std::string::npos;
+      return T.Text.size() <= 18 &&
+             std::all_of(T.Text.begin(), T.Text.end(), [](char C) { return C >= '0' && C <= '9'; });
     return T.Kind == tkString && T.Text.size() >= 3 && T.Text[0] == '\'' &&
            T.Text.find(ValueMark) == std::string::npos;
   }
@@ -1875,13 +1893,16 @@ private:
   //   text the translation may read), a LIMIT's count or an ORDER BY
   //   position. A statement naming ROWNUM keeps its literals, as the
   //   translation turns a condition on it into a LIMIT.
-  std::vector<size_t> BoundLiterals(size_t From, size_t To) const {
-    std::vector<size_t> Bound;
+  // Filled into Bound, whose room the next statement uses again.
+  void BoundLiterals(size_t From, size_t To, std::vector<size_t>& Bound) const {
+    Bound.clear();
     if (IsWord("UPDATE", From) || IsWord("DELETE", From)) {
       int Depth = 0;
       for (size_t I = From; I < To; ++I) {
-        if (IsWord("ROWNUM", I))
-          return {};
+        if (IsWord("ROWNUM", I)) {
+          Bound.clear();
+          return;
+        }
         Depth += IsPunct("(", I) ? 1 : IsPunct(")", I) ? -1 : 0;
         if (Depth != 0 || I == From || !Bindable(I))
           continue;
@@ -1891,34 +1912,37 @@ private:
                         IsPunct("/", I - 1))))
           Bound.push_back(I);
       }
-      return Bound;
+      return;
     }
     if (!IsWord("INSERT", From) || !IsWord("INTO", From + 1))
-      return Bound;
+      return;
     size_t K = From + 2;
     while (K < To && !IsWord("VALUES", K)) {
       if (IsWord("SELECT", K) || IsWord("RETURNING", K) || IsWord("RETURN", K))
-        return Bound;
+        return;
       ++K;
     }
     if (K >= To || !IsPunct("(", K + 1))
-      return Bound;
+      return;
     const size_t Open = K + 1, Close = CloseOf(Open);
     if (Close + 1 != To)
-      return Bound;
+      return;
     for (size_t I = Open + 1; I < Close; ++I) {
       const TSqlToken& T = FTokens[I];
+      const std::string_view Text = T.Text;
       if (T.Kind == tkNumber || T.Kind == tkString) {
-        if (!Bindable(I))
-          return {};
+        if (!Bindable(I)) {
+          Bound.clear();
+          return;
+        }
         Bound.push_back(I);
       } else if (T.Kind != tkPunct ||
-                 !(T.Text == "," || T.Text == "(" || T.Text == ")" || T.Text == "+" ||
-                   T.Text == "-" || T.Text == "*" || T.Text == "/" || T.Text == "||")) {
-        return {};
+                 !(Text == ","sv || Text == "("sv || Text == ")"sv || Text == "+"sv ||
+                   Text == "-"sv || Text == "*"sv || Text == "/"sv || Text == "||"sv)) {
+        Bound.clear();
+        return;
       }
     }
-    return Bound;
   }
 
   // The targets of an INTO list at FP, past which FP moves.
@@ -2690,7 +2714,15 @@ private:
 
   void Statement(TScope& Scope) {
     const size_t At = FP;
-    if (IsWord("NULL") && IsPunct(";", FP + 1)) {
+    // DML first: the statements a block runs the most of (each branch asks
+    // for another first word).
+    if (IsWord("INSERT") || IsWord("UPDATE") || IsWord("DELETE") || IsWord("MERGE")) {
+      SkipExpression({";"});
+      const size_t End = FP;
+      RunDml(At, End, Scope);
+      FP = End;
+      Expect(";");
+    } else if (IsWord("NULL") && IsPunct(";", FP + 1)) {
       FP += 2;
     } else if (IsWord("BEGIN") || IsWord("DECLARE")) {
       Block(Scope);
@@ -2772,12 +2804,6 @@ private:
       Expect(";");
     } else if (IsWord("SELECT") || IsWord("WITH")) {
       SelectInto(Scope);
-    } else if (IsWord("INSERT") || IsWord("UPDATE") || IsWord("DELETE") || IsWord("MERGE")) {
-      SkipExpression({";"});
-      const size_t End = FP;
-      RunDml(At, End, Scope);
-      FP = End;
-      Expect(";");
     } else if (FP < FEnd && (FTokens[FP].Kind == tkBind || FTokens[FP].Kind == tkWord ||
                              FTokens[FP].Kind == tkName)) {
       // An assignment, or a call.
