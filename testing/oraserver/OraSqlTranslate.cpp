@@ -4439,8 +4439,10 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
 // The translations a cache keeps at most; past it the cache starts again.
 static constexpr size_t KeptTranslations = 1024;
 
-TTranslatedSql TTranslationCache::Translate(std::string_view Sql, const TColumnLookup& Columns,
-                                            std::string_view Schema, uint64_t Generation) {
+std::shared_ptr<const TTranslatedSql> TTranslationCache::Translate(std::string_view Sql,
+                                                                   const TColumnLookup& Columns,
+                                                                   std::string_view Schema,
+                                                                   uint64_t Generation) {
   if (Generation != FGeneration || FKept.size() >= KeptTranslations) {
     FKept.clear();
     FGeneration = Generation;
@@ -4451,7 +4453,7 @@ TTranslatedSql TTranslationCache::Translate(std::string_view Sql, const TColumnL
   const auto It = FKept.find(Key);
   if (It != FKept.end())
     return It->second;
-  TTranslatedSql T = TranslateSql(Sql, Columns, Schema);
+  auto T = std::make_shared<const TTranslatedSql>(TranslateSql(Sql, Columns, Schema));
   FKept.emplace(std::move(Key), T);
   return T;
 }
