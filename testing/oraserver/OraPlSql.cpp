@@ -19,6 +19,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -130,7 +131,12 @@ std::shared_ptr<const std::vector<TSqlToken>> PlSqlTokens(const std::string& Sou
 
 namespace {
 
-using namespace std::string_view_literals;
+// True for equal texts; the lengths are compared first, in place (the
+// interpreter holds each token against many keywords, most of another
+// length).
+bool Same(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size()) == 0;
+}
 
 // The error a handler took (SQLCODE, SQLERRM, RAISE;). Errors raised in a
 // block travel as EOraReply; a user-defined exception as number 6510 with
@@ -377,11 +383,11 @@ private:
   // the lengths are compared first (the interpreter asks these of each
   // token many times).
   bool IsWord(std::string_view W, size_t At) const {
-    return At < FEnd && FTokens[At].Kind == tkWord && std::string_view(FTokens[At].Upper) == W;
+    return At < FEnd && FTokens[At].Kind == tkWord && Same(FTokens[At].Upper, W);
   }
   bool IsWord(std::string_view W) const { return IsWord(W, FP); }
   bool IsPunct(std::string_view P, size_t At) const {
-    return At < FEnd && FTokens[At].Kind == tkPunct && std::string_view(FTokens[At].Text) == P;
+    return At < FEnd && FTokens[At].Kind == tkPunct && Same(FTokens[At].Text, P);
   }
   bool IsPunct(std::string_view P) const { return IsPunct(P, FP); }
 
@@ -401,28 +407,28 @@ private:
                  "\" when expecting one of the following");
   }
 
-  void Expect(const char* Punct) {
+  void Expect(std::string_view Punct) {
     if (!IsPunct(Punct))
       Unexpected();
     ++FP;
   }
 
-  void ExpectWord(const char* Word) {
+  void ExpectWord(std::string_view Word) {
     if (!IsWord(Word))
       Unexpected();
     ++FP;
   }
 
   // Moves past an expression: to the first of Stops at depth 0.
-  void SkipExpression(std::initializer_list<const char*> Stops,
-                      std::initializer_list<const char*> StopWords = {}) {
+  void SkipExpression(std::initializer_list<std::string_view> Stops,
+                      std::initializer_list<std::string_view> StopWords = {}) {
     int Depth = 0;
     for (; FP < FEnd; ++FP) {
       if (Depth == 0) {
-        for (const char* S : Stops)
+        for (std::string_view S : Stops)
           if (IsPunct(S))
             return;
-        for (const char* W : StopWords)
+        for (std::string_view W : StopWords)
           if (IsWord(W))
             return;
       }
@@ -847,8 +853,8 @@ private:
         continue;
       if ((T.Kind == tkWord || T.Kind == tkName) && !AfterDot) {
         const std::string N = Name(T);
-        if (N == "SQL"sv && IsPunct("%", I + 1) && I + 2 < To &&
-            FTokens[I + 2].Upper == "BULK_ROWCOUNT"sv && IsPunct("(", I + 3)) {
+        if (Same(N, "SQL") && IsPunct("%", I + 1) && I + 2 < To &&
+            Same(FTokens[I + 2].Upper, "BULK_ROWCOUNT") && IsPunct("(", I + 3)) {
           // SQL%BULK_ROWCOUNT(i): the rows iteration i of the last FORALL changed.
           const size_t Close = CloseOf(I + 3);
           const int64_t K =
@@ -861,7 +867,7 @@ private:
           Previous = I;
           continue;
         }
-        if (N == "SQL"sv && IsPunct("%", I + 1) && I + 2 < To) {
+        if (Same(N, "SQL") && IsPunct("%", I + 1) && I + 2 < To) {
           const std::string Attr = FTokens[I + 2].Upper;
           Bind(Attr == "ROWCOUNT" ? TSqlValue::Integer(FRowCount)
                : Attr == "FOUND"  ? TSqlValue::Integer(FRowCount > 0)
@@ -870,13 +876,13 @@ private:
           Previous = I;
           continue;
         }
-        if (N == "SQLCODE"sv || N == "SQLERRM"sv) {
-          Bind(N == "SQLCODE"sv ? TSqlValue::Integer(-FLastError.Number)
-                                : TSqlValue::Text(FLastError.Message));
+        if (Same(N, "SQLCODE") || Same(N, "SQLERRM")) {
+          Bind(Same(N, "SQLCODE") ? TSqlValue::Integer(-FLastError.Number)
+                                  : TSqlValue::Text(FLastError.Message));
           continue;
         }
-        if (N == "TRUE"sv || N == "FALSE"sv) {
-          Replace(N == "TRUE"sv ? "(1 = 1)" : "(1 = 0)");
+        if (Same(N, "TRUE") || Same(N, "FALSE")) {
+          Replace(Same(N, "TRUE") ? "(1 = 1)" : "(1 = 0)");
           continue;
         }
         // In SQL a column of the statement's tables wins over a variable or
@@ -1604,13 +1610,13 @@ private:
       if (T.Kind != tkWord)
         continue;
       const bool PrevEnd =
-          I > 0 && FTokens[I - 1].Kind == tkWord && FTokens[I - 1].Upper == "END"sv;
-      if (T.Upper == "BEGIN"sv ||
-          ((T.Upper == "IF"sv || T.Upper == "LOOP"sv || T.Upper == "CASE"sv) && !PrevEnd))
+          I > 0 && FTokens[I - 1].Kind == tkWord && Same(FTokens[I - 1].Upper, "END");
+      if (Same(T.Upper, "BEGIN") ||
+          ((Same(T.Upper, "IF") || Same(T.Upper, "LOOP") || Same(T.Upper, "CASE")) && !PrevEnd))
         ++Depth;
-      else if (T.Upper == "EXCEPTION"sv && Depth == 0 && !IsPunct(";", I + 1))
+      else if (Same(T.Upper, "EXCEPTION") && Depth == 0 && !IsPunct(";", I + 1))
         HandlersAt = I;
-      else if (T.Upper == "END"sv) {
+      else if (Same(T.Upper, "END")) {
         if (Depth == 0)
           return I;
         --Depth;
@@ -1646,15 +1652,15 @@ private:
       for (; Next < EndAt; ++Next) {
         const TSqlToken& T = FTokens[Next];
         const bool PrevEnd =
-            Next > 0 && FTokens[Next - 1].Kind == tkWord && FTokens[Next - 1].Upper == "END"sv;
+            Next > 0 && FTokens[Next - 1].Kind == tkWord && Same(FTokens[Next - 1].Upper, "END");
         if (T.Kind != tkWord)
           continue;
-        if (T.Upper == "BEGIN"sv ||
-            ((T.Upper == "IF"sv || T.Upper == "LOOP"sv || T.Upper == "CASE"sv) && !PrevEnd))
+        if (Same(T.Upper, "BEGIN") ||
+            ((Same(T.Upper, "IF") || Same(T.Upper, "LOOP") || Same(T.Upper, "CASE")) && !PrevEnd))
           ++Depth;
-        else if (T.Upper == "END"sv)
+        else if (Same(T.Upper, "END"))
           --Depth;
-        else if (T.Upper == "WHEN"sv && Depth == 0 && IsPunct(";", Next - 1))
+        else if (Same(T.Upper, "WHEN") && Depth == 0 && IsPunct(";", Next - 1))
           break;
       }
       if (Match) {
@@ -1680,15 +1686,15 @@ private:
       if (T.Kind != tkWord)
         continue;
       const bool PrevEnd =
-          I > 0 && FTokens[I - 1].Kind == tkWord && FTokens[I - 1].Upper == "END"sv;
+          I > 0 && FTokens[I - 1].Kind == tkWord && Same(FTokens[I - 1].Upper, "END");
       if (Depth == 0 && !PrevEnd)
         for (const char* W : Words)
           if (T.Upper == W)
             return I;
-      if (T.Upper == "BEGIN"sv ||
-          ((T.Upper == "IF"sv || T.Upper == "LOOP"sv || T.Upper == "CASE"sv) && !PrevEnd))
+      if (Same(T.Upper, "BEGIN") ||
+          ((Same(T.Upper, "IF") || Same(T.Upper, "LOOP") || Same(T.Upper, "CASE")) && !PrevEnd))
         ++Depth;
-      else if (T.Upper == "END"sv) {
+      else if (Same(T.Upper, "END")) {
         if (Depth == 0)
           return I;
         --Depth;
@@ -1937,8 +1943,8 @@ private:
         }
         Bound.push_back(I);
       } else if (T.Kind != tkPunct ||
-                 !(Text == ","sv || Text == "("sv || Text == ")"sv || Text == "+"sv ||
-                   Text == "-"sv || Text == "*"sv || Text == "/"sv || Text == "||"sv)) {
+                 !(Same(Text, ",") || Same(Text, "(") || Same(Text, ")") || Same(Text, "+") ||
+                   Same(Text, "-") || Same(Text, "*") || Same(Text, "/") || Same(Text, "||"))) {
         Bound.clear();
         return;
       }
