@@ -4447,12 +4447,12 @@ std::shared_ptr<const TTranslatedSql> TTranslationCache::Translate(std::string_v
     FKept.clear();
     FGeneration = Generation;
   }
-  std::string Key;
-  Key.reserve(Sql.size() + Schema.size() + 2);
-  Key.append(Sql).append(1, '\0').append(Schema).append(1, Columns ? 'C' : '-');
-  const auto It = FKept.find(Key);
+  FKey.clear();
+  FKey.append(Sql).append(1, '\0').append(Schema).append(1, Columns ? 'C' : '-');
+  const auto It = FKept.find(FKey);
   if (It != FKept.end())
     return It->second;
+  std::string Key = FKey; // the translation may look another statement up
   auto T = std::make_shared<const TTranslatedSql>(TranslateSql(Sql, Columns, Schema));
   FKept.emplace(std::move(Key), T);
   return T;

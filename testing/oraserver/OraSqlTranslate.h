@@ -138,6 +138,9 @@ public:
 
 private:
   std::unordered_map<std::string, std::shared_ptr<const TTranslatedSql>> FKept;
+  // The key of the last look-up, its room kept for the next (most find
+  // their translation kept).
+  std::string FKey;
   uint64_t FGeneration = 0;
 };
 
