@@ -76,7 +76,17 @@ static std::vector<TSqlToken> CutSource(const std::string& Source) {
 // Words of SQL that Oracle reserves: never the name of a column, variable
 // or function unless quoted.
 static bool IsReservedWord(const std::string& Upper) {
-  static const std::unordered_set<std::string_view> Words = {
+  // Every word of a block's SQL is looked for here: hashed by its length
+  // and end letters, which tell these words apart and cost less than
+  // hashing every byte.
+  struct THash {
+    size_t operator()(std::string_view W) const {
+      return W.empty() ? 0
+                       : W.size() * 961 + static_cast<unsigned char>(W.front()) * 31u +
+                             static_cast<unsigned char>(W.back());
+    }
+  };
+  static const std::unordered_set<std::string_view, THash> Words = {
       "ALL",   "AND",      "ANY",  "AS",   "ASC",   "BETWEEN", "BY",     "DELETE",
       "DESC",  "DISTINCT", "ELSE", "FROM", "GROUP", "HAVING",  "IN",     "INSERT",
       "INTO",  "IS",       "LIKE", "NOT",  "NULL",  "OF",      "ON",     "OR",
@@ -785,10 +795,10 @@ private:
     // The bind of value V, its marker written in place.
     auto Bind = [&](TSqlValue V) {
       Values.push_back(std::move(V));
-      char Number[24];
-      const auto End = std::to_chars(Number, Number + sizeof Number, Values.size()).ptr;
-      Replace(" :p");
-      Out.append(Number, static_cast<size_t>(End - Number)).push_back(' ');
+      char Marker[32] = " :p";
+      char* End = std::to_chars(Marker + 3, Marker + sizeof Marker - 1, Values.size()).ptr;
+      *End++ = ' ';
+      Replace(std::string_view(Marker, static_cast<size_t>(End - Marker)));
     };
     for (size_t I = From; I < To && I < FEnd; ++I) {
       const TSqlToken& T = FTokens[I];
@@ -798,7 +808,9 @@ private:
       }
       Previous = I;
       At = T.Offset;
-      const bool AfterDot = I > From && IsPunct(".", I - 1);
+      // A name after a dot is a field or a member, never looked up alone.
+      const bool AfterDot =
+          (T.Kind == tkWord || T.Kind == tkName) && I > From && IsPunct(".", I - 1);
       // An element, an element's field, or a method's value of collection
       // V named at I; false when the tokens there are none of them.
       auto CollectionItem = [&](TVariable& V) {
@@ -2075,10 +2087,12 @@ private:
         ++Depth;
       else if (IsPunct(")", K))
         --Depth;
-      else if (Depth == 0 && (IsWord("RETURNING", K) || IsWord("RETURN", K)))
-        Returning = true;
-      else if (Depth == 0 && Returning && IsWord("INTO", K))
-        Into = K;
+      else if (Depth == 0 && FTokens[K].Kind == tkWord) {
+        if (IsWord("RETURNING", K) || IsWord("RETURN", K))
+          Returning = true;
+        else if (Returning && IsWord("INTO", K))
+          Into = K;
+      }
     }
     if (Into == To) {
       FRowCount = RunSql(From, To, Scope);
