@@ -800,6 +800,32 @@ private:
       *End++ = ' ';
       Replace(std::string_view(Marker, static_cast<size_t>(End - Marker)));
     };
+    // An element, an element's field, or a method's value of collection
+    // V named at token I, which moves to its last token.
+    auto CollectionItem = [&](TVariable& V, size_t& I) {
+      size_t End = I + 1;
+      TSqlValue R;
+      if (IsPunct("(", I + 1)) {
+        const size_t Close = CloseOf(I + 1);
+        TTarget E;
+        E.Variable = &V;
+        E.Element = true;
+        E.Index = IndexOf(V, I + 2, Close, Scope);
+        End = Close + 1;
+        if (IsPunct(".", End) && End + 1 < To) {
+          E.Field = Name(FTokens[End + 1]);
+          End += 2;
+        }
+        R = Get(E);
+      } else if (IsPunct(".", I + 1) && I + 2 < To) {
+        R = Method(V, I, End, Scope);
+      } else {
+        Fail(I, "PLS-00382: expression is of wrong type");
+      }
+      Bind(R);
+      I = End - 1;
+      Previous = I;
+    };
     for (size_t I = From; I < To && I < FEnd; ++I) {
       const TSqlToken& T = FTokens[I];
       if (Replaced) {
@@ -811,32 +837,6 @@ private:
       // A name after a dot is a field or a member, never looked up alone.
       const bool AfterDot =
           (T.Kind == tkWord || T.Kind == tkName) && I > From && IsPunct(".", I - 1);
-      // An element, an element's field, or a method's value of collection
-      // V named at I; false when the tokens there are none of them.
-      auto CollectionItem = [&](TVariable& V) {
-        size_t End = I + 1;
-        TSqlValue R;
-        if (IsPunct("(", I + 1)) {
-          const size_t Close = CloseOf(I + 1);
-          TTarget E;
-          E.Variable = &V;
-          E.Element = true;
-          E.Index = IndexOf(V, I + 2, Close, Scope);
-          End = Close + 1;
-          if (IsPunct(".", End) && End + 1 < To) {
-            E.Field = Name(FTokens[End + 1]);
-            End += 2;
-          }
-          R = Get(E);
-        } else if (IsPunct(".", I + 1) && I + 2 < To) {
-          R = Method(V, I, End, Scope);
-        } else {
-          Fail(I, "PLS-00382: expression is of wrong type");
-        }
-        Bind(R);
-        I = End - 1;
-        Previous = I;
-      };
       if ((T.Kind == tkNumber || T.Kind == tkString) &&
           std::binary_search(FLiterals.begin(), FLiterals.end(), I)) {
         // A bindable number is all digits (up to 18).
@@ -849,7 +849,7 @@ private:
       }
       if (T.Kind == tkBind) {
         if (TVariable* V = TableBind(Scope, I)) {
-          CollectionItem(*V);
+          CollectionItem(*V, I);
           continue;
         }
         const size_t Keep = FP;
@@ -904,7 +904,7 @@ private:
         if (!Call && IsColumn(N, I, StatementFrom, StatementTo))
           continue;
         if (TVariable* V = Find(Scope, N); V && V->Collection) {
-          CollectionItem(*V);
+          CollectionItem(*V, I);
           continue;
         }
         if (TVariable* V = Find(Scope, N)) {
@@ -2088,9 +2088,10 @@ private:
       else if (IsPunct(")", K))
         --Depth;
       else if (Depth == 0 && FTokens[K].Kind == tkWord) {
-        if (IsWord("RETURNING", K) || IsWord("RETURN", K))
+        const std::string& Word = FTokens[K].Upper;
+        if (Same(Word, "RETURNING") || Same(Word, "RETURN"))
           Returning = true;
-        else if (Returning && IsWord("INTO", K))
+        else if (Returning && Same(Word, "INTO"))
           Into = K;
       }
     }
@@ -2908,10 +2909,13 @@ std::vector<std::string> PlSqlBindNames(const std::string& Source) {
 // the kind and name; empty when Sql is neither.
 static bool ProgramHeader(const std::vector<TSqlToken>& Tokens, bool& Create, bool& Replace,
                           std::string& Kind, std::string& Name) {
+  // A header is at most CREATE OR REPLACE EDITIONABLE PACKAGE BODY name:
+  // the tokens after those (a block's many thousands) are not looked at.
+  constexpr size_t HeaderTokens = 7;
   std::vector<const TSqlToken*> Solid;
-  for (const TSqlToken& T : Tokens)
-    if (T.Kind != tkBlank)
-      Solid.push_back(&T);
+  for (size_t K = 0; K < Tokens.size() && Solid.size() < HeaderTokens; ++K)
+    if (Tokens[K].Kind != tkBlank)
+      Solid.push_back(&Tokens[K]);
   size_t I = 0;
   auto Word = [&](const char* W) {
     return I < Solid.size() && Solid[I]->Kind == tkWord && Solid[I]->Upper == W;
