@@ -141,13 +141,6 @@ std::shared_ptr<const std::vector<TSqlToken>> PlSqlTokens(const std::string& Sou
 
 namespace {
 
-// True for equal texts; the lengths are compared first, in place (the
-// interpreter holds each token against many keywords, most of another
-// length).
-bool Same(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size()) == 0;
-}
-
 // The error a handler took (SQLCODE, SQLERRM, RAISE;). Errors raised in a
 // block travel as EOraReply; a user-defined exception as number 6510 with
 // the text "user:" and its name.
@@ -388,6 +381,13 @@ public:
 private:
   // -------------------------------------------------------------------------
   // Tokens
+
+  // True for equal texts; the lengths are compared first, in place (the
+  // interpreter holds each token against many keywords, most of another
+  // length).
+  static bool Same(std::string_view A, std::string_view B) {
+    return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size()) == 0;
+  }
 
   // Taken as views: a literal's length is known where it is written, and
   // the lengths are compared first (the interpreter asks these of each
