@@ -92,13 +92,13 @@ class TBenchHost : public TPlSqlHost {
 public:
   explicit TBenchHost(TOraDatabase& Db) : FDb(Db), FColumns(Db.ColumnLookup()) {}
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
-    return FDb.Query(Translations().Translate(Sql, {}, {}, FDb.SchemaGeneration()).Text, Binds,
+    return FDb.Query(Translations().Translate(Sql, {}, {}, FDb.SchemaGeneration())->Text, Binds,
                      /*WantRowIds=*/false);
   }
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                   TResultSet* Returned) override {
-    const TTranslatedSql T = Translations().Translate(Sql, FColumns, {}, FDb.SchemaGeneration());
-    return FDb.Execute(T.Text, Binds, T.Returning ? Returned : nullptr);
+    const auto T = Translations().Translate(Sql, FColumns, {}, FDb.SchemaGeneration());
+    return FDb.Execute(T->Text, Binds, T->Returning ? Returned : nullptr);
   }
   void Ddl(const std::string& Sql) override { FDb.ExecuteScript(TranslateSql(Sql).Text); }
   void Catalog(const std::string& Sql) override { FDb.ExecuteScript(Sql); }
@@ -156,7 +156,7 @@ TBenchBody OneByOneBody() {
       const TColumnLookup Columns = Db.ColumnLookup();
       for (const std::string& S : Texts)
         benchmark::DoNotOptimize(
-            Db.Execute(Translations().Translate(S, Columns, {}, Db.SchemaGeneration()).Text, {}));
+            Db.Execute(Translations().Translate(S, Columns, {}, Db.SchemaGeneration())->Text, {}));
     }
     State.SetItemsProcessed(State.Iterations() * BlockStatements);
   };

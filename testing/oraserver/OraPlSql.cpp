@@ -19,6 +19,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -75,7 +76,17 @@ static std::vector<TSqlToken> CutSource(const std::string& Source) {
 // Words of SQL that Oracle reserves: never the name of a column, variable
 // or function unless quoted.
 static bool IsReservedWord(const std::string& Upper) {
-  static const std::unordered_set<std::string_view> Words = {
+  // Every word of a block's SQL is looked for here: hashed by its length
+  // and end letters, which tell these words apart and cost less than
+  // hashing every byte.
+  struct THash {
+    size_t operator()(std::string_view W) const {
+      return W.empty() ? 0
+                       : W.size() * 961 + static_cast<unsigned char>(W.front()) * 31u +
+                             static_cast<unsigned char>(W.back());
+    }
+  };
+  static const std::unordered_set<std::string_view, THash> Words = {
       "ALL",   "AND",      "ANY",  "AS",   "ASC",   "BETWEEN", "BY",     "DELETE",
       "DESC",  "DISTINCT", "ELSE", "FROM", "GROUP", "HAVING",  "IN",     "INSERT",
       "INTO",  "IS",       "LIKE", "NOT",  "NULL",  "OF",      "ON",     "OR",
@@ -373,15 +384,22 @@ private:
   // -------------------------------------------------------------------------
   // Tokens
 
+  // True for equal texts; the lengths are compared first, in place (the
+  // interpreter holds each token against many keywords, most of another
+  // length).
+  static bool Same(std::string_view A, std::string_view B) {
+    return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size()) == 0;
+  }
+
   // Taken as views: a literal's length is known where it is written, and
   // the lengths are compared first (the interpreter asks these of each
   // token many times).
   bool IsWord(std::string_view W, size_t At) const {
-    return At < FEnd && FTokens[At].Kind == tkWord && std::string_view(FTokens[At].Upper) == W;
+    return At < FEnd && FTokens[At].Kind == tkWord && Same(FTokens[At].Upper, W);
   }
   bool IsWord(std::string_view W) const { return IsWord(W, FP); }
   bool IsPunct(std::string_view P, size_t At) const {
-    return At < FEnd && FTokens[At].Kind == tkPunct && std::string_view(FTokens[At].Text) == P;
+    return At < FEnd && FTokens[At].Kind == tkPunct && Same(FTokens[At].Text, P);
   }
   bool IsPunct(std::string_view P) const { return IsPunct(P, FP); }
 
@@ -401,28 +419,28 @@ private:
                  "\" when expecting one of the following");
   }
 
-  void Expect(const char* Punct) {
+  void Expect(std::string_view Punct) {
     if (!IsPunct(Punct))
       Unexpected();
     ++FP;
   }
 
-  void ExpectWord(const char* Word) {
+  void ExpectWord(std::string_view Word) {
     if (!IsWord(Word))
       Unexpected();
     ++FP;
   }
 
   // Moves past an expression: to the first of Stops at depth 0.
-  void SkipExpression(std::initializer_list<const char*> Stops,
-                      std::initializer_list<const char*> StopWords = {}) {
+  void SkipExpression(std::initializer_list<std::string_view> Stops,
+                      std::initializer_list<std::string_view> StopWords = {}) {
     int Depth = 0;
     for (; FP < FEnd; ++FP) {
       if (Depth == 0) {
-        for (const char* S : Stops)
+        for (std::string_view S : Stops)
           if (IsPunct(S))
             return;
-        for (const char* W : StopWords)
+        for (std::string_view W : StopWords)
           if (IsWord(W))
             return;
       }
@@ -764,48 +782,63 @@ private:
     std::string Out;
     if (From < To && From < FEnd)
       Out.reserve(FTokens[std::min(To, FEnd) - 1].Offset - FTokens[From].Offset + 64);
+    // The tokens that stand as written are copied from the source in runs,
+    // the blanks between them with them: one append per run, when a token
+    // replaced or the end is reached. Out holds the source up to Copied;
+    // the token read is at Previous, from offset At of the source.
     size_t Previous = std::string::npos;
+    size_t Copied = From < To && From < FEnd ? FTokens[From].Offset : 0, At = Copied;
+    bool Replaced = false; // the tokens up to Previous were replaced
+    auto TokenEnd = [&](size_t I) { return FTokens[I].Offset + FTokens[I].Text.size(); };
+    auto Replace = [&](std::string_view Text) {
+      Out.append(FSource, Copied, At - Copied).append(Text);
+      Replaced = true;
+    };
     // The bind of value V, its marker written in place.
     auto Bind = [&](TSqlValue V) {
       Values.push_back(std::move(V));
-      char Number[24];
-      const auto End = std::to_chars(Number, Number + sizeof Number, Values.size()).ptr;
-      Out.append(" :p").append(Number, static_cast<size_t>(End - Number)).push_back(' ');
+      char Marker[32] = " :p";
+      char* End = std::to_chars(Marker + 3, Marker + sizeof Marker - 1, Values.size()).ptr;
+      *End++ = ' ';
+      Replace(std::string_view(Marker, static_cast<size_t>(End - Marker)));
+    };
+    // An element, an element's field, or a method's value of collection
+    // V named at token I, which moves to its last token.
+    auto CollectionItem = [&](TVariable& V, size_t& I) {
+      size_t End = I + 1;
+      TSqlValue R;
+      if (IsPunct("(", I + 1)) {
+        const size_t Close = CloseOf(I + 1);
+        TTarget E;
+        E.Variable = &V;
+        E.Element = true;
+        E.Index = IndexOf(V, I + 2, Close, Scope);
+        End = Close + 1;
+        if (IsPunct(".", End) && End + 1 < To) {
+          E.Field = Name(FTokens[End + 1]);
+          End += 2;
+        }
+        R = Get(E);
+      } else if (IsPunct(".", I + 1) && I + 2 < To) {
+        R = Method(V, I, End, Scope);
+      } else {
+        Fail(I, "PLS-00382: expression is of wrong type");
+      }
+      Bind(R);
+      I = End - 1;
+      Previous = I;
     };
     for (size_t I = From; I < To && I < FEnd; ++I) {
       const TSqlToken& T = FTokens[I];
-      if (Previous != std::string::npos) {
-        const size_t End = FTokens[Previous].Offset + FTokens[Previous].Text.size();
-        Out.append(FSource, End, T.Offset - End);
+      if (Replaced) {
+        Copied = TokenEnd(Previous);
+        Replaced = false;
       }
       Previous = I;
-      const bool AfterDot = I > From && IsPunct(".", I - 1);
-      // An element, an element's field, or a method's value of collection
-      // V named at I; false when the tokens there are none of them.
-      auto CollectionItem = [&](TVariable& V) {
-        size_t End = I + 1;
-        TSqlValue R;
-        if (IsPunct("(", I + 1)) {
-          const size_t Close = CloseOf(I + 1);
-          TTarget E;
-          E.Variable = &V;
-          E.Element = true;
-          E.Index = IndexOf(V, I + 2, Close, Scope);
-          End = Close + 1;
-          if (IsPunct(".", End) && End + 1 < To) {
-            E.Field = Name(FTokens[End + 1]);
-            End += 2;
-          }
-          R = Get(E);
-        } else if (IsPunct(".", I + 1) && I + 2 < To) {
-          R = Method(V, I, End, Scope);
-        } else {
-          Fail(I, "PLS-00382: expression is of wrong type");
-        }
-        Bind(R);
-        I = End - 1;
-        Previous = I;
-      };
+      At = T.Offset;
+      // A name after a dot is a field or a member, never looked up alone.
+      const bool AfterDot =
+          (T.Kind == tkWord || T.Kind == tkName) && I > From && IsPunct(".", I - 1);
       if ((T.Kind == tkNumber || T.Kind == tkString) &&
           std::binary_search(FLiterals.begin(), FLiterals.end(), I)) {
         // A bindable number is all digits (up to 18).
@@ -818,7 +851,7 @@ private:
       }
       if (T.Kind == tkBind) {
         if (TVariable* V = TableBind(Scope, I)) {
-          CollectionItem(*V);
+          CollectionItem(*V, I);
           continue;
         }
         const size_t Keep = FP;
@@ -830,14 +863,12 @@ private:
       // A word Oracle reserves names no column, variable or function: it
       // stands as written, spared the look-ups below (a block of many DML
       // statements has several in each).
-      if (T.Kind == tkWord && !AfterDot && IsReservedWord(T.Upper)) {
-        Out += T.Text;
+      if (T.Kind == tkWord && !AfterDot && IsReservedWord(T.Upper))
         continue;
-      }
       if ((T.Kind == tkWord || T.Kind == tkName) && !AfterDot) {
         const std::string N = Name(T);
-        if (N == "SQL" && IsPunct("%", I + 1) && I + 2 < To &&
-            FTokens[I + 2].Upper == "BULK_ROWCOUNT" && IsPunct("(", I + 3)) {
+        if (Same(N, "SQL") && IsPunct("%", I + 1) && I + 2 < To &&
+            Same(FTokens[I + 2].Upper, "BULK_ROWCOUNT") && IsPunct("(", I + 3)) {
           // SQL%BULK_ROWCOUNT(i): the rows iteration i of the last FORALL changed.
           const size_t Close = CloseOf(I + 3);
           const int64_t K =
@@ -850,7 +881,7 @@ private:
           Previous = I;
           continue;
         }
-        if (N == "SQL" && IsPunct("%", I + 1) && I + 2 < To) {
+        if (Same(N, "SQL") && IsPunct("%", I + 1) && I + 2 < To) {
           const std::string Attr = FTokens[I + 2].Upper;
           Bind(Attr == "ROWCOUNT" ? TSqlValue::Integer(FRowCount)
                : Attr == "FOUND"  ? TSqlValue::Integer(FRowCount > 0)
@@ -859,25 +890,23 @@ private:
           Previous = I;
           continue;
         }
-        if (N == "SQLCODE" || N == "SQLERRM") {
-          Bind(N == "SQLCODE" ? TSqlValue::Integer(-FLastError.Number)
-                              : TSqlValue::Text(FLastError.Message));
+        if (Same(N, "SQLCODE") || Same(N, "SQLERRM")) {
+          Bind(Same(N, "SQLCODE") ? TSqlValue::Integer(-FLastError.Number)
+                                  : TSqlValue::Text(FLastError.Message));
           continue;
         }
-        if (N == "TRUE" || N == "FALSE") {
-          Out += N == "TRUE" ? "(1 = 1)" : "(1 = 0)";
+        if (Same(N, "TRUE") || Same(N, "FALSE")) {
+          Replace(Same(N, "TRUE") ? "(1 = 1)" : "(1 = 0)");
           continue;
         }
         // In SQL a column of the statement's tables wins over a variable or
         // parameter of the same name (PL/SQL Language Reference, "Name
         // Resolution"), as do the columns an INSERT names.
         const bool Call = IsPunct("(", I + 1) || IsPunct(".", I + 1);
-        if (!Call && IsColumn(N, I, StatementFrom, StatementTo)) {
-          Out += T.Text;
+        if (!Call && IsColumn(N, I, StatementFrom, StatementTo))
           continue;
-        }
         if (TVariable* V = Find(Scope, N); V && V->Collection) {
-          CollectionItem(*V);
+          CollectionItem(*V, I);
           continue;
         }
         if (TVariable* V = Find(Scope, N)) {
@@ -936,8 +965,9 @@ private:
           }
         }
       }
-      Out += T.Text;
     }
+    if (Previous != std::string::npos && !Replaced)
+      Out.append(FSource, Copied, TokenEnd(Previous) - Copied);
     return Out;
   }
 
@@ -963,6 +993,8 @@ private:
         return true;
       };
       for (size_t K = From; K < To; ++K) {
+        if (FTokens[K].Kind != tkWord)
+          continue;
         if (IsWord("INSERT", K) && IsWord("INTO", K + 1)) {
           K += 2;
           if (Columns(K, FInsertColumns) && IsPunct("(", K) && !IsWord("SELECT", K + 1)) {
@@ -1591,13 +1623,14 @@ private:
       const TSqlToken& T = FTokens[I];
       if (T.Kind != tkWord)
         continue;
-      const bool PrevEnd = I > 0 && FTokens[I - 1].Kind == tkWord && FTokens[I - 1].Upper == "END";
-      if (T.Upper == "BEGIN" ||
-          ((T.Upper == "IF" || T.Upper == "LOOP" || T.Upper == "CASE") && !PrevEnd))
+      const bool PrevEnd =
+          I > 0 && FTokens[I - 1].Kind == tkWord && Same(FTokens[I - 1].Upper, "END");
+      if (Same(T.Upper, "BEGIN") ||
+          ((Same(T.Upper, "IF") || Same(T.Upper, "LOOP") || Same(T.Upper, "CASE")) && !PrevEnd))
         ++Depth;
-      else if (T.Upper == "EXCEPTION" && Depth == 0 && !IsPunct(";", I + 1))
+      else if (Same(T.Upper, "EXCEPTION") && Depth == 0 && !IsPunct(";", I + 1))
         HandlersAt = I;
-      else if (T.Upper == "END") {
+      else if (Same(T.Upper, "END")) {
         if (Depth == 0)
           return I;
         --Depth;
@@ -1633,15 +1666,15 @@ private:
       for (; Next < EndAt; ++Next) {
         const TSqlToken& T = FTokens[Next];
         const bool PrevEnd =
-            Next > 0 && FTokens[Next - 1].Kind == tkWord && FTokens[Next - 1].Upper == "END";
+            Next > 0 && FTokens[Next - 1].Kind == tkWord && Same(FTokens[Next - 1].Upper, "END");
         if (T.Kind != tkWord)
           continue;
-        if (T.Upper == "BEGIN" ||
-            ((T.Upper == "IF" || T.Upper == "LOOP" || T.Upper == "CASE") && !PrevEnd))
+        if (Same(T.Upper, "BEGIN") ||
+            ((Same(T.Upper, "IF") || Same(T.Upper, "LOOP") || Same(T.Upper, "CASE")) && !PrevEnd))
           ++Depth;
-        else if (T.Upper == "END")
+        else if (Same(T.Upper, "END"))
           --Depth;
-        else if (T.Upper == "WHEN" && Depth == 0 && IsPunct(";", Next - 1))
+        else if (Same(T.Upper, "WHEN") && Depth == 0 && IsPunct(";", Next - 1))
           break;
       }
       if (Match) {
@@ -1666,15 +1699,16 @@ private:
       const TSqlToken& T = FTokens[I];
       if (T.Kind != tkWord)
         continue;
-      const bool PrevEnd = I > 0 && FTokens[I - 1].Kind == tkWord && FTokens[I - 1].Upper == "END";
+      const bool PrevEnd =
+          I > 0 && FTokens[I - 1].Kind == tkWord && Same(FTokens[I - 1].Upper, "END");
       if (Depth == 0 && !PrevEnd)
         for (const char* W : Words)
           if (T.Upper == W)
             return I;
-      if (T.Upper == "BEGIN" ||
-          ((T.Upper == "IF" || T.Upper == "LOOP" || T.Upper == "CASE") && !PrevEnd))
+      if (Same(T.Upper, "BEGIN") ||
+          ((Same(T.Upper, "IF") || Same(T.Upper, "LOOP") || Same(T.Upper, "CASE")) && !PrevEnd))
         ++Depth;
-      else if (T.Upper == "END") {
+      else if (Same(T.Upper, "END")) {
         if (Depth == 0)
           return I;
         --Depth;
@@ -1826,12 +1860,13 @@ private:
   // The Oracle SQL of a statement at [From, To) for the database, with the
   // block's names as binds.
   int64_t RunSql(size_t From, size_t To, TScope& Scope) {
-    std::vector<TSqlValue> Values;
     // Literals a bind stands for exactly go as binds: the statements of a
     // block that differ in their values alone (500 INSERTs of generated
     // rows, UPDATEs of one row each) are then one text, translated and
     // prepared once.
-    FLiterals = BoundLiterals(From, To);
+    BoundLiterals(From, To, FLiterals);
+    std::vector<TSqlValue> Values;
+    Values.reserve(FLiterals.size());
     std::string Sql;
     try {
       Sql = Substitute(From, To, Scope, Values);
@@ -1861,7 +1896,8 @@ private:
   bool Bindable(size_t At) const {
     const TSqlToken& T = FTokens[At];
     if (T.Kind == tkNumber)
-      return T.Text.size() <= 18 && T.Text.find_first_not_of("0123456789") == std::string::npos;
+      return T.Text.size() <= 18 &&
+             std::all_of(T.Text.begin(), T.Text.end(), [](char C) { return C >= '0' && C <= '9'; });
     return T.Kind == tkString && T.Text.size() >= 3 && T.Text[0] == '\'' &&
            T.Text.find(ValueMark) == std::string::npos;
   }
@@ -1877,13 +1913,16 @@ private:
   //   text the translation may read), a LIMIT's count or an ORDER BY
   //   position. A statement naming ROWNUM keeps its literals, as the
   //   translation turns a condition on it into a LIMIT.
-  std::vector<size_t> BoundLiterals(size_t From, size_t To) const {
-    std::vector<size_t> Bound;
+  // Filled into Bound, whose room the next statement uses again.
+  void BoundLiterals(size_t From, size_t To, std::vector<size_t>& Bound) const {
+    Bound.clear();
     if (IsWord("UPDATE", From) || IsWord("DELETE", From)) {
       int Depth = 0;
       for (size_t I = From; I < To; ++I) {
-        if (IsWord("ROWNUM", I))
-          return {};
+        if (IsWord("ROWNUM", I)) {
+          Bound.clear();
+          return;
+        }
         Depth += IsPunct("(", I) ? 1 : IsPunct(")", I) ? -1 : 0;
         if (Depth != 0 || I == From || !Bindable(I))
           continue;
@@ -1893,34 +1932,37 @@ private:
                         IsPunct("/", I - 1))))
           Bound.push_back(I);
       }
-      return Bound;
+      return;
     }
     if (!IsWord("INSERT", From) || !IsWord("INTO", From + 1))
-      return Bound;
+      return;
     size_t K = From + 2;
     while (K < To && !IsWord("VALUES", K)) {
       if (IsWord("SELECT", K) || IsWord("RETURNING", K) || IsWord("RETURN", K))
-        return Bound;
+        return;
       ++K;
     }
     if (K >= To || !IsPunct("(", K + 1))
-      return Bound;
+      return;
     const size_t Open = K + 1, Close = CloseOf(Open);
     if (Close + 1 != To)
-      return Bound;
+      return;
     for (size_t I = Open + 1; I < Close; ++I) {
       const TSqlToken& T = FTokens[I];
+      const std::string_view Text = T.Text;
       if (T.Kind == tkNumber || T.Kind == tkString) {
-        if (!Bindable(I))
-          return {};
+        if (!Bindable(I)) {
+          Bound.clear();
+          return;
+        }
         Bound.push_back(I);
       } else if (T.Kind != tkPunct ||
-                 !(T.Text == "," || T.Text == "(" || T.Text == ")" || T.Text == "+" ||
-                   T.Text == "-" || T.Text == "*" || T.Text == "/" || T.Text == "||")) {
-        return {};
+                 !(Same(Text, ",") || Same(Text, "(") || Same(Text, ")") || Same(Text, "+") ||
+                   Same(Text, "-") || Same(Text, "*") || Same(Text, "/") || Same(Text, "||"))) {
+        Bound.clear();
+        return;
       }
     }
-    return Bound;
   }
 
   // The targets of an INTO list at FP, past which FP moves.
@@ -2047,10 +2089,13 @@ private:
         ++Depth;
       else if (IsPunct(")", K))
         --Depth;
-      else if (Depth == 0 && (IsWord("RETURNING", K) || IsWord("RETURN", K)))
-        Returning = true;
-      else if (Depth == 0 && Returning && IsWord("INTO", K))
-        Into = K;
+      else if (Depth == 0 && FTokens[K].Kind == tkWord) {
+        const std::string& Word = FTokens[K].Upper;
+        if (Same(Word, "RETURNING") || Same(Word, "RETURN"))
+          Returning = true;
+        else if (Returning && Same(Word, "INTO"))
+          Into = K;
+      }
     }
     if (Into == To) {
       FRowCount = RunSql(From, To, Scope);
@@ -2692,7 +2737,15 @@ private:
 
   void Statement(TScope& Scope) {
     const size_t At = FP;
-    if (IsWord("NULL") && IsPunct(";", FP + 1)) {
+    // DML first: the statements a block runs the most of (each branch asks
+    // for another first word).
+    if (IsWord("INSERT") || IsWord("UPDATE") || IsWord("DELETE") || IsWord("MERGE")) {
+      SkipExpression({";"});
+      const size_t End = FP;
+      RunDml(At, End, Scope);
+      FP = End;
+      Expect(";");
+    } else if (IsWord("NULL") && IsPunct(";", FP + 1)) {
       FP += 2;
     } else if (IsWord("BEGIN") || IsWord("DECLARE")) {
       Block(Scope);
@@ -2774,12 +2827,6 @@ private:
       Expect(";");
     } else if (IsWord("SELECT") || IsWord("WITH")) {
       SelectInto(Scope);
-    } else if (IsWord("INSERT") || IsWord("UPDATE") || IsWord("DELETE") || IsWord("MERGE")) {
-      SkipExpression({";"});
-      const size_t End = FP;
-      RunDml(At, End, Scope);
-      FP = End;
-      Expect(";");
     } else if (FP < FEnd && (FTokens[FP].Kind == tkBind || FTokens[FP].Kind == tkWord ||
                              FTokens[FP].Kind == tkName)) {
       // An assignment, or a call.
@@ -2864,10 +2911,13 @@ std::vector<std::string> PlSqlBindNames(const std::string& Source) {
 // the kind and name; empty when Sql is neither.
 static bool ProgramHeader(const std::vector<TSqlToken>& Tokens, bool& Create, bool& Replace,
                           std::string& Kind, std::string& Name) {
+  // A header is at most CREATE OR REPLACE EDITIONABLE PACKAGE BODY name:
+  // the tokens after those (a block's many thousands) are not looked at.
+  constexpr size_t HeaderTokens = 7;
   std::vector<const TSqlToken*> Solid;
-  for (const TSqlToken& T : Tokens)
-    if (T.Kind != tkBlank)
-      Solid.push_back(&T);
+  for (size_t K = 0; K < Tokens.size() && Solid.size() < HeaderTokens; ++K)
+    if (Tokens[K].Kind != tkBlank)
+      Solid.push_back(&Tokens[K]);
   size_t I = 0;
   auto Word = [&](const char* W) {
     return I < Solid.size() && Solid[I]->Kind == tkWord && Solid[I]->Upper == W;

@@ -1642,8 +1642,8 @@ void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
       C.Kind == skDml || C.Kind == skQuery ? FServer.Database().ColumnLookup() : TColumnLookup();
   C.Generation = C.Kind == skQuery || C.Kind == skDml ? FServer.Database().SchemaGeneration() : 0;
   C.Translated = C.Kind == skQuery || C.Kind == skDml
-                     ? FTranslations.Translate(Sql, Columns, UpperName(FUser),
-                                               FServer.Database().SchemaGeneration())
+                     ? *FTranslations.Translate(Sql, Columns, UpperName(FUser),
+                                                FServer.Database().SchemaGeneration())
                      : TranslateSql(Sql, Columns, UpperName(FUser));
 }
 
@@ -2228,12 +2228,14 @@ public:
     };
   }
   TResultSet Query(const std::string& Sql, const std::vector<TSqlValue>& Binds) override {
-    return FDb.Query(FTranslations.Translate(Sql, {}, FSchema, Generation()).Text, Binds,
+    return FDb.Query(FTranslations.Translate(Sql, {}, FSchema, Generation())->Text, Binds,
                      /*WantRowIds=*/false);
   }
   int64_t Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                   TResultSet* Returned) override {
-    const TTranslatedSql T = FTranslations.Translate(Sql, FColumns, FSchema, Generation());
+    const std::shared_ptr<const TTranslatedSql> Kept =
+        FTranslations.Translate(Sql, FColumns, FSchema, Generation());
+    const TTranslatedSql& T = *Kept;
     if (T.Parts.empty())
       return FDb.Execute(T.Text, Binds, T.Returning ? Returned : nullptr);
     int64_t N = 0; // MERGE and INSERT ALL

@@ -4458,19 +4458,21 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
 // The translations a cache keeps at most; past it the cache starts again.
 static constexpr size_t KeptTranslations = 1024;
 
-TTranslatedSql TTranslationCache::Translate(std::string_view Sql, const TColumnLookup& Columns,
-                                            std::string_view Schema, uint64_t Generation) {
+std::shared_ptr<const TTranslatedSql> TTranslationCache::Translate(std::string_view Sql,
+                                                                   const TColumnLookup& Columns,
+                                                                   std::string_view Schema,
+                                                                   uint64_t Generation) {
   if (Generation != FGeneration || FKept.size() >= KeptTranslations) {
     FKept.clear();
     FGeneration = Generation;
   }
-  std::string Key;
-  Key.reserve(Sql.size() + Schema.size() + 2);
-  Key.append(Sql).append(1, '\0').append(Schema).append(1, Columns ? 'C' : '-');
-  const auto It = FKept.find(Key);
+  FKey.clear();
+  FKey.append(Sql).append(1, '\0').append(Schema).append(1, Columns ? 'C' : '-');
+  const auto It = FKept.find(FKey);
   if (It != FKept.end())
     return It->second;
-  TTranslatedSql T = TranslateSql(Sql, Columns, Schema);
+  std::string Key = FKey; // the translation may look another statement up
+  auto T = std::make_shared<const TTranslatedSql>(TranslateSql(Sql, Columns, Schema));
   FKept.emplace(std::move(Key), T);
   return T;
 }

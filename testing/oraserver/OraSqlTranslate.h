@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -126,13 +127,20 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns =
 // one generation (TOraDatabase::SchemaGeneration). TranslateSql is a
 // function of these alone for queries and DML; DDL, which may read the
 // clock, is not for this cache.
+// A translation is shared, not copied (a block's statement is looked up
+// for each run of it): it stays whole for its holder while a statement run
+// meanwhile starts the cache again.
 class TTranslationCache {
 public:
-  TTranslatedSql Translate(std::string_view Sql, const TColumnLookup& Columns,
-                           std::string_view Schema, uint64_t Generation);
+  std::shared_ptr<const TTranslatedSql> Translate(std::string_view Sql,
+                                                  const TColumnLookup& Columns,
+                                                  std::string_view Schema, uint64_t Generation);
 
 private:
-  std::unordered_map<std::string, TTranslatedSql> FKept;
+  std::unordered_map<std::string, std::shared_ptr<const TTranslatedSql>> FKept;
+  // The key of the last look-up, its room kept for the next (most find
+  // their translation kept).
+  std::string FKey;
   uint64_t FGeneration = 0;
 };
 

@@ -2267,6 +2267,18 @@ test('runs kept statements and blocks as written, and again after the schema cha
       [2, 12.35, '42', 'ab |', '2024-01-31', '0A0B'],
       [3, null, "it's", '|', null, null],
       [4, -6, 'ab', '|', null, null]]);
+    // The block's names among the literals and comments of its DML: a
+    // collection's element and method, a record's field, SQL%ROWCOUNT, and a
+    // variable named as a column (the column is meant).
+    await conn.execute(`DECLARE TYPE t_n IS TABLE OF NUMBER; ns t_n := t_n(7, 8);
+        r kept10%ROWTYPE; id NUMBER := 1;
+      BEGIN
+        r.s := 'rec';
+        INSERT INTO kept10 (id, n, s) VALUES (ns(2), /* the count */ ns.COUNT * 10, r.s);
+        UPDATE kept10 SET s = s||SQL%ROWCOUNT, c = 'ok' WHERE id = ns(2);
+      END;`);
+    assert.deepStrictEqual(await q("SELECT id, n, s, c || '|' FROM kept10 WHERE id > 4"),
+      [[8, 20, 'rec1', 'ok |']]);
     // The same statement and block after the table changed: the kept
     // translations and prepared statements are not used for the new table.
     const block = "BEGIN INSERT INTO kept10 (id) VALUES (6); UPDATE kept10 SET s = 'u' WHERE id = 6; END;";
