@@ -2657,12 +2657,22 @@ static std::string TypeShape(TOraSessionDb& Db, const std::string& Name, char Ki
 // with the type's owner and name looked up by OID): answered from the type
 // tables by bind name; FULL_NAME is IN OUT, the rest OUT.
 static bool IsTypeShapeBlock(const std::string& Sql) {
-  // Asked of every block run: compared in place, without a lower-case copy
-  // of a block that may be tens of kilobytes.
-  constexpr std::string_view Call = "dbms_pickler.get_type_shape";
-  return std::search(Sql.begin(), Sql.end(), Call.begin(), Call.end(), [](char S, char C) {
-           return (S >= 'A' && S <= 'Z' ? static_cast<char>(S - 'A' + 'a') : S) == C;
-         }) != Sql.end();
+  // Asked of every block run, so compared in place: the call's one dot is
+  // looked for (a quick scan of a block that may be tens of kilobytes), and
+  // the words around each dot compared without regard to case.
+  constexpr std::string_view Package = "dbms_pickler", Function = ".get_type_shape";
+  const std::string_view Text = Sql;
+  auto SameNoCase = [](std::string_view Part, std::string_view Lower) {
+    return std::equal(Part.begin(), Part.end(), Lower.begin(), Lower.end(), [](char S, char C) {
+      return (S >= 'A' && S <= 'Z' ? static_cast<char>(S - 'A' + 'a') : S) == C;
+    });
+  };
+  for (size_t Dot = Text.find('.', Package.size()); Dot != std::string_view::npos;
+       Dot = Text.find('.', Dot + 1))
+    if (SameNoCase(Text.substr(Dot - Package.size(), Package.size()), Package) &&
+        SameNoCase(Text.substr(Dot, Function.size()), Function))
+      return true;
+  return false;
 }
 
 void TOraSession::RunTypeShapeBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) {
