@@ -731,22 +731,6 @@ std::vector<TTableColumn> TOraDatabase::TableColumns(const std::string& Table) {
 // ---------------------------------------------------------------------------
 // Sessions
 
-struct TOraDatabase::TChange {
-  std::string Table;
-  bool HasOld = false, HasNew = false;
-  int64_t OldRowId = 0, NewRowId = 0;
-  // The old image (when HasOld), then the new one (when HasNew), of one
-  // value per column each: one block for both.
-  std::vector<TSqlValue> Images;
-  std::span<const TSqlValue> Old() const { return {Images.data(), HasOld ? Columns() : 0}; }
-  std::span<const TSqlValue> New() const {
-    return {Images.data() + (HasOld ? Columns() : 0), HasNew ? Columns() : 0};
-  }
-
-private:
-  size_t Columns() const { return Images.size() / (HasOld && HasNew ? 2 : 1); }
-};
-
 struct TOraDatabase::TSessionChanges {
   std::vector<TChange> Changes;
 };

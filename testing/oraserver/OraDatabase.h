@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -291,7 +292,23 @@ public:
   int64_t NextValue(const std::string& Name);
   int64_t CurrentValue(const std::string& Name);
 
-  struct TChange; // one row's images before and after a change
+  // One row's images before and after a change. Complete here: the
+  // database keeps a list of them between statements (FCaptured).
+  struct TChange {
+    std::string Table;
+    bool HasOld = false, HasNew = false;
+    int64_t OldRowId = 0, NewRowId = 0;
+    // The old image (when HasOld), then the new one (when HasNew), of one
+    // value per column each: one block for both.
+    std::vector<TSqlValue> Images;
+    std::span<const TSqlValue> Old() const { return {Images.data(), HasOld ? Columns() : 0}; }
+    std::span<const TSqlValue> New() const {
+      return {Images.data() + (HasOld ? Columns() : 0), HasNew ? Columns() : 0};
+    }
+
+  private:
+    size_t Columns() const { return Images.size() / (HasOld && HasNew ? 2 : 1); }
+  };
   struct TSessionChanges;
 
   // DBMS_ALERT and DBMS_PIPE of the sessions: alerts a session signalled
