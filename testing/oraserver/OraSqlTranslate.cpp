@@ -346,6 +346,20 @@ static size_t CloseOf(const std::vector<TToken>& Tokens, size_t Open) {
   return Tokens.size();
 }
 
+// The index of the FROM of the query at level 0 of [From, End); End when none.
+static size_t TopFrom(const std::vector<TToken>& Tokens, size_t From, size_t End) {
+  int Depth = 0;
+  for (size_t I = From; I < End; ++I) {
+    if (IsPunct(Tokens, I, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, I, ")"))
+      --Depth;
+    else if (Depth == 0 && IsWord(Tokens, I, "FROM"))
+      return I;
+  }
+  return End;
+}
+
 // ClassifySql over Tokens; Sure is false when the words it looked at reach
 // the last token (which a cut text may have cut) or past it.
 static TSqlKind ClassifyTokens(const std::vector<TToken>& Tokens, bool& Sure) {
@@ -3766,16 +3780,7 @@ SubqueryColumns(const std::vector<TToken>& Tokens, size_t Open, size_t Close,
   const size_t Select = NextSolid(Tokens, Open + 1);
   if (!IsWord(Tokens, Select, "SELECT") || QueryEnd(Tokens, Select) != Close)
     return {};
-  size_t From = Close;
-  int Depth = 0;
-  for (size_t K = Select + 1; K < Close && From == Close; ++K) {
-    if (IsPunct(Tokens, K, "("))
-      ++Depth;
-    else if (IsPunct(Tokens, K, ")"))
-      --Depth;
-    else if (Depth == 0 && IsWord(Tokens, K, "FROM"))
-      From = K;
-  }
+  const size_t From = TopFrom(Tokens, Select + 1, Close);
   // A star's columns: those of the one table the FROM names (name [alias]).
   bool TableOnly = false;
   auto TableColumns = [&]() -> std::vector<TTableColumn> {
@@ -5090,20 +5095,6 @@ static std::vector<std::string> FromNames(const std::vector<TToken>& Tokens, siz
       Names.push_back(T.Text.substr(1, T.Text.size() - 2));
   }
   return Names;
-}
-
-// The index of the FROM of the query at level 0 of [From, End); End when none.
-static size_t TopFrom(const std::vector<TToken>& Tokens, size_t From, size_t End) {
-  int Depth = 0;
-  for (size_t I = From; I < End; ++I) {
-    if (IsPunct(Tokens, I, "("))
-      ++Depth;
-    else if (IsPunct(Tokens, I, ")"))
-      --Depth;
-    else if (Depth == 0 && IsWord(Tokens, I, "FROM"))
-      return I;
-  }
-  return End;
 }
 
 static std::string NameOf(const TToken& T) {
