@@ -509,6 +509,18 @@ TMarkedKind MarkedKind(std::string_view Text) {
   }
 }
 
+// The three digits after a marked number's sign (its first digit's power,
+// moved to stay positive; see MarkedNumber); false for other characters.
+static bool ReadMarkedField(std::string_view Text, int& Field) {
+  Field = 0;
+  for (size_t I = 2; I < 5; ++I) {
+    if (Text[I] < '0' || Text[I] > '9')
+      return false;
+    Field = Field * 10 + (Text[I] - '0');
+  }
+  return true;
+}
+
 bool ParseMarkedNumber(std::string_view Text, TDecimal& D) {
   D = TDecimal();
   if (MarkedKind(Text) != mkNumber)
@@ -520,11 +532,8 @@ bool ParseMarkedNumber(std::string_view Text, TDecimal& D) {
   if (Text.size() < 6 + (Negative ? 1 : 0) || (Negative && Text.back() != '~'))
     return false;
   int Field = 0;
-  for (size_t I = 2; I < 5; ++I) {
-    if (Text[I] < '0' || Text[I] > '9')
-      return false;
-    Field = Field * 10 + (Text[I] - '0');
-  }
+  if (!ReadMarkedField(Text, Field))
+    return false;
   D.Digits.assign(Text.data() + 5, End - 5);
   for (char& C : D.Digits) {
     if (C < '0' || C > '9')
@@ -556,45 +565,34 @@ bool MarkedIntegerValue(std::string_view Text, int64_t& V) {
   // Straight from the digits, without a decimal: the form of nearly every
   // number a column or a function's argument holds. The first digit's power
   // (Leading) must leave no fraction and at most 18 digits.
-  if (Text.size() == 2 && Text[0] == ValueMark && Text[1] == 'N') {
+  if (MarkedKind(Text) != mkNumber)
+    return false;
+  if (Text[1] == 'N') {
+    if (Text.size() != 2)
+      return false;
     V = 0;
     return true;
   }
-  if (Text.size() >= 6 && Text[0] == ValueMark && Text[1] == 'P') {
-    const int Leading = (Text[2] - '0') * 100 + (Text[3] - '0') * 10 + (Text[4] - '0') - 500;
-    const int Digits = static_cast<int>(Text.size()) - 5;
-    if (Leading >= 18 || Digits > Leading + 1)
-      return false;
-    int64_t Value = 0;
-    for (size_t I = 5; I < Text.size(); ++I)
-      Value = Value * 10 + (Text[I] - '0');
-    for (int I = Digits; I <= Leading; ++I)
-      Value *= 10;
-    V = Value;
-    return true;
-  }
-  // A negative one: digits inverted ('9' - d), then the terminator.
-  if (Text.size() < 7 || Text[0] != ValueMark || Text[1] != 'M' || Text.back() != '~')
-    return false;
+  // A negative one has its digits inverted ('9' - d), then the terminator.
+  const bool Negative = Text[1] == 'M';
+  const size_t End = Text.size() - (Negative ? 1 : 0);
   int Field = 0;
-  for (size_t I = 2; I < 5; ++I) {
-    if (Text[I] < '0' || Text[I] > '9')
-      return false;
-    Field = Field * 10 + (Text[I] - '0');
-  }
-  const int Leading = 499 - Field;
-  const int Digits = static_cast<int>(Text.size()) - 6;
+  if (End < 6 || (Negative && Text.back() != '~') || !ReadMarkedField(Text, Field))
+    return false;
+  const int Leading = Negative ? 499 - Field : Field - 500;
+  const int Digits = static_cast<int>(End) - 5;
   if (Leading >= 18 || Digits > Leading + 1)
     return false;
   int64_t Value = 0;
-  for (size_t I = 5; I + 1 < Text.size(); ++I) {
+  for (size_t I = 5; I < End; ++I) {
     if (Text[I] < '0' || Text[I] > '9')
       return false;
-    Value = Value * 10 + ('9' - Text[I]);
+    const int Digit = Text[I] - '0';
+    Value = Value * 10 + (Negative ? 9 - Digit : Digit);
   }
   for (int I = Digits; I <= Leading; ++I)
     Value *= 10;
-  V = -Value;
+  V = Negative ? -Value : Value;
   return true;
 }
 
