@@ -1065,12 +1065,9 @@ TResultSet TOraDatabase::SessionLockQuery(const TCall& Call, const std::string& 
     if (Table.empty() || R.RowIds.empty())
       return R;
     uint32_t Owner = 0;
-    if (const auto Rows = FRowOwner.find(Table); Rows != FRowOwner.end())
-      for (int64_t Id : R.RowIds) {
-        const auto It = Rows->second.find(Id);
-        if (It != Rows->second.end() && It->second != Call.Session)
-          Owner = It->second;
-      }
+    for (int64_t Id : R.RowIds)
+      if (const uint32_t Other = OtherOwner(Table, Id, Call.Session))
+        Owner = Other;
     if (Owner == 0) {
       // The locks last until the transaction ends, as those of changed rows.
       auto& Mine = FChanges[Call.Session];
@@ -1113,6 +1110,14 @@ void TOraDatabase::WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<s
   FInterrupted = &Call.Interrupted;
   if (Broken)
     ThrowOra(1013, "user requested cancel of current operation");
+}
+
+uint32_t TOraDatabase::OtherOwner(const std::string& Table, int64_t RowId, uint32_t Session) const {
+  const auto Rows = FRowOwner.find(Table);
+  if (Rows == FRowOwner.end())
+    return 0;
+  const auto It = Rows->second.find(RowId);
+  return It != Rows->second.end() && It->second != Session ? It->second : 0;
 }
 
 void TOraDatabase::EndTransaction(uint32_t Session) {
@@ -1161,12 +1166,8 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
       // The rows the statement changed, each once (an UPDATE's old and new
       // images are mostly of one row).
       const auto Check = [&](const TChange& C, int64_t Id) {
-        const auto Rows = FRowOwner.find(C.Table);
-        if (Rows == FRowOwner.end())
-          return;
-        const auto It = Rows->second.find(Id);
-        if (It != Rows->second.end() && It->second != Call.Session)
-          Owner = It->second;
+        if (const uint32_t Other = OtherOwner(C.Table, Id, Call.Session))
+          Owner = Other;
       };
       for (const TChange& C : Captured) {
         if (C.HasOld)

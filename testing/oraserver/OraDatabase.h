@@ -351,6 +351,9 @@ private:
   void WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<std::mutex>& Guard);
   // A session's transaction is over: its locks and others' waits for it go.
   void EndTransaction(uint32_t Session);
+  // The session other than Session that changed or locked row RowId of
+  // Table; 0 when none did.
+  uint32_t OtherOwner(const std::string& Table, int64_t RowId, uint32_t Session) const;
   void RedoOthers(uint32_t Session);
   void CommitOnly(uint32_t Session);
   void AbortStatement(const char* Name);
