@@ -111,17 +111,21 @@ TSideRun RunSide(const TBenchBody& Body, int64_t Iterations, bool Wall, bool Reu
   return R;
 }
 
-// The iterations that make one side last about RoundSeconds; the first run
-// also builds the sample data and warms the caches, untimed.
+// The iterations that make one side last about RoundSeconds. The first run
+// builds the sample data and warms the caches: its time is not taken, as a
+// side whose one iteration is long would otherwise be sized by its coldest
+// run, and run its rounds with fewer iterations than their time holds.
 int64_t Calibrate(const TBenchBody& Body, const TOptions& Options, bool Wall, bool Reused,
                   std::string& Error) {
   int64_t N = 1;
-  for (;;) {
+  for (bool Warm = false;; Warm = true) {
     const TSideRun R = RunSide(Body, N, Wall, Reused);
     if (!R.Error.empty()) {
       Error = R.Error;
       return 0;
     }
+    if (!Warm)
+      continue;
     if (R.Seconds >= Options.RoundSeconds / 4) {
       const double PerIteration = R.Seconds / double(N);
       return std::max<int64_t>(1, int64_t(Options.RoundSeconds / PerIteration + 0.5));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -91,9 +92,12 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
   // grows: each growth moves every token made so far. The four over cover
   // the end-of-file tokens the PL/SQL interpreter appends. A long text (a
   // large literal, a script) grows past the cap instead of reserving room
-  // for tokens it mostly does not have.
+  // for tokens it mostly does not have. The room is a power of two, so that
+  // texts of about one length (the blocks a client sends, their numbers
+  // growing by a digit now and then) ask for one size, and each list takes
+  // the place a list before it freed instead of fresh pages.
   constexpr size_t MostReserved = size_t(1) << 16;
-  Tokens.reserve(std::min(Sql.size() / (Blanks ? 2 : 4), MostReserved) + 4);
+  Tokens.reserve(std::bit_ceil(std::min(Sql.size() / (Blanks ? 2 : 4) + 4, MostReserved)));
   // A token of the text from Start to End, made in its place at the end of
   // the list. Its strings are empty, so appending fills them: a shorter path
   // than assigning, which first checks whether its text overlaps its own.
