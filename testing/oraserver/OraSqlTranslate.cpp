@@ -26,24 +26,28 @@ using TToken = TSqlToken;
 
 // The character classes of the tokenizer, ASCII as the "C" locale the
 // server runs in has them, tested without a library call: each statement is
-// cut into tokens several times on its way to SQLite. Letters and the other
-// characters of a word are looked up in a table, one load where a chain of
-// comparisons would run for every character of every word.
-enum : uint8_t { ccAlnum = 1, ccWord = 2 };
+// cut into tokens several times on its way to SQLite. A character's classes
+// are looked up in a table, one load where a chain of comparisons would run
+// for every character of every word.
+enum : uint8_t { ccAlnum = 1, ccWord = 2, ccBlank = 4, ccLower = 8 };
 
 static constexpr std::array<uint8_t, 256> CharClasses = [] {
   std::array<uint8_t, 256> Classes{};
   for (int C = 0; C < 256; ++C) {
-    if ((C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'))
+    if (C >= 'a' && C <= 'z')
+      Classes[C] = ccAlnum | ccWord | ccLower;
+    else if ((C >= '0' && C <= '9') || (C >= 'A' && C <= 'Z'))
       Classes[C] = ccAlnum | ccWord;
     else if (C == '_' || C == '$' || C == '#' || C >= 0x80)
       Classes[C] = ccWord;
+    else if (C == ' ' || (C >= '\t' && C <= '\r'))
+      Classes[C] = ccBlank;
   }
   return Classes;
 }();
 
 static bool IsBlankChar(char C) {
-  return C == ' ' || (C >= '\t' && C <= '\r');
+  return (CharClasses[static_cast<unsigned char>(C)] & ccBlank) != 0;
 }
 
 static bool IsDigitChar(char C) {
@@ -83,6 +87,26 @@ static bool HoldsNoCase(std::string_view Sql, std::string_view Word) {
   return false;
 }
 
+// The end of the quoted text or name that starts at Start with its quote
+// (a doubled quote stands for one); throws for an unterminated one.
+static size_t QuotedEnd(std::string_view Sql, size_t Start) {
+  const char Quote = Sql[Start];
+  size_t P = Start + 1;
+  for (;;) {
+    if (P >= Sql.size())
+      ThrowOra(Quote == '\'' ? 1756 : 1740, Quote == '\'' ? "quoted string not properly terminated"
+                                                          : "missing double quote in identifier");
+    if (Sql[P] == Quote) {
+      if (P + 1 < Sql.size() && Sql[P + 1] == Quote) {
+        P += 2;
+        continue;
+      }
+      return P + 1;
+    }
+    ++P;
+  }
+}
+
 // Blanks: whether blanks and comments are tokens too (a caller that skips
 // them spares making about half of a text's tokens).
 static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
@@ -108,143 +132,177 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
     T.Offset = Start;
     return T;
   };
+  auto AddBlank = [&Tokens, Blanks](size_t Start) {
+    if (Blanks) {
+      TToken& T = Tokens.emplace_back();
+      T.Kind = tkBlank;
+      T.Text.push_back(' ');
+      T.Offset = Start;
+    }
+  };
   size_t P = 0;
   while (P < Sql.size()) {
     const char C = Sql[P];
     const size_t Start = P;
-    if (IsBlankChar(C)) {
+    // The characters that may begin a blank, a comment, a literal or a bind
+    // go their own ways; the rest begin a number, a word or punctuation. One
+    // jump on the character, where a chain of tests ran for each token.
+    switch (C) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
       while (P < Sql.size() && IsBlankChar(Sql[P]))
         ++P;
-      if (Blanks)
-        Tokens.push_back({tkBlank, " ", {}, Start});
-    } else if (C == '-' && P + 1 < Sql.size() && Sql[P + 1] == '-') {
-      while (P < Sql.size() && Sql[P] != '\n')
-        ++P;
-      if (Blanks)
-        Tokens.push_back({tkBlank, " ", {}, Start});
-    } else if (C == '/' && P + 1 < Sql.size() && Sql[P + 1] == '*') {
-      const size_t End = Sql.find("*/", P + 2);
-      P = End == std::string_view::npos ? Sql.size() : End + 2;
-      if (Blanks)
-        Tokens.push_back({tkBlank, " ", {}, Start});
-    } else if ((C == 'q' || C == 'Q' || C == 'n' || C == 'N') && P + 1 < Sql.size() &&
-               (Sql[P + 1] == '\'' ||
-                ((C == 'n' || C == 'N') && P + 2 < Sql.size() &&
-                 (Sql[P + 1] == 'q' || Sql[P + 1] == 'Q') && Sql[P + 2] == '\''))) {
-      // N'text', and q'Xtext X' with its own delimiter (a bracket closes with
-      // its partner): strings kept as written (StandardString rewrites them).
-      size_t Q = P + 1;
-      if (Sql[Q] != '\'')
-        ++Q;
-      const bool Alternative = Sql[Q - 1] == 'q' || Sql[Q - 1] == 'Q';
-      if (!Alternative) {
-        P = Q + 1;
-        for (;;) {
-          if (P >= Sql.size())
-            ThrowOra(1756, "quoted string not properly terminated");
-          if (Sql[P] == '\'' && !(P + 1 < Sql.size() && Sql[P + 1] == '\'')) {
-            ++P;
-            break;
-          }
-          P += Sql[P] == '\'' ? 2 : 1;
-        }
-      } else {
-        if (Q + 1 >= Sql.size())
-          ThrowOra(1756, "quoted string not properly terminated");
-        const char Open = Sql[Q + 1];
-        const char Close = Open == '('   ? ')'
-                           : Open == '[' ? ']'
-                           : Open == '{' ? '}'
-                           : Open == '<' ? '>'
-                                         : Open;
-        const size_t End = Sql.find(std::string{Close, '\''}, Q + 2);
-        if (End == std::string_view::npos)
-          ThrowOra(1756, "quoted string not properly terminated");
-        P = End + 2;
-      }
-      Add(tkString, Start, P);
-    } else if (C == '\'' || C == '"') {
-      ++P;
-      for (;;) {
-        if (P >= Sql.size())
-          ThrowOra(C == '\'' ? 1756 : 1740, C == '\'' ? "quoted string not properly terminated"
-                                                      : "missing double quote in identifier");
-        if (Sql[P] == C) {
-          if (P + 1 < Sql.size() && Sql[P + 1] == C) {
-            P += 2;
-            continue;
-          }
+      AddBlank(Start);
+      continue;
+    case '-':
+      if (P + 1 < Sql.size() && Sql[P + 1] == '-') {
+        while (P < Sql.size() && Sql[P] != '\n')
           ++P;
-          break;
-        }
-        ++P;
-      }
-      Add(C == '\'' ? tkString : tkName, Start, P);
-    } else if (C == ':' && P + 1 < Sql.size() && Sql[P + 1] == '"') {
-      // A quoted bind name keeps its case: :"name".
-      const size_t End = Sql.find('"', P + 2);
-      if (End == std::string_view::npos)
-        ThrowOra(1740, "missing double quote in identifier");
-      P = End + 1;
-      std::string T(Sql.substr(Start, P - Start));
-      Tokens.push_back({tkBind, T, T, Start});
-    } else if (C == ':' && P + 1 < Sql.size() &&
-               (IsWordChar(Sql[P + 1]) || IsBlankChar(Sql[P + 1]))) {
-      // A bind; Oracle also takes blanks between the colon and the name.
-      size_t Name = P + 1;
-      while (Name < Sql.size() && IsBlankChar(Sql[Name]))
-        ++Name;
-      if (Name >= Sql.size() || (!IsWordChar(Sql[Name]) && Sql[Name] != '"')) {
-        ++P;
-        Tokens.push_back({tkPunct, ":", {}, Start});
+        AddBlank(Start);
         continue;
       }
-      if (Sql[Name] == '"') {
-        const size_t End = Sql.find('"', Name + 1);
+      break;
+    case '/':
+      if (P + 1 < Sql.size() && Sql[P + 1] == '*') {
+        const size_t End = Sql.find("*/", P + 2);
+        P = End == std::string_view::npos ? Sql.size() : End + 2;
+        AddBlank(Start);
+        continue;
+      }
+      break;
+    case 'q':
+    case 'Q':
+    case 'n':
+    case 'N':
+      if (P + 1 < Sql.size() &&
+          (Sql[P + 1] == '\'' ||
+           ((C == 'n' || C == 'N') && P + 2 < Sql.size() &&
+            (Sql[P + 1] == 'q' || Sql[P + 1] == 'Q') && Sql[P + 2] == '\''))) {
+        // N'text', and q'Xtext X' with its own delimiter (a bracket closes
+        // with its partner): strings kept as written (StandardString
+        // rewrites them).
+        size_t Q = P + 1;
+        if (Sql[Q] != '\'')
+          ++Q;
+        if (Sql[Q - 1] != 'q' && Sql[Q - 1] != 'Q') {
+          P = QuotedEnd(Sql, Q);
+        } else {
+          if (Q + 1 >= Sql.size())
+            ThrowOra(1756, "quoted string not properly terminated");
+          const char Open = Sql[Q + 1];
+          const char Close = Open == '('   ? ')'
+                             : Open == '[' ? ']'
+                             : Open == '{' ? '}'
+                             : Open == '<' ? '>'
+                                           : Open;
+          const size_t End = Sql.find(std::string{Close, '\''}, Q + 2);
+          if (End == std::string_view::npos)
+            ThrowOra(1756, "quoted string not properly terminated");
+          P = End + 2;
+        }
+        Add(tkString, Start, P);
+        continue;
+      }
+      break;
+    case '\'':
+    case '"':
+      P = QuotedEnd(Sql, P);
+      Add(C == '\'' ? tkString : tkName, Start, P);
+      continue;
+    case ':':
+      if (P + 1 < Sql.size() && Sql[P + 1] == '"') {
+        // A quoted bind name keeps its case: :"name".
+        const size_t End = Sql.find('"', P + 2);
         if (End == std::string_view::npos)
           ThrowOra(1740, "missing double quote in identifier");
         P = End + 1;
-      } else {
-        P = Name;
-        while (P < Sql.size() && IsWordChar(Sql[P]))
-          ++P;
+        TToken& T = Add(tkBind, Start, P);
+        T.Upper.append(T.Text);
+        continue;
       }
-      std::string T(Sql.substr(Start, P - Start));
-      const std::string N(Sql.substr(Name, P - Name));
-      Tokens.push_back({tkBind, T, N[0] == '"' ? ":" + N : ":" + ToUpper(N), Start});
-    } else if (IsDigitChar(C) || (C == '.' && P + 1 < Sql.size() && IsDigitChar(Sql[P + 1]))) {
+      if (P + 1 < Sql.size() && (IsWordChar(Sql[P + 1]) || IsBlankChar(Sql[P + 1]))) {
+        // A bind; Oracle also takes blanks between the colon and the name.
+        // A colon before no name is punctuation (below).
+        size_t Name = P + 1;
+        while (Name < Sql.size() && IsBlankChar(Sql[Name]))
+          ++Name;
+        if (Name < Sql.size() && (IsWordChar(Sql[Name]) || Sql[Name] == '"')) {
+          if (Sql[Name] == '"') {
+            const size_t End = Sql.find('"', Name + 1);
+            if (End == std::string_view::npos)
+              ThrowOra(1740, "missing double quote in identifier");
+            P = End + 1;
+          } else {
+            P = Name;
+            while (P < Sql.size() && IsWordChar(Sql[P]))
+              ++P;
+          }
+          TToken& T = Add(tkBind, Start, P);
+          T.Upper.push_back(':');
+          T.Upper.append(Sql.data() + Name, P - Name);
+          if (Sql[Name] != '"')
+            for (char& X : T.Upper)
+              X = UpperChar(X);
+          continue;
+        }
+      }
+      break;
+    default:
+      break;
+    }
+    // A number, a word or punctuation: most tokens. Made at one place below,
+    // so that the compiler writes that making in line, which it did not
+    // while each way called Add.
+    TSqlTokenKind Kind = tkPunct;
+    uint8_t Classes = 0; // of a word's characters, or'ed together
+    if (IsDigitChar(C) || (C == '.' && P + 1 < Sql.size() && IsDigitChar(Sql[P + 1]))) {
       // Digits, one decimal point (not the first of PL/SQL's range "..": in
       // 1..n the 1 ends there), an exponent with its sign (1E+30), letters
       // (a BINARY_DOUBLE's 1.5d; other letters make an invalid number).
       bool Point = false;
       while (P < Sql.size()) {
         const char D = Sql[P];
-        if (D == '.' && !Point && !(P + 1 < Sql.size() && Sql[P + 1] == '.')) {
-          Point = true;
-        } else if ((D == 'E' || D == 'e') && P + 2 < Sql.size() &&
-                   (Sql[P + 1] == '+' || Sql[P + 1] == '-') && IsDigitChar(Sql[P + 2])) {
-          ++P;
-        } else if (!IsAlnumChar(D)) {
+        if (IsAlnumChar(D)) {
+          if ((D == 'E' || D == 'e') && P + 2 < Sql.size() &&
+              (Sql[P + 1] == '+' || Sql[P + 1] == '-') && IsDigitChar(Sql[P + 2]))
+            ++P;
+        } else if (D != '.' || Point || (P + 1 < Sql.size() && Sql[P + 1] == '.')) {
           break;
+        } else {
+          Point = true;
         }
         ++P;
       }
-      Add(tkNumber, Start, P);
+      Kind = tkNumber;
     } else if (IsWordChar(C)) {
       while (P < Sql.size() && IsWordChar(Sql[P]))
-        ++P;
-      TToken& T = Add(tkWord, Start, P);
-      T.Upper.append(T.Text);
-      for (char& X : T.Upper)
-        X = UpperChar(X);
+        Classes |= CharClasses[static_cast<unsigned char>(Sql[P++])];
+      Kind = tkWord;
     } else {
       ++P;
       if (C == ':' && P < Sql.size() && Sql[P] == '=')
         ++P;
       else if (C == '|' && P < Sql.size() && Sql[P] == '|')
         ++P;
-      Add(tkPunct, Start, P);
     }
+    TToken& T = Add(Kind, Start, P);
+    // Upper is a word's Text with its letters in upper case: words already
+    // in upper case (most keywords) skip that loop.
+    if (Kind == tkWord) {
+      T.Upper.append(T.Text);
+      if (Classes & ccLower)
+        for (char& X : T.Upper)
+          X = UpperChar(X);
+    }
+    // Without blanks, the ones after a token are passed over here, which
+    // spares a turn of the loop for about every other token of a text.
+    if (!Blanks)
+      while (P < Sql.size() && IsBlankChar(Sql[P]))
+        ++P;
   }
   return Tokens;
 }
