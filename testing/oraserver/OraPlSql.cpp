@@ -56,18 +56,23 @@ static std::vector<TSqlToken> CutSource(const std::string& Source) {
   // Kept in the tokenizer's own list, which holds no blanks: a block of
   // many statements has tokens by the ten thousand.
   std::vector<TSqlToken> Tokens = TokenizeSqlSolid(Source);
-  size_t Kept = 0;
-  for (TSqlToken& T : Tokens) {
-    if (T.Kind == tkPunct && T.Text == "." && Kept > 0 && Tokens[Kept - 1].Kind == tkPunct &&
-        Tokens[Kept - 1].Text == "." && Tokens[Kept - 1].Offset + 1 == T.Offset) {
-      Tokens[Kept - 1].Text = "..";
-      continue;
+  // Two points side by side; most sources (a block of DML) have none, and
+  // the tokens are moved only from the first such pair on.
+  const auto Range = [](const TSqlToken& A, const TSqlToken& B) {
+    return A.Kind == tkPunct && B.Kind == tkPunct && A.Text == "." && B.Text == "." &&
+           A.Offset + 1 == B.Offset;
+  };
+  auto Kept = std::adjacent_find(Tokens.begin(), Tokens.end(), Range);
+  if (Kept != Tokens.end()) {
+    for (auto It = Kept + 1; It != Tokens.end(); ++It) {
+      if (Range(*Kept, *It)) {
+        Kept->Text = "..";
+        continue;
+      }
+      *++Kept = std::move(*It);
     }
-    if (&Tokens[Kept] != &T)
-      Tokens[Kept] = std::move(T);
-    ++Kept;
+    Tokens.erase(Kept + 1, Tokens.end());
   }
-  Tokens.resize(Kept);
   for (int I = 0; I < 4; ++I)
     Tokens.push_back({tkBlank, "end-of-file", {}, Source.size()});
   return Tokens;
@@ -99,10 +104,15 @@ static bool IsReservedWord(const std::string& Upper) {
 // A source cut for the first time is only among the few cut last (the
 // calls of one run of a block share it); one cut a second time is kept
 // among those run again. A block run once (500 INSERTs of generated rows)
-// then leaves its tokens, many thousands of them, to the next one's.
+// then leaves its tokens, many thousands of them, to the next one's. The
+// calls of one run come close together, so a few recent sources serve them
+// (the session's own and those other sessions cut meanwhile); each list
+// kept there holds about half a megabyte for a block of 500 statements,
+// and the fewer there are, the sooner a new list reuses the memory of one
+// it followed.
 std::shared_ptr<const std::vector<TSqlToken>> PlSqlTokens(const std::string& Source) {
   using TTokens = std::shared_ptr<const std::vector<TSqlToken>>;
-  constexpr size_t MaxKept = 512, MaxKeptBytes = size_t(64) << 20, MaxRecent = 8,
+  constexpr size_t MaxKept = 512, MaxKeptBytes = size_t(64) << 20, MaxRecent = 4,
                    MaxSeen = size_t(1) << 16;
   static std::mutex Lock;
   static std::unordered_map<std::string, TTokens> Kept;

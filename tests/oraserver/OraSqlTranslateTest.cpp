@@ -495,6 +495,30 @@ TEST(OraSqlTranslateTest, CutsTextIntoTokens) {
   }
 }
 
+// The interpreter's tokens: no blanks, two points side by side one range
+// token (a second pair, a third point or a point that begins a number stay
+// apart), four end-of-file tokens after the last.
+TEST(OraSqlTranslateTest, CutsPlSqlSourcesWithRanges) {
+  struct Case {
+    const char* Source;
+    const char* Tokens;
+  };
+  const Case Cases[] = {
+      {"for i in 1..n loop", "wfor|FOR@0 wi|I@4 win|IN@6 n1@9 p..@10 wn|N@12 wloop|LOOP@14"},
+      {"a...b", "wa|A@0 p..@1 p.@3 wb|B@4"},
+      {"x..5 .. 5", "wx|X@0 p.@1 n.5@2 p..@5 n5@8"},
+      {"x. .y ....", "wx|X@0 p.@1 p.@3 wy|Y@4 p..@6 p..@8"},
+      {"r.c..3--..\n..", "wr|R@0 p.@1 wc|C@2 p.@3 n.3@4 p..@11"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Source);
+    std::string Expected = C.Tokens;
+    for (int I = 0; I < 4; ++I)
+      Expected += " _end-of-file@" + std::to_string(std::string(C.Source).size());
+    EXPECT_EQ(TokenList(*PlSqlTokens(C.Source)), Expected);
+  }
+}
+
 TEST(OraSqlTranslateTest, TakesCursorColumnsWithTheOuterColumnsTheyName) {
   struct Case {
     const char* Sql;
