@@ -418,15 +418,18 @@ constexpr int BloomFilterOptimization = 0x00080000;
 
 // The NUMBER and BINARY_DOUBLE collation. Two marked numbers, all that an
 // index look-up on a NUMBER column compares, are ordered by their bytes
-// here, before NumberCollate's guard and operand kinds are set up.
+// here, before NumberCollate's guard and operand kinds are set up; SQLite
+// takes a collation's answer by its sign alone.
 static int CollateNumbers(void* Owner, int LA, const void* PA, int LB, const void* PB) {
-  const std::string_view TA(static_cast<const char*>(PA), static_cast<size_t>(LA));
-  const std::string_view TB(static_cast<const char*>(PB), static_cast<size_t>(LB));
-  auto IsNumber = [](std::string_view T) {
-    return T.size() >= 2 && T[0] == ValueMark && (T[1] == 'P' || T[1] == 'M' || T[1] == 'N');
+  auto IsNumber = [](const char* T, int L) {
+    return L >= 2 && T[0] == ValueMark && (T[1] == 'P' || T[1] == 'M' || T[1] == 'N');
   };
-  if (IsNumber(TA) && IsNumber(TB))
-    return CompareBytes(TA, TB);
+  const auto* A = static_cast<const char*>(PA);
+  const auto* B = static_cast<const char*>(PB);
+  if (IsNumber(A, LA) && IsNumber(B, LB)) {
+    const int C = std::memcmp(A, B, static_cast<size_t>(std::min(LA, LB)));
+    return C != 0 ? C : LA - LB;
+  }
   return Guarded<NumberCollate>(Owner, LA, PA, LB, PB);
 }
 

@@ -596,6 +596,15 @@ bool MarkedIntegerValue(std::string_view Text, int64_t& V) {
   return true;
 }
 
+bool MarkedIntegerAsWritten(std::string_view Text) {
+  if (Text.size() == 2)
+    return true; // zero
+  // A zero digit first or last: 0 itself, or 9 inverted.
+  const bool Negative = Text[1] == 'M';
+  const char Zero = Negative ? '9' : '0';
+  return Text[5] != Zero && Text[Text.size() - (Negative ? 2 : 1)] != Zero;
+}
+
 TSqlValue MarkedNumberValue(std::string_view Text) {
   if (int64_t V = 0; MarkedIntegerValue(Text, V))
     return TSqlValue::Integer(V);

@@ -105,6 +105,10 @@ TSqlValue MarkedNumberValue(std::string_view Text);
 // The integer of a marked number when MarkedNumberValue makes it one; false
 // (V untouched) for a larger number, a fraction or other text.
 bool MarkedIntegerValue(std::string_view Text, int64_t& V);
+// Whether Text, which MarkedIntegerValue reads, is the very text
+// WriteMarkedInteger writes for its value (no zero digit first or last), so
+// that a caller may hand Text on as that value's form.
+bool MarkedIntegerAsWritten(std::string_view Text);
 // Text kept as SQLite holds it (behind ValueMark 'T' when it starts with
 // ValueMark) and back.
 std::string StoredText(std::string_view Text);

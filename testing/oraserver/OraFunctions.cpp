@@ -215,11 +215,13 @@ static bool IsDoubleArg(sqlite3_value* V) {
   return Kind == mkDouble;
 }
 
-// An argument that is an integer of up to 18 digits, in Value (untouched
-// otherwise). Read straight from the marked digits: nearly every number
+// An argument of SQLite's type Type (as the caller read it) that is an
+// integer of up to 18 digits, in Value (untouched otherwise), and the marked
+// text it was read from in Marked (when given; empty for an integer of
+// SQLite's own). Read straight from the marked digits: nearly every number
 // argument is one.
-static bool IntegerArg(sqlite3_value* V, int64_t& Value) {
-  const int Type = sqlite3_value_type(V);
+static bool IntegerOfType(sqlite3_value* V, int Type, int64_t& Value,
+                          std::string_view* Marked = nullptr) {
   if (Type == SQLITE_INTEGER) {
     Value = sqlite3_value_int64(V);
     return true;
@@ -227,8 +229,16 @@ static bool IntegerArg(sqlite3_value* V, int64_t& Value) {
   if (Type != SQLITE_TEXT)
     return false;
   const auto* P = reinterpret_cast<const char*>(sqlite3_value_text(V));
-  return MarkedIntegerValue(std::string_view(P, static_cast<size_t>(sqlite3_value_bytes(V))),
-                            Value);
+  const std::string_view Text(P, static_cast<size_t>(sqlite3_value_bytes(V)));
+  if (!MarkedIntegerValue(Text, Value))
+    return false;
+  if (Marked)
+    *Marked = Text;
+  return true;
+}
+
+static bool IntegerArg(sqlite3_value* V, int64_t& Value) {
+  return IntegerOfType(V, sqlite3_value_type(V), Value);
 }
 
 // An argument's value as a double (a NUMBER by its digits); text by its
@@ -336,23 +346,6 @@ static void ResultInteger(sqlite3_context* Ctx, int64_t V) {
   sqlite3_result_text(Ctx, Text, -1, SQLITE_TRANSIENT);
 }
 
-// The integer V, which the argument Arg holds: Arg itself when it is in
-// V's form already, which SQLite passes on without a copy when it is a
-// literal or a bound value.
-static void ResultIntegerOf(sqlite3_context* Ctx, int64_t V, sqlite3_value* Arg) {
-  char Text[MarkedIntegerCapacity];
-  const size_t N = WriteMarkedInteger(V, Text);
-  if (sqlite3_value_type(Arg) == SQLITE_TEXT) {
-    const unsigned char* Held = sqlite3_value_text(Arg);
-    if (Held && static_cast<size_t>(sqlite3_value_bytes(Arg)) == N &&
-        std::memcmp(Held, Text, N) == 0) {
-      sqlite3_result_value(Ctx, Arg);
-      return;
-    }
-  }
-  sqlite3_result_text(Ctx, Text, -1, SQLITE_TRANSIENT);
-}
-
 static void ResultDouble(sqlite3_context* Ctx, double V) {
   SqliteResult(Ctx, TSqlValue::FromReal(V));
 }
@@ -379,9 +372,9 @@ static void ResultNumber(sqlite3_context* Ctx, const TDecimal& D) {
   }
 }
 
-// Both operands as integers, when they are.
-static bool Integers(sqlite3_value** Args, int64_t& A, int64_t& B) {
-  return IntegerArg(Args[0], A) && IntegerArg(Args[1], B);
+// Both operands, of SQLite's types Types, as integers, when they are.
+static bool Integers(sqlite3_value** Args, const int (&Types)[2], int64_t& A, int64_t& B) {
+  return IntegerOfType(Args[0], Types[0], A) && IntegerOfType(Args[1], Types[1], B);
 }
 
 static bool MonthsInterval(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract);
@@ -394,14 +387,15 @@ static bool IntervalText(sqlite3_value* V, std::string& Text);
 // + and - in decimal (integers that do not overflow as they are); with a
 // date, days added to it or the days between two dates.
 static void AddOrSubtract(sqlite3_context* Ctx, sqlite3_value** Args, bool Subtract) {
-  if (sqlite3_value_type(Args[0]) == SQLITE_NULL || sqlite3_value_type(Args[1]) == SQLITE_NULL) {
+  const int Types[2] = {sqlite3_value_type(Args[0]), sqlite3_value_type(Args[1])};
+  if (Types[0] == SQLITE_NULL || Types[1] == SQLITE_NULL) {
     sqlite3_result_null(Ctx);
     return;
   }
   // Integers (no date or interval is one) that do not overflow as they are,
   // spared the date and interval readings.
   int64_t A = 0, B = 0, R = 0;
-  if (Integers(Args, A, B) &&
+  if (Integers(Args, Types, A, B) &&
       !(Subtract ? __builtin_sub_overflow(A, B, &R) : __builtin_add_overflow(A, B, &R))) {
     ResultInteger(Ctx, R);
     return;
@@ -464,13 +458,14 @@ static void SubtractFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // * and / in decimal: 7 / 2 is 3.5, 1 / 3 has 40 digits; a zero divisor is
 // ORA-01476.
 static void MultiplyOrDivide(sqlite3_context* Ctx, sqlite3_value** Args, bool Divide) {
-  if (sqlite3_value_type(Args[0]) == SQLITE_NULL || sqlite3_value_type(Args[1]) == SQLITE_NULL) {
+  const int Types[2] = {sqlite3_value_type(Args[0]), sqlite3_value_type(Args[1])};
+  if (Types[0] == SQLITE_NULL || Types[1] == SQLITE_NULL) {
     sqlite3_result_null(Ctx);
     return;
   }
   // Integers (no interval is one) first.
   int64_t A = 0, B = 0, R = 0;
-  if (!Divide && Integers(Args, A, B) && !__builtin_mul_overflow(A, B, &R)) {
+  if (!Divide && Integers(Args, Types, A, B) && !__builtin_mul_overflow(A, B, &R)) {
     ResultInteger(Ctx, R);
     return;
   }
@@ -604,7 +599,8 @@ static void CaseFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
 // R raw of at most p bytes, D a date in the stored text form.
 static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   sqlite3_value* V = Args[0];
-  if (sqlite3_value_type(V) == SQLITE_NULL) {
+  const int Type = sqlite3_value_type(V);
+  if (Type == SQLITE_NULL) {
     sqlite3_result_int(Ctx, 1);
     return;
   }
@@ -613,7 +609,7 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   const int64_t P = IntArg(Args[2]);
   const int64_t S = IntArg(Args[3]);
   int64_t Whole = 0;
-  if (Kind == 'N' && IntegerArg(V, Whole) && IntegerFitsColumn(Whole, P, S)) {
+  if (Kind == 'N' && IntegerOfType(V, Type, Whole) && IntegerFitsColumn(Whole, P, S)) {
     sqlite3_result_int(Ctx, 1);
     return;
   }
@@ -633,7 +629,7 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     }
   } else if (Kind == 'D') {
     double Seconds = 0;
-    if (sqlite3_value_type(V) != SQLITE_TEXT || IsNumberArg(V)) {
+    if (Type != SQLITE_TEXT || IsNumberArg(V)) {
       ResultOraError(Ctx, 932, "inconsistent datatypes: expected DATE got NUMBER");
       return;
     }
@@ -647,9 +643,8 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     std::string Converted;
     std::string_view Text;
     if (Kind != 'R') {
-      const auto* T = sqlite3_value_type(V) == SQLITE_TEXT
-                          ? reinterpret_cast<const char*>(sqlite3_value_text(V))
-                          : nullptr;
+      const auto* T =
+          Type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_value_text(V)) : nullptr;
       if (T && T[0] != ValueMark) {
         Text = std::string_view(T, static_cast<size_t>(sqlite3_value_bytes(V)));
       } else {
@@ -657,10 +652,9 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
         Text = Converted;
       }
     }
-    int64_t Length = Kind == 'R' && sqlite3_value_type(V) == SQLITE_BLOB
-                         ? static_cast<int64_t>(ValueBlob(V).size())
-                     : Kind == 'R' ? sqlite3_value_bytes(V)
-                                   : static_cast<int64_t>(Text.size());
+    int64_t Length = Kind == 'R' && Type == SQLITE_BLOB ? static_cast<int64_t>(ValueBlob(V).size())
+                     : Kind == 'R'                      ? sqlite3_value_bytes(V)
+                                                        : static_cast<int64_t>(Text.size());
     if (Kind == 'C') {
       Length = 0;
       for (char C : Text)
@@ -2373,11 +2367,16 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   const int64_t P = IntArg(Args[2]);
   const int64_t S = IntArg(Args[3]);
   // An integer (never a date) that a NUMBER column keeps as it is (the
-  // values of most INSERTs and UPDATEs) is stored as it came, without the
-  // decimal way.
+  // values of most INSERTs and UPDATEs) is stored without the decimal way:
+  // the argument itself when it is in the integer's form already, which
+  // SQLite passes on without a copy when it is a literal or a bound value.
   int64_t Whole = 0;
-  if (Kind == 'N' && IntegerArg(V, Whole) && IntegerFitsColumn(Whole, P, S)) {
-    ResultIntegerOf(Ctx, Whole, V);
+  std::string_view Marked;
+  if (Kind == 'N' && IntegerOfType(V, Type, Whole, &Marked) && IntegerFitsColumn(Whole, P, S)) {
+    if (!Marked.empty() && MarkedIntegerAsWritten(Marked))
+      sqlite3_result_value(Ctx, V);
+    else
+      ResultInteger(Ctx, Whole);
     return;
   }
   const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));

@@ -5,6 +5,7 @@
 
 #include "testing/TestUtils.h"
 #include "testing/oraserver/OraDecimal.h"
+#include "testing/oraserver/OraLogon.h"
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <cmath>
@@ -211,6 +212,114 @@ TEST(OraWireValuesTest, DecimalArithmetic) {
   EXPECT_EQ(StoredNumber(D("0.12345678901234567")).Kind, TSqlValue::vkDecimal);
 }
 
+// The SQL functions take integers of up to 18 digits a short way, in 64
+// bits: their answers (the marked text SQLite keeps) are those of the exact
+// decimal way, also where a sum or product leaves 64 bits, for both signs,
+// zero, fractions and NULL; a value a NUMBER column keeps as it is comes
+// back in the form the server writes, whatever form it came in.
+TEST(OraWireValuesTest, SqlFunctionsTakeIntegersTheShortWayWithTheDecimalAnswers) {
+  TTempDir Dir;
+  TOraDatabase Db(Dir.NativePath() + "/functions.db", Dir.NativePath());
+  auto D = [](const std::string& Text) {
+    TDecimal V;
+    EXPECT_TRUE(ParseDecimal(Text, V)) << Text;
+    return V;
+  };
+  const std::string Mark(1, ValueMark);
+  // An operand: a marked number, NULL, or SQLite's own integer (#n).
+  auto Operand = [&](const std::string& Text) {
+    if (Text == "NULL")
+      return Text;
+    if (Text[0] == '#')
+      return Text.substr(1);
+    return SqlQuote(Text[0] == ValueMark ? Text : MarkedNumber(D(Text)));
+  };
+  // The stored text of Sql's one value, "NULL", or the ORA error's number.
+  auto Answer = [&](const std::string& Sql) -> std::string {
+    try {
+      const TResultSet R = Db.Query("SELECT typeof(x), hex(x) FROM (SELECT " + Sql + " AS x)", {},
+                                    /*WantRowIds=*/false);
+      return R.Rows.at(0).at(0).AsText() == "null" ? "NULL" : R.Rows.at(0).at(1).AsText();
+    } catch (const EOraReply& E) {
+      return "ORA-" + std::to_string(E.Number());
+    }
+  };
+  auto Stored = [](const TDecimal& V) { return HexUpper(MarkedNumber(NumberPrecision(V))); };
+  const struct {
+    const char* Function;
+    const char* A;
+    const char* B;
+  } Arithmetic[] = {
+      {"oraadd", "999999999999999999", "999999999999999999"}, // 19 digits, in 64 bits
+      {"orasub", "-999999999999999999", "999999999999999999"},
+      {"oraadd", "-7", "7"},                      // zero
+      {"orasub", "#9223372036854775807", "-1"},   // past 2^63 - 1
+      {"oraadd", "#-9223372036854775808", "#-1"}, // below -2^63
+      {"oramul", "999999999999999999", "10"},     // past 2^63
+      {"oramul", "-3037000500", "3037000500"},    // just below -2^63
+      {"oramul", "#-9223372036854775808", "#-1"},
+      {"oramul", "#4611686018427387904", "-2"}, // -2^63 exactly
+      {"oramul", "0", "-5"},
+      {"oramul", "-12", "-1000"},
+      {"oramul", "2.5", "4"}, // a fraction
+      {"oraadd", "0.5", "-1"},
+      {"oraadd", "NULL", "1"},
+      {"oramul", "3", "NULL"},
+  };
+  for (const auto& C : Arithmetic) {
+    SCOPED_TRACE(std::string(C.Function) + "(" + C.A + ", " + C.B + ")");
+    const std::string Got =
+        Answer(std::string(C.Function) + "(" + Operand(C.A) + ", " + Operand(C.B) + ")");
+    if (std::string(C.A) == "NULL" || std::string(C.B) == "NULL") {
+      EXPECT_EQ(Got, "NULL");
+      continue;
+    }
+    const TDecimal A = D(C.A[0] == '#' ? C.A + 1 : C.A), B = D(C.B[0] == '#' ? C.B + 1 : C.B);
+    const std::string F = C.Function;
+    EXPECT_EQ(Got, Stored(F == "oraadd"   ? AddDecimals(A, B)
+                          : F == "orasub" ? SubtractDecimals(A, B)
+                                          : MultiplyDecimals(A, B)));
+  }
+  // oracolumn(value, 'N', precision, scale) and oracheck of the same column.
+  const struct {
+    std::string Value;
+    int Precision, Scale;
+    const char* Kept; // a number, NULL or the error
+  } Columns[] = {
+      {Mark + "P50110", -1, 0, "10"}, // trailing zero written out
+      {Mark + "P50101", 3, 0, "1"},   // leading zero
+      {Mark + "M49889~", -1, 0, "-10"},
+      {Mark + "M4988~", 2, 0, "-10"},
+      {Mark + "N", 1, 0, "0"},
+      {"#42", -1, 0, "42"},
+      {"#-9223372036854775808", -1, 0, "-9223372036854775808"},
+      {"-999999999999999999", 18, 0, "-999999999999999999"},
+      {"-99999", 5, 0, "-99999"},
+      {"100000", 5, 0, "ORA-1438"},
+      {"123", 4, 2, "ORA-1438"},
+      {"123", 5, -1, "120"}, // a negative scale rounds
+      {"1.5", -1, 0, "1.5"},
+      {"1.5", 5, 0, "2"},
+      {"NULL", 5, 0, "NULL"},
+  };
+  for (const auto& C : Columns) {
+    SCOPED_TRACE(Hex(C.Value) + " in NUMBER(" + std::to_string(C.Precision) + ", " +
+                 std::to_string(C.Scale) + ")");
+    const std::string Shape =
+        ", 'N', " + std::to_string(C.Precision) + ", " + std::to_string(C.Scale);
+    const std::string Got = Answer("oracolumn(" + Operand(C.Value) + Shape + ")");
+    const std::string Checked = Answer("oracheck(" + Operand(C.Value) + Shape + ", 'T', 'N')");
+    const std::string Kept = C.Kept;
+    if (Kept == "NULL" || Kept.rfind("ORA-", 0) == 0) {
+      EXPECT_EQ(Got, Kept);
+      EXPECT_EQ(Checked, Kept == "NULL" ? "31" : Kept); // 1 as its text
+      continue;
+    }
+    EXPECT_EQ(Got, Stored(D(Kept)));
+    EXPECT_EQ(Checked, "31");
+  }
+}
+
 // Inside SQLite a NUMBER is marked text that orders under memcmp as the
 // numbers do (what indexes, keys, ORDER BY, MIN and MAX of a NUMBER column
 // rely on), for every sign, around 2^63, past 15 digits and at NUMBER's
@@ -361,7 +470,28 @@ TEST(OraWireValuesTest, MarkedNumbersOrderAsTheirValues) {
     EXPECT_EQ(std::string(Out, N), MarkedInteger(V)) << V;
     EXPECT_EQ(Out[N], 0) << V;
   }
+  // Marked integers a caller may hand on as they are: those written with no
+  // zero digit first or last (a negative one's 9, inverted), which are the
+  // ones WriteMarkedInteger writes.
   const std::string Mark(1, ValueMark);
+  const struct {
+    std::string Text;
+    bool AsWritten;
+  } Forms[] = {{Mark + "N", true},
+               {Mark + "P5001", true},
+               {Mark + "P50110", false},
+               {Mark + "P50101", false},
+               {Mark + "M4988~", true},
+               {Mark + "M49889~", false},
+               {Mark + "M49898~", false},
+               {MarkedInteger(-101), true},
+               {MarkedInteger(-999999999999999999), true}};
+  for (const auto& F : Forms) {
+    int64_t V = 0;
+    ASSERT_TRUE(MarkedIntegerValue(F.Text, V)) << F.Text;
+    EXPECT_EQ(MarkedIntegerAsWritten(F.Text), F.AsWritten) << F.Text;
+    EXPECT_EQ(MarkedIntegerAsWritten(F.Text), MarkedInteger(V) == F.Text) << F.Text;
+  }
   for (const std::string& Other :
        {std::string(), Mark, Mark + "P", Mark + "P500", Mark + "M500~", Mark + "T" + Mark + "P5011",
         std::string("P5011"), MarkedDouble(1)}) {
