@@ -402,6 +402,12 @@ private:
     return At < FEnd && FTokens[At].Kind == tkPunct && Same(FTokens[At].Text, P);
   }
   bool IsPunct(std::string_view P) const { return IsPunct(P, FP); }
+  // What token T adds to the depth of parentheses: 1 for "(", -1 for ")".
+  static int ParenDepth(const TSqlToken& T) {
+    if (T.Kind != tkPunct || T.Text.size() != 1)
+      return 0;
+    return T.Text[0] == '(' ? 1 : T.Text[0] == ')' ? -1 : 0;
+  }
 
   static std::string Name(const TSqlToken& T) {
     if (T.Kind == tkName)
@@ -431,24 +437,32 @@ private:
     ++FP;
   }
 
-  // Moves past an expression: to the first of Stops at depth 0.
+  // True when Text is one of List.
+  static bool IsAny(std::string_view Text, std::initializer_list<std::string_view> List) {
+    for (std::string_view E : List)
+      if (Same(Text, E))
+        return true;
+    return false;
+  }
+
+  // Moves past an expression: to the first of Stops at depth 0. Each
+  // token's kind is told first: most tokens are words, names and literals,
+  // which neither stop an expression nor nest one.
   void SkipExpression(std::initializer_list<std::string_view> Stops,
                       std::initializer_list<std::string_view> StopWords = {}) {
     int Depth = 0;
-    for (; FP < FEnd; ++FP) {
-      if (Depth == 0) {
-        for (std::string_view S : Stops)
-          if (IsPunct(S))
-            return;
-        for (std::string_view W : StopWords)
-          if (IsWord(W))
-            return;
+    size_t K = FP;
+    for (; K < FEnd; ++K) {
+      const TSqlToken& T = FTokens[K];
+      if (T.Kind == tkPunct) {
+        if (Depth == 0 && IsAny(T.Text, Stops))
+          break;
+        Depth += ParenDepth(T);
+      } else if (Depth == 0 && T.Kind == tkWord && IsAny(T.Upper, StopWords)) {
+        break;
       }
-      if (IsPunct("("))
-        ++Depth;
-      else if (IsPunct(")"))
-        --Depth;
     }
+    FP = K;
   }
 
   // -------------------------------------------------------------------------
@@ -684,7 +698,7 @@ private:
   size_t CloseOf(size_t Open) const {
     int Depth = 0;
     for (size_t K = Open; K < FEnd; ++K) {
-      Depth += IsPunct("(", K) ? 1 : IsPunct(")", K) ? -1 : 0;
+      Depth += ParenDepth(FTokens[K]);
       if (Depth == 0)
         return K;
     }
@@ -775,11 +789,19 @@ private:
   std::string Substitute(size_t From, size_t To, TScope& Scope, std::vector<TSqlValue>& Values,
                          size_t StatementFrom = std::string::npos,
                          size_t StatementTo = std::string::npos) {
+    std::string Out;
+    Substitute(Out, From, To, Scope, Values, StatementFrom, StatementTo);
+    return Out;
+  }
+  // The same into Out (emptied first), whose room is used again.
+  void Substitute(std::string& Out, size_t From, size_t To, TScope& Scope,
+                  std::vector<TSqlValue>& Values, size_t StatementFrom = std::string::npos,
+                  size_t StatementTo = std::string::npos) {
     if (StatementFrom == std::string::npos) {
       StatementFrom = From;
       StatementTo = To;
     }
-    std::string Out;
+    Out.clear();
     if (From < To && From < FEnd)
       Out.reserve(FTokens[std::min(To, FEnd) - 1].Offset - FTokens[From].Offset + 64);
     // The tokens that stand as written are copied from the source in runs,
@@ -866,7 +888,9 @@ private:
       if (T.Kind == tkWord && !AfterDot && IsReservedWord(T.Upper))
         continue;
       if ((T.Kind == tkWord || T.Kind == tkName) && !AfterDot) {
-        const std::string N = Name(T);
+        // A word is its upper case as it stands: only a quoted name is made.
+        std::string Quoted;
+        const std::string& N = T.Kind == tkWord ? T.Upper : (Quoted = Name(T));
         if (Same(N, "SQL") && IsPunct("%", I + 1) && I + 2 < To &&
             Same(FTokens[I + 2].Upper, "BULK_ROWCOUNT") && IsPunct("(", I + 3)) {
           // SQL%BULK_ROWCOUNT(i): the rows iteration i of the last FORALL changed.
@@ -902,15 +926,16 @@ private:
         // In SQL a column of the statement's tables wins over a variable or
         // parameter of the same name (PL/SQL Language Reference, "Name
         // Resolution"), as do the columns an INSERT names.
-        const bool Call = IsPunct("(", I + 1) || IsPunct(".", I + 1);
+        const bool Paren = IsPunct("(", I + 1), Dot = IsPunct(".", I + 1);
+        const bool Call = Paren || Dot;
         if (!Call && IsColumn(N, I, StatementFrom, StatementTo))
           continue;
-        if (TVariable* V = Find(Scope, N); V && V->Collection) {
-          CollectionItem(*V, I);
-          continue;
-        }
         if (TVariable* V = Find(Scope, N)) {
-          if (V->Record && IsPunct(".", I + 1) && I + 2 < To) {
+          if (V->Collection) {
+            CollectionItem(*V, I);
+            continue;
+          }
+          if (V->Record && Dot && I + 2 < To) {
             const auto It = V->Fields.find(Name(FTokens[I + 2]));
             Bind(It == V->Fields.end() ? TSqlValue::Null() : It->second);
             I += 2;
@@ -927,7 +952,7 @@ private:
             continue;
           }
         }
-        if (IsPunct(".", I + 1) && I + 2 < To && IsSignalCall(N + "." + Name(FTokens[I + 2]))) {
+        if (Dot && I + 2 < To && IsSignalCall(N + "." + Name(FTokens[I + 2]))) {
           size_t End = I + 3;
           Bind(SignalCall(N + "." + Name(FTokens[I + 2]), I, I + 3, End, Scope));
           I = End - 1;
@@ -935,7 +960,7 @@ private:
           continue;
         }
         // PACKAGE.FUNCTION(...), or without arguments PACKAGE.FUNCTION.
-        if (IsPunct(".", I + 1) && I + 2 < To &&
+        if (Dot && I + 2 < To &&
             (IsPunct("(", I + 3) ||
              (!IsPunct(".", I + 3) && IsStoredFunction(N + "." + Name(FTokens[I + 2]))))) {
           const std::string Full = N + "." + Name(FTokens[I + 2]);
@@ -952,7 +977,7 @@ private:
         }
         // A stored function, called with arguments or, when it takes none,
         // without parentheses.
-        if (IsPunct("(", I + 1) || (!Call && IsStoredFunction(N))) {
+        if (Paren || (!Call && IsStoredFunction(N))) {
           std::string Kind, Source;
           if (LoadProgram(N, Kind, Source) && Kind == "FUNCTION") {
             size_t End = I + 1;
@@ -968,7 +993,6 @@ private:
     }
     if (Previous != std::string::npos && !Replaced)
       Out.append(FSource, Copied, TokenEnd(Previous) - Copied);
-    return Out;
   }
 
   // True when name N at token At of the SQL at [From, To) is a column: of a
@@ -1865,17 +1889,24 @@ private:
     // rows, UPDATEs of one row each) are then one text, translated and
     // prepared once.
     BoundLiterals(From, To, FLiterals);
-    std::vector<TSqlValue> Values;
+    // The text and values take the room the statement before left (a
+    // statement run meanwhile, by a function the text calls, finds none and
+    // takes its own).
+    std::string Sql = std::move(FSpareSql);
+    std::vector<TSqlValue> Values = std::move(FSpareValues);
     Values.reserve(FLiterals.size());
-    std::string Sql;
     try {
-      Sql = Substitute(From, To, Scope, Values);
+      Substitute(Sql, From, To, Scope, Values);
     } catch (...) {
       FLiterals.clear();
       throw;
     }
     FLiterals.clear();
-    return FHost.Execute(Sql, Values);
+    const int64_t Count = FHost.Execute(Sql, Values);
+    Values.clear();
+    FSpareSql = std::move(Sql);
+    FSpareValues = std::move(Values);
+    return Count;
   }
 
   // The text of a plain string literal ('it''s'): it's.
@@ -1923,7 +1954,7 @@ private:
           Bound.clear();
           return;
         }
-        Depth += IsPunct("(", I) ? 1 : IsPunct(")", I) ? -1 : 0;
+        Depth += ParenDepth(FTokens[I]);
         if (Depth != 0 || I == From || !Bindable(I))
           continue;
         const bool Number = FTokens[I].Kind == tkNumber;
@@ -2084,16 +2115,15 @@ private:
   void RunDml(size_t From, size_t To, TScope& Scope) {
     size_t Into = To;
     bool Returning = false;
-    for (size_t K = From, Depth = 0; K < To; ++K) {
-      if (IsPunct("(", K))
-        ++Depth;
-      else if (IsPunct(")", K))
-        --Depth;
-      else if (Depth == 0 && FTokens[K].Kind == tkWord) {
-        const std::string& Word = FTokens[K].Upper;
-        if (Same(Word, "RETURNING") || Same(Word, "RETURN"))
+    int Depth = 0;
+    for (size_t K = From; K < To; ++K) {
+      const TSqlToken& T = FTokens[K];
+      if (T.Kind == tkPunct) {
+        Depth += ParenDepth(T);
+      } else if (Depth == 0 && T.Kind == tkWord) {
+        if (Same(T.Upper, "RETURNING") || Same(T.Upper, "RETURN"))
           Returning = true;
-        else if (Returning && Same(Word, "INTO"))
+        else if (Returning && Same(T.Upper, "INTO"))
           Into = K;
       }
     }
@@ -2866,6 +2896,9 @@ private:
   size_t FP = 0;
   // The tokens of the literals Substitute binds (see BoundLiterals), in order.
   std::vector<size_t> FLiterals;
+  // RunSql's text and values, empty, kept for the next statement's.
+  std::string FSpareSql;
+  std::vector<TSqlValue> FSpareValues;
   int64_t FRowCount = 0;
   TRaised FLastError{0, {}};
   std::map<std::string, std::pair<std::string, std::string>> FPrograms; // name -> kind, source
