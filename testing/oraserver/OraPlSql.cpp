@@ -25,7 +25,6 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace renovo::oraserver {
 
@@ -75,23 +74,33 @@ static std::vector<TSqlToken> CutSource(const std::string& Source) {
 
 // Words of SQL that Oracle reserves: never the name of a column, variable
 // or function unless quoted.
-static bool IsReservedWord(const std::string& Upper) {
-  // Every word of a block's SQL is looked for here: hashed by its length
-  // and end letters, which tell these words apart and cost less than
-  // hashing every byte.
-  struct THash {
-    size_t operator()(std::string_view W) const {
-      return W.empty() ? 0
-                       : W.size() * 961 + static_cast<unsigned char>(W.front()) * 31u +
-                             static_cast<unsigned char>(W.back());
-    }
+static bool IsReservedWord(std::string_view Upper) {
+  // Every word of a block's SQL is looked for here, most in vain: the
+  // length tells the few words to compare it with.
+  const auto OneOf = [Upper](std::initializer_list<std::string_view> Words) {
+    for (std::string_view W : Words)
+      if (std::memcmp(Upper.data(), W.data(), Upper.size()) == 0)
+        return true;
+    return false;
   };
-  static const std::unordered_set<std::string_view, THash> Words = {
-      "ALL",   "AND",      "ANY",  "AS",   "ASC",   "BETWEEN", "BY",     "DELETE",
-      "DESC",  "DISTINCT", "ELSE", "FROM", "GROUP", "HAVING",  "IN",     "INSERT",
-      "INTO",  "IS",       "LIKE", "NOT",  "NULL",  "OF",      "ON",     "OR",
-      "ORDER", "SELECT",   "SET",  "THEN", "UNION", "UPDATE",  "VALUES", "WHERE"};
-  return Words.count(Upper) > 0;
+  switch (Upper.size()) {
+  case 2:
+    return OneOf({"AS", "BY", "IN", "IS", "OF", "ON", "OR"});
+  case 3:
+    return OneOf({"ALL", "AND", "ANY", "ASC", "NOT", "SET"});
+  case 4:
+    return OneOf({"DESC", "ELSE", "FROM", "INTO", "LIKE", "NULL", "THEN"});
+  case 5:
+    return OneOf({"GROUP", "ORDER", "UNION", "WHERE"});
+  case 6:
+    return OneOf({"DELETE", "HAVING", "INSERT", "SELECT", "UPDATE", "VALUES"});
+  case 7:
+    return OneOf({"BETWEEN"});
+  case 8:
+    return OneOf({"DISTINCT"});
+  default:
+    return false;
+  }
 }
 
 // The tokens of the sources run lately (blocks run again, stored programs
@@ -207,6 +216,17 @@ struct TVariable {
   // A collection type's element type as written ("VARCHAR2(20)").
   std::string ElementType;
 };
+
+// Upper-case names (a table's columns), ordered by length first: a name
+// looked for is mostly told apart from the others by its length alone.
+struct TShortFirst {
+  bool operator()(const std::string& A, const std::string& B) const {
+    if (A.size() != B.size())
+      return A.size() < B.size();
+    return std::memcmp(A.data(), B.data(), A.size()) < 0;
+  }
+};
+using TNames = std::set<std::string, TShortFirst>;
 
 struct TScope {
   std::map<std::string, TVariable> Variables;
@@ -1005,7 +1025,7 @@ private:
       FColumns.clear();
       FInsertColumns.clear();
       FListFrom = FListTo = 0;
-      auto Columns = [&](size_t& K, std::vector<const std::set<std::string>*>& Into) {
+      auto Columns = [&](size_t& K, std::vector<const TNames*>& Into) {
         if (K >= To || (FTokens[K].Kind != tkWord && FTokens[K].Kind != tkName))
           return false;
         std::string Table = Name(FTokens[K++]);
@@ -1053,17 +1073,17 @@ private:
     }
     const auto& Tables = At > FListFrom && At < FListTo ? FInsertColumns : FColumns;
     return std::any_of(Tables.begin(), Tables.end(),
-                       [&](const std::set<std::string>* Names) { return Names->count(N) > 0; });
+                       [&](const TNames* Names) { return Names->count(N) > 0; });
   }
 
   // The upper-case names of Table's columns, read once per run of the
   // interpreter (until it runs DDL): a block's statements look them up
   // again and again.
-  const std::set<std::string>& TableColumnNames(const std::string& Table) {
+  const TNames& TableColumnNames(const std::string& Table) {
     const auto It = FTableColumns.find(Table);
     if (It != FTableColumns.end())
       return It->second;
-    std::set<std::string>& Names = FTableColumns[Table];
+    TNames& Names = FTableColumns[Table];
     for (const auto& Row :
          FHost.Query("SELECT name FROM pragma_table_info(:p1)", {TSqlValue::Text(Table)}).Rows)
       Names.insert(Upper(Row[0].AsText()));
@@ -2907,9 +2927,9 @@ private:
   // list of its INSERT (tokens FListFrom to FListTo), by their columns in
   // FTableColumns.
   std::pair<size_t, size_t> FColumnsFor{0, 0};
-  std::vector<const std::set<std::string>*> FColumns, FInsertColumns;
+  std::vector<const TNames*> FColumns, FInsertColumns;
   size_t FListFrom = 0, FListTo = 0;
-  std::map<std::string, std::set<std::string>> FTableColumns; // see TableColumnNames
+  std::map<std::string, TNames> FTableColumns; // see TableColumnNames
   bool FFunctionsRead = false;
   std::set<std::string> FFunctionNames;
   std::map<int64_t, int64_t> FBulkRowCounts;   // of the last FORALL, by index
