@@ -1172,7 +1172,8 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
   if (LastRowId)
     *LastRowId = 0;
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
-  FCurrentUser = Call.User;
+  if (FCurrentUser != Call.User) // mostly the user of the statement before
+    FCurrentUser = Call.User;
   FCurrentSession = Call.Session;
   // The savepoint around each statement, its texts made once.
   static const std::string Statement = "oraserver_statement", Begin = "SAVEPOINT " + Statement,
@@ -1189,16 +1190,22 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
       Count = Execute(Sql, Binds, Returned);
       FCapture = nullptr;
       // The rows the statement changed, each once (an UPDATE's old and new
-      // images are mostly of one row).
+      // images are mostly of one row). A row's owner has changes or locks
+      // kept (see EndTransaction): with no other session's kept, no row is
+      // another's.
       const auto Check = [&](const TChange& C, int64_t Id) {
         if (const uint32_t Other = OtherOwner(C.Table, Id, Call.Session))
           Owner = Other;
       };
-      for (const TChange& C : Captured) {
-        if (C.HasOld)
-          Check(C, C.OldRowId);
-        if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
-          Check(C, C.NewRowId);
+      const bool Alone =
+          FChanges.empty() || (FChanges.size() == 1 && FChanges.begin()->first == Call.Session);
+      if (!Alone) {
+        for (const TChange& C : Captured) {
+          if (C.HasOld)
+            Check(C, C.OldRowId);
+          if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
+            Check(C, C.NewRowId);
+        }
       }
     } catch (const EOraReply&) {
       FCapture = nullptr;
