@@ -76,7 +76,8 @@ static std::vector<TSqlToken> CutSource(const std::string& Source) {
 // or function unless quoted.
 static bool IsReservedWord(std::string_view Upper) {
   // Every word of a block's SQL is looked for here, most in vain: the
-  // length tells the few words to compare it with.
+  // length tells the few words to compare it with (each list below holds
+  // words of that length only).
   const auto OneOf = [Upper](std::initializer_list<std::string_view> Words) {
     for (std::string_view W : Words)
       if (std::memcmp(Upper.data(), W.data(), Upper.size()) == 0)
