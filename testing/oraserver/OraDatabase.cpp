@@ -241,9 +241,18 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
   CloseOnFailure.Release();
 }
 
+// True when statement text Sql reads the clock table.
+static bool ReadsClock(const std::string& Sql) {
+  return Sql.find(ClockTable) != std::string::npos;
+}
+
 void TOraDatabase::SetClockIfRead(const std::string& Sql) {
-  if (Sql.find(ClockTable) != std::string::npos)
-    RunScript(FDb, ClockSetSql());
+  if (ReadsClock(Sql))
+    SetClock();
+}
+
+void TOraDatabase::SetClock() {
+  RunScript(FDb, ClockSetSql());
 }
 
 TOraDatabase::~TOraDatabase() {
@@ -279,7 +288,7 @@ void* TOraDatabase::TakeStatement(const std::string& Sql, TKeptPlace& Place) {
   It->second.Busy = true;
   // The entry stays where it is until the cache is dropped: an entry of an
   // unordered_map does not move when the map grows.
-  Place = {&It->second, FKeptDrops};
+  Place = {&It->second, FKeptDrops, It->second.ReadsClock};
   return It->second.Stmt;
 }
 
@@ -309,7 +318,7 @@ void TOraDatabase::KeepStatement(const std::string& Sql, void* Stmt, uint64_t Ge
     DropKeptStatements();
     FKeptGeneration = Generation;
   }
-  FKept.emplace(Sql, TKeptStatement{S, false});
+  FKept.emplace(Sql, TKeptStatement{S, false, ReadsClock(Sql)});
 }
 
 // The preparing of a statement that changes the schema (or may undo a
@@ -440,6 +449,9 @@ public:
   TStatement& operator=(const TStatement&) = delete;
 
   sqlite3_stmt* Get() const { return FStmt; }
+  // True when the statement's text reads the clock table: known with a
+  // statement taken from the cache, which looked once.
+  bool ReadsClock() const { return FPlace.Entry ? FPlace.ReadsClock : oraserver::ReadsClock(FSql); }
 
   // Binds Values, which must outlive the statement's run: the bytes of
   // each go to SQLite as they are where they can, else as SQLite keeps them
@@ -448,14 +460,18 @@ public:
     const int Expected = sqlite3_bind_parameter_count(FStmt);
     if (Expected != static_cast<int>(Values.size()))
       ThrowOra(1008, "not all variables bound");
-    RENOVO_ASSERT(FHeld.empty()); // bound once
-    FHeld.reserve(Values.size());
+    RENOVO_ASSERT(FHeld.empty() && FIntegerCount == 0); // bound once
     for (int I = 0; I < Expected; ++I) {
       const TSqlValue& V = Values[static_cast<size_t>(I)];
       int Rc = SQLITE_OK;
       std::string Text;
-      if (SqliteText(V, Text)) {
-        Rc = SqliteBindText(FStmt, I + 1, Held(std::move(Text)), SQLITE_STATIC);
+      if (V.Kind == TSqlValue::vkInteger && !V.IsRaw && FIntegerCount < InlineIntegers) {
+        // SqliteText's marked integer, written in the statement's own room.
+        char(&Marked)[MarkedIntegerCapacity] = FIntegers[FIntegerCount++];
+        WriteMarkedInteger(V.Int, Marked);
+        Rc = sqlite3_bind_text(FStmt, I + 1, Marked, -1, SQLITE_STATIC);
+      } else if (SqliteText(V, Text)) {
+        Rc = SqliteBindText(FStmt, I + 1, Held(std::move(Text), Values.size()), SQLITE_STATIC);
       } else {
         switch (V.Kind) {
         case TSqlValue::vkNull:
@@ -472,7 +488,7 @@ public:
             Rc = sqlite3_bind_blob64(FStmt, I + 1, V.Bytes.data(), V.Bytes.size(), SQLITE_STATIC);
             break;
           }
-          const std::string& Blob = Held(StoredBlob(V.Bytes));
+          const std::string& Blob = Held(StoredBlob(V.Bytes), Values.size());
           Rc = sqlite3_bind_blob64(FStmt, I + 1, Blob.data(), Blob.size(), SQLITE_STATIC);
           break;
         }
@@ -507,8 +523,11 @@ public:
   }
 
 private:
-  // Keeps Bytes with the statement (see Bind).
-  const std::string& Held(std::string Bytes) {
+  // Keeps Bytes with the statement (see Bind), room for all Binds taken
+  // with the first.
+  const std::string& Held(std::string Bytes, size_t Binds) {
+    if (FHeld.capacity() == 0)
+      FHeld.reserve(Binds);
     RENOVO_ASSERT(FHeld.size() < FHeld.capacity());
     return FHeld.emplace_back(std::move(Bytes));
   }
@@ -524,6 +543,11 @@ private:
   // destructor has reset the statement and cleared its binds. Room for all
   // binds is taken first: a string never moves once bound.
   std::vector<std::string> FHeld;
+  // The marked integers of the first binds (most statements bind a few
+  // numbers), held in place: they take no string and no list.
+  static constexpr size_t InlineIntegers = 8;
+  char FIntegers[InlineIntegers][MarkedIntegerCapacity];
+  size_t FIntegerCount = 0;
 };
 
 } // namespace
@@ -676,8 +700,9 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
 
 int64_t TOraDatabase::Execute(const std::string& Sql, const std::vector<TSqlValue>& Binds,
                               TResultSet* Returned) {
-  SetClockIfRead(Sql);
   TStatement Stmt(*this, FDb, Sql, FCurrentUser);
+  if (Stmt.ReadsClock())
+    SetClock();
   Stmt.Bind(Binds);
   sqlite3_stmt* S = Stmt.Get();
   const int N = sqlite3_column_count(S);
@@ -1147,7 +1172,8 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
   if (LastRowId)
     *LastRowId = 0;
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
-  FCurrentUser = Call.User;
+  if (FCurrentUser != Call.User) // mostly the user of the statement before
+    FCurrentUser = Call.User;
   FCurrentSession = Call.Session;
   // The savepoint around each statement, its texts made once.
   static const std::string Statement = "oraserver_statement", Begin = "SAVEPOINT " + Statement,
@@ -1164,16 +1190,22 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
       Count = Execute(Sql, Binds, Returned);
       FCapture = nullptr;
       // The rows the statement changed, each once (an UPDATE's old and new
-      // images are mostly of one row).
+      // images are mostly of one row). A row's owner has changes or locks
+      // kept (see EndTransaction): with no other session's kept, no row is
+      // another's.
       const auto Check = [&](const TChange& C, int64_t Id) {
         if (const uint32_t Other = OtherOwner(C.Table, Id, Call.Session))
           Owner = Other;
       };
-      for (const TChange& C : Captured) {
-        if (C.HasOld)
-          Check(C, C.OldRowId);
-        if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
-          Check(C, C.NewRowId);
+      const bool Alone =
+          FChanges.empty() || (FChanges.size() == 1 && FChanges.begin()->first == Call.Session);
+      if (!Alone) {
+        for (const TChange& C : Captured) {
+          if (C.HasOld)
+            Check(C, C.OldRowId);
+          if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
+            Check(C, C.NewRowId);
+        }
       }
     } catch (const EOraReply&) {
       FCapture = nullptr;

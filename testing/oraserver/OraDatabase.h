@@ -201,8 +201,9 @@ public:
   // cache, Keep puts it back (or finalizes it): at that place while the
   // cache still holds it, without the text being looked up again.
   struct TKeptPlace {
-    void* Entry = nullptr; // the cache's entry of the statement
-    uint64_t Drops = 0;    // the cache's drops when it was taken
+    void* Entry = nullptr;   // the cache's entry of the statement
+    uint64_t Drops = 0;      // the cache's drops when it was taken
+    bool ReadsClock = false; // its text reads the clock table (see SetClock)
   };
   void* TakeStatement(const std::string& Sql, TKeptPlace& Place);
   void KeepStatement(const std::string& Sql, void* Stmt, uint64_t Generation,
@@ -334,6 +335,7 @@ public:
 private:
   // Sets the clock table to the current time when Sql reads it.
   void SetClockIfRead(const std::string& Sql);
+  void SetClock();
   void Exec(const std::string& Sql);
   // Runs a statement without binds or rows kept prepared in Stmt (prepared
   // from Sql when null).
@@ -410,6 +412,7 @@ private:
   struct TKeptStatement {
     void* Stmt = nullptr;
     bool Busy = false;
+    bool ReadsClock = false; // see TKeptPlace
   };
   std::unordered_map<std::string, TKeptStatement> FKept;
   uint64_t FKeptGeneration = 1;

@@ -25,7 +25,6 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace renovo::oraserver {
 
@@ -80,23 +79,34 @@ static std::vector<TSqlToken> CutSource(const std::string& Source) {
 
 // Words of SQL that Oracle reserves: never the name of a column, variable
 // or function unless quoted.
-static bool IsReservedWord(const std::string& Upper) {
-  // Every word of a block's SQL is looked for here: hashed by its length
-  // and end letters, which tell these words apart and cost less than
-  // hashing every byte.
-  struct THash {
-    size_t operator()(std::string_view W) const {
-      return W.empty() ? 0
-                       : W.size() * 961 + static_cast<unsigned char>(W.front()) * 31u +
-                             static_cast<unsigned char>(W.back());
-    }
+static bool IsReservedWord(std::string_view Upper) {
+  // Every word of a block's SQL is looked for here, most in vain: the
+  // length tells the few words to compare it with (each list below holds
+  // words of that length only).
+  const auto OneOf = [Upper](std::initializer_list<std::string_view> Words) {
+    for (std::string_view W : Words)
+      if (std::memcmp(Upper.data(), W.data(), Upper.size()) == 0)
+        return true;
+    return false;
   };
-  static const std::unordered_set<std::string_view, THash> Words = {
-      "ALL",   "AND",      "ANY",  "AS",   "ASC",   "BETWEEN", "BY",     "DELETE",
-      "DESC",  "DISTINCT", "ELSE", "FROM", "GROUP", "HAVING",  "IN",     "INSERT",
-      "INTO",  "IS",       "LIKE", "NOT",  "NULL",  "OF",      "ON",     "OR",
-      "ORDER", "SELECT",   "SET",  "THEN", "UNION", "UPDATE",  "VALUES", "WHERE"};
-  return Words.count(Upper) > 0;
+  switch (Upper.size()) {
+  case 2:
+    return OneOf({"AS", "BY", "IN", "IS", "OF", "ON", "OR"});
+  case 3:
+    return OneOf({"ALL", "AND", "ANY", "ASC", "NOT", "SET"});
+  case 4:
+    return OneOf({"DESC", "ELSE", "FROM", "INTO", "LIKE", "NULL", "THEN"});
+  case 5:
+    return OneOf({"GROUP", "ORDER", "UNION", "WHERE"});
+  case 6:
+    return OneOf({"DELETE", "HAVING", "INSERT", "SELECT", "UPDATE", "VALUES"});
+  case 7:
+    return OneOf({"BETWEEN"});
+  case 8:
+    return OneOf({"DISTINCT"});
+  default:
+    return false;
+  }
 }
 
 // The tokens of the sources run lately (blocks run again, stored programs
@@ -217,6 +227,17 @@ struct TVariable {
   // A collection type's element type as written ("VARCHAR2(20)").
   std::string ElementType;
 };
+
+// Upper-case names (a table's columns), ordered by length first: a name
+// looked for is mostly told apart from the others by its length alone.
+struct TShortFirst {
+  bool operator()(const std::string& A, const std::string& B) const {
+    if (A.size() != B.size())
+      return A.size() < B.size();
+    return std::memcmp(A.data(), B.data(), A.size()) < 0;
+  }
+};
+using TNames = std::set<std::string, TShortFirst>;
 
 struct TScope {
   std::map<std::string, TVariable> Variables;
@@ -412,6 +433,12 @@ private:
     return At < FEnd && FTokens[At].Kind == tkPunct && Same(FTokens[At].Text, P);
   }
   bool IsPunct(std::string_view P) const { return IsPunct(P, FP); }
+  // What token T adds to the depth of parentheses: 1 for "(", -1 for ")".
+  static int ParenDepth(const TSqlToken& T) {
+    if (T.Kind != tkPunct || T.Text.size() != 1)
+      return 0;
+    return T.Text[0] == '(' ? 1 : T.Text[0] == ')' ? -1 : 0;
+  }
 
   static std::string Name(const TSqlToken& T) {
     if (T.Kind == tkName)
@@ -441,24 +468,32 @@ private:
     ++FP;
   }
 
-  // Moves past an expression: to the first of Stops at depth 0.
+  // True when Text is one of List.
+  static bool IsAny(std::string_view Text, std::initializer_list<std::string_view> List) {
+    for (std::string_view E : List)
+      if (Same(Text, E))
+        return true;
+    return false;
+  }
+
+  // Moves past an expression: to the first of Stops at depth 0. Each
+  // token's kind is told first: most tokens are words, names and literals,
+  // which neither stop an expression nor nest one.
   void SkipExpression(std::initializer_list<std::string_view> Stops,
                       std::initializer_list<std::string_view> StopWords = {}) {
     int Depth = 0;
-    for (; FP < FEnd; ++FP) {
-      if (Depth == 0) {
-        for (std::string_view S : Stops)
-          if (IsPunct(S))
-            return;
-        for (std::string_view W : StopWords)
-          if (IsWord(W))
-            return;
+    size_t K = FP;
+    for (; K < FEnd; ++K) {
+      const TSqlToken& T = FTokens[K];
+      if (T.Kind == tkPunct) {
+        if (Depth == 0 && IsAny(T.Text, Stops))
+          break;
+        Depth += ParenDepth(T);
+      } else if (Depth == 0 && T.Kind == tkWord && IsAny(T.Upper, StopWords)) {
+        break;
       }
-      if (IsPunct("("))
-        ++Depth;
-      else if (IsPunct(")"))
-        --Depth;
     }
+    FP = K;
   }
 
   // -------------------------------------------------------------------------
@@ -694,7 +729,7 @@ private:
   size_t CloseOf(size_t Open) const {
     int Depth = 0;
     for (size_t K = Open; K < FEnd; ++K) {
-      Depth += IsPunct("(", K) ? 1 : IsPunct(")", K) ? -1 : 0;
+      Depth += ParenDepth(FTokens[K]);
       if (Depth == 0)
         return K;
     }
@@ -785,11 +820,19 @@ private:
   std::string Substitute(size_t From, size_t To, TScope& Scope, std::vector<TSqlValue>& Values,
                          size_t StatementFrom = std::string::npos,
                          size_t StatementTo = std::string::npos) {
+    std::string Out;
+    Substitute(Out, From, To, Scope, Values, StatementFrom, StatementTo);
+    return Out;
+  }
+  // The same into Out (emptied first), whose room is used again.
+  void Substitute(std::string& Out, size_t From, size_t To, TScope& Scope,
+                  std::vector<TSqlValue>& Values, size_t StatementFrom = std::string::npos,
+                  size_t StatementTo = std::string::npos) {
     if (StatementFrom == std::string::npos) {
       StatementFrom = From;
       StatementTo = To;
     }
-    std::string Out;
+    Out.clear();
     if (From < To && From < FEnd)
       Out.reserve(FTokens[std::min(To, FEnd) - 1].Offset - FTokens[From].Offset + 64);
     // The tokens that stand as written are copied from the source in runs,
@@ -876,7 +919,9 @@ private:
       if (T.Kind == tkWord && !AfterDot && IsReservedWord(T.Upper))
         continue;
       if ((T.Kind == tkWord || T.Kind == tkName) && !AfterDot) {
-        const std::string N = Name(T);
+        // A word is its upper case as it stands: only a quoted name is made.
+        std::string Quoted;
+        const std::string& N = T.Kind == tkWord ? T.Upper : (Quoted = Name(T));
         if (Same(N, "SQL") && IsPunct("%", I + 1) && I + 2 < To &&
             Same(FTokens[I + 2].Upper, "BULK_ROWCOUNT") && IsPunct("(", I + 3)) {
           // SQL%BULK_ROWCOUNT(i): the rows iteration i of the last FORALL changed.
@@ -912,15 +957,16 @@ private:
         // In SQL a column of the statement's tables wins over a variable or
         // parameter of the same name (PL/SQL Language Reference, "Name
         // Resolution"), as do the columns an INSERT names.
-        const bool Call = IsPunct("(", I + 1) || IsPunct(".", I + 1);
+        const bool Paren = IsPunct("(", I + 1), Dot = IsPunct(".", I + 1);
+        const bool Call = Paren || Dot;
         if (!Call && IsColumn(N, I, StatementFrom, StatementTo))
           continue;
-        if (TVariable* V = Find(Scope, N); V && V->Collection) {
-          CollectionItem(*V, I);
-          continue;
-        }
         if (TVariable* V = Find(Scope, N)) {
-          if (V->Record && IsPunct(".", I + 1) && I + 2 < To) {
+          if (V->Collection) {
+            CollectionItem(*V, I);
+            continue;
+          }
+          if (V->Record && Dot && I + 2 < To) {
             const auto It = V->Fields.find(Name(FTokens[I + 2]));
             Bind(It == V->Fields.end() ? TSqlValue::Null() : It->second);
             I += 2;
@@ -937,7 +983,7 @@ private:
             continue;
           }
         }
-        if (IsPunct(".", I + 1) && I + 2 < To && IsSignalCall(N + "." + Name(FTokens[I + 2]))) {
+        if (Dot && I + 2 < To && IsSignalCall(N + "." + Name(FTokens[I + 2]))) {
           size_t End = I + 3;
           Bind(SignalCall(N + "." + Name(FTokens[I + 2]), I, I + 3, End, Scope));
           I = End - 1;
@@ -945,7 +991,7 @@ private:
           continue;
         }
         // PACKAGE.FUNCTION(...), or without arguments PACKAGE.FUNCTION.
-        if (IsPunct(".", I + 1) && I + 2 < To &&
+        if (Dot && I + 2 < To &&
             (IsPunct("(", I + 3) ||
              (!IsPunct(".", I + 3) && IsStoredFunction(N + "." + Name(FTokens[I + 2]))))) {
           const std::string Full = N + "." + Name(FTokens[I + 2]);
@@ -962,7 +1008,7 @@ private:
         }
         // A stored function, called with arguments or, when it takes none,
         // without parentheses.
-        if (IsPunct("(", I + 1) || (!Call && IsStoredFunction(N))) {
+        if (Paren || (!Call && IsStoredFunction(N))) {
           std::string Kind, Source;
           if (LoadProgram(N, Kind, Source) && Kind == "FUNCTION") {
             size_t End = I + 1;
@@ -978,7 +1024,6 @@ private:
     }
     if (Previous != std::string::npos && !Replaced)
       Out.append(FSource, Copied, TokenEnd(Previous) - Copied);
-    return Out;
   }
 
   // True when name N at token At of the SQL at [From, To) is a column: of a
@@ -991,7 +1036,7 @@ private:
       FColumns.clear();
       FInsertColumns.clear();
       FListFrom = FListTo = 0;
-      auto Columns = [&](size_t& K, std::vector<const std::set<std::string>*>& Into) {
+      auto Columns = [&](size_t& K, std::vector<const TNames*>& Into) {
         if (K >= To || (FTokens[K].Kind != tkWord && FTokens[K].Kind != tkName))
           return false;
         std::string Table = Name(FTokens[K++]);
@@ -1039,17 +1084,17 @@ private:
     }
     const auto& Tables = At > FListFrom && At < FListTo ? FInsertColumns : FColumns;
     return std::any_of(Tables.begin(), Tables.end(),
-                       [&](const std::set<std::string>* Names) { return Names->count(N) > 0; });
+                       [&](const TNames* Names) { return Names->count(N) > 0; });
   }
 
   // The upper-case names of Table's columns, read once per run of the
   // interpreter (until it runs DDL): a block's statements look them up
   // again and again.
-  const std::set<std::string>& TableColumnNames(const std::string& Table) {
+  const TNames& TableColumnNames(const std::string& Table) {
     const auto It = FTableColumns.find(Table);
     if (It != FTableColumns.end())
       return It->second;
-    std::set<std::string>& Names = FTableColumns[Table];
+    TNames& Names = FTableColumns[Table];
     for (const auto& Row :
          FHost.Query("SELECT name FROM pragma_table_info(:p1)", {TSqlValue::Text(Table)}).Rows)
       Names.insert(Upper(Row[0].AsText()));
@@ -1875,17 +1920,24 @@ private:
     // rows, UPDATEs of one row each) are then one text, translated and
     // prepared once.
     BoundLiterals(From, To, FLiterals);
-    std::vector<TSqlValue> Values;
+    // The text and values take the room the statement before left (a
+    // statement run meanwhile, by a function the text calls, finds none and
+    // takes its own).
+    std::string Sql = std::move(FSpareSql);
+    std::vector<TSqlValue> Values = std::move(FSpareValues);
     Values.reserve(FLiterals.size());
-    std::string Sql;
     try {
-      Sql = Substitute(From, To, Scope, Values);
+      Substitute(Sql, From, To, Scope, Values);
     } catch (...) {
       FLiterals.clear();
       throw;
     }
     FLiterals.clear();
-    return FHost.Execute(Sql, Values);
+    const int64_t Count = FHost.Execute(Sql, Values);
+    Values.clear();
+    FSpareSql = std::move(Sql);
+    FSpareValues = std::move(Values);
+    return Count;
   }
 
   // The text of a plain string literal ('it''s'): it's.
@@ -1933,7 +1985,7 @@ private:
           Bound.clear();
           return;
         }
-        Depth += IsPunct("(", I) ? 1 : IsPunct(")", I) ? -1 : 0;
+        Depth += ParenDepth(FTokens[I]);
         if (Depth != 0 || I == From || !Bindable(I))
           continue;
         const bool Number = FTokens[I].Kind == tkNumber;
@@ -2094,16 +2146,15 @@ private:
   void RunDml(size_t From, size_t To, TScope& Scope) {
     size_t Into = To;
     bool Returning = false;
-    for (size_t K = From, Depth = 0; K < To; ++K) {
-      if (IsPunct("(", K))
-        ++Depth;
-      else if (IsPunct(")", K))
-        --Depth;
-      else if (Depth == 0 && FTokens[K].Kind == tkWord) {
-        const std::string& Word = FTokens[K].Upper;
-        if (Same(Word, "RETURNING") || Same(Word, "RETURN"))
+    int Depth = 0;
+    for (size_t K = From; K < To; ++K) {
+      const TSqlToken& T = FTokens[K];
+      if (T.Kind == tkPunct) {
+        Depth += ParenDepth(T);
+      } else if (Depth == 0 && T.Kind == tkWord) {
+        if (Same(T.Upper, "RETURNING") || Same(T.Upper, "RETURN"))
           Returning = true;
-        else if (Returning && Same(Word, "INTO"))
+        else if (Returning && Same(T.Upper, "INTO"))
           Into = K;
       }
     }
@@ -2876,6 +2927,9 @@ private:
   size_t FP = 0;
   // The tokens of the literals Substitute binds (see BoundLiterals), in order.
   std::vector<size_t> FLiterals;
+  // RunSql's text and values, empty, kept for the next statement's.
+  std::string FSpareSql;
+  std::vector<TSqlValue> FSpareValues;
   int64_t FRowCount = 0;
   TRaised FLastError{0, {}};
   std::map<std::string, std::pair<std::string, std::string>> FPrograms; // name -> kind, source
@@ -2884,9 +2938,9 @@ private:
   // list of its INSERT (tokens FListFrom to FListTo), by their columns in
   // FTableColumns.
   std::pair<size_t, size_t> FColumnsFor{0, 0};
-  std::vector<const std::set<std::string>*> FColumns, FInsertColumns;
+  std::vector<const TNames*> FColumns, FInsertColumns;
   size_t FListFrom = 0, FListTo = 0;
-  std::map<std::string, std::set<std::string>> FTableColumns; // see TableColumnNames
+  std::map<std::string, TNames> FTableColumns; // see TableColumnNames
   bool FFunctionsRead = false;
   std::set<std::string> FFunctionNames;
   std::map<int64_t, int64_t> FBulkRowCounts;   // of the last FORALL, by index

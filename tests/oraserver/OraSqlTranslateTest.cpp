@@ -302,6 +302,68 @@ TEST(OraSqlTranslateTest, TimePseudoColumnsKeepTheirTypesInSqlite) {
             "SELECT t.sysdate, \"SYSDATE\" FROM t");
 }
 
+// A statement run again is taken prepared from the connection's cache and
+// bound anew: every value comes back as it was bound, past the room a
+// statement holds for its first numbers, and a statement that reads the
+// clock sets it each time it runs.
+TEST(OraDatabaseTest, KeptStatementsTakeTheirBindsAndTheTimeEachRun) {
+  TTempDir Dir;
+  TOraDatabase Db(Dir.NativePath() + "/kept.db", Dir.NativePath());
+  const std::vector<TSqlValue> Values = {
+      TSqlValue::Integer(1),
+      TSqlValue::Integer(-20),
+      TSqlValue::Integer(0),
+      TSqlValue::Text("text"),
+      TSqlValue::Integer(INT64_MAX),
+      TSqlValue::Integer(INT64_MIN),
+      TSqlValue::Text(std::string(1, ValueMark) + "P5001"), // reads as marked: kept apart
+      TSqlValue::Decimal("-1.25"),
+      TSqlValue::Integer(123456789012345),
+      TSqlValue::Null(),
+      TSqlValue::RowId(7),
+      TSqlValue::Integer(8),
+      TSqlValue::Integer(9),
+      TSqlValue::Integer(10),
+      TSqlValue::FromReal(0.5),
+      TSqlValue::Integer(11)};
+  std::string Columns, Marks;
+  for (size_t I = 0; I < Values.size(); ++I) {
+    Columns += (I ? ", c" : "c") + std::to_string(I);
+    Marks += I ? ", ?" : "?";
+  }
+  Db.ExecuteScript("CREATE TABLE t (run, " + Columns + ")");
+  const std::string Insert = "INSERT INTO t VALUES (?, " + Marks + ")";
+  for (int64_t Run = 1; Run <= 2; ++Run) {
+    std::vector<TSqlValue> Binds{TSqlValue::RowId(Run)};
+    Binds.insert(Binds.end(), Values.begin(), Values.end());
+    EXPECT_EQ(Db.Execute(Insert, Binds), 1);
+  }
+  const TResultSet R = Db.Query("SELECT " + Columns + " FROM t ORDER BY run", {}, false);
+  ASSERT_EQ(R.Rows.size(), 2u);
+  for (const auto& Row : R.Rows) {
+    ASSERT_EQ(Row.size(), Values.size());
+    for (size_t I = 0; I < Values.size(); ++I) {
+      SCOPED_TRACE(I);
+      EXPECT_EQ(Row[I].IsNull(), Values[I].IsNull());
+      EXPECT_EQ(Row[I].AsText(), Values[I].AsText());
+    }
+  }
+
+  // The clock set apart between two runs of one statement that reads it.
+  Db.ExecuteScript("CREATE TABLE times (d DATE)");
+  const std::string Stamp = TranslateSql("INSERT INTO times VALUES (SYSDATE)").Text;
+  const std::string Stale = "2000-01-01 00:00:00";
+  for (int Run = 0; Run < 2; ++Run) {
+    Db.Execute(Stamp, {});
+    Db.ExecuteScript("UPDATE temp." + std::string(ClockTable) + " SET \"sysdate\" = '" + Stale +
+                     "'");
+  }
+  const TResultSet Times = Db.Query("SELECT d FROM times", {}, false);
+  ASSERT_EQ(Times.Rows.size(), 2u);
+  for (const auto& Row : Times.Rows)
+    EXPECT_EQ(Row[0].AsText().find("2000-01-01"), std::string::npos) << Row[0].AsText();
+}
+
 // Unfinished text of every form the translation and the PL/SQL interpreter
 // take apart: each prefix translates or fails with an ORA error, never worse.
 TEST(OraSqlTranslateTest, EveryPrefixTranslatesOrFailsWithAnOraError) {
