@@ -28,16 +28,17 @@ constexpr int RecordCount = 1000000;
 constexpr uint32_t BlobSize = 256u << 20;
 
 // A provider's record list in miniature: it describes ID, PRICE and NAME
-// (and a blob column) and fetches RecordCount rows when it opens.
+// (and a blob column when WithBlob) and fetches Rows rows when it opens.
 class TBenchData : public TMemData {
 public:
-  explicit TBenchData(int Rows) : FRows(Rows) {}
+  TBenchData(int Rows, bool WithBlob) : FRows(Rows), FWithBlob(WithBlob) {}
 
   void CreateFieldDescs() override {
     Add(u"ID", dtInt32, 0);
     Add(u"PRICE", dtFloat, 0);
     Add(u"NAME", dtAStr, 20);
-    Add(u"BFILE", dtBlob, 0);
+    if (FWithBlob)
+      Add(u"BFILE", dtBlob, 0);
   }
 
   void InternalOpen(bool DisableInitFields) override {
@@ -48,7 +49,7 @@ public:
     AllocRecBuf(Rec);
     for (int I = 0; I < FRows; ++I) {
       InitRecord(Rec);
-      CreateComplexFields(Rec, /*WithBlob=*/true);
+      CreateComplexFields(Rec, FWithBlob);
       PutFieldAsVariant(Fields()->Items(0), Rec, Variant(I));
       PutFieldAsVariant(Fields()->Items(1), Rec, Variant(I * 0.5));
       PutFieldAsVariant(Fields()->Items(2), Rec, Variant(u"name " + IntToStr(I % 1000)));
@@ -69,17 +70,21 @@ private:
   }
 
   int FRows;
+  bool FWithBlob;
 };
 
-TObjectPtr<TMemDataSet> OpenDataSet(int Rows) {
+TObjectPtr<TMemDataSet> OpenDataSet(int Rows, bool WithBlob) {
   auto DataSet = MakeObject<TMemDataSet>(nullptr);
-  DataSet->SetData(std::make_unique<TBenchData>(Rows));
+  DataSet->SetData(std::make_unique<TBenchData>(Rows, WithBlob));
   DataSet->Open();
   return DataSet;
 }
 
+// The records the vector of structs holds too, and no more: a blob column
+// would give each record a blob object of its own on the heap, between the
+// blocks, which the vector's rows do not have.
 TMemDataSet& Browsed() {
-  static TObjectPtr<TMemDataSet> DataSet = OpenDataSet(RecordCount);
+  static TObjectPtr<TMemDataSet> DataSet = OpenDataSet(RecordCount, /*WithBlob=*/false);
   return *DataSet;
 }
 
@@ -199,7 +204,7 @@ const std::vector<uint8_t>& BlobBytes() {
 
 TMemDataSet& Downloaded() {
   static TObjectPtr<TMemDataSet> DataSet = [] {
-    TObjectPtr<TMemDataSet> D = OpenDataSet(1);
+    TObjectPtr<TMemDataSet> D = OpenDataSet(1, /*WithBlob=*/true);
     TBlob* Blob = D->GetBlob(D->FieldByName(u"BFILE"));
     // Written in pieces, as a fetch of the value delivers it.
     const std::vector<uint8_t>& Bytes = BlobBytes();
