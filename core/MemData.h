@@ -1541,9 +1541,9 @@ bool TMemData::WalkRecords(bool Backward, TStop&& Stop) {
         // Its header and the first bytes of its record, which the walk
         // reads. Blocks of another layout make the address wrong, which
         // costs a request and nothing more.
-        const char* Slot =
-            reinterpret_cast<const char*>(Ahead) +
-            (reinterpret_cast<const char*>(Item) - reinterpret_cast<const char*>(Block));
+        const char* Slot = reinterpret_cast<const char*>(Ahead) +
+                           (reinterpret_cast<const char*>(Item) -
+                            reinterpret_cast<const char*>(Block));
         __builtin_prefetch(Slot);
         __builtin_prefetch(Slot + TBlockManager::CacheLine);
       }
