@@ -71,6 +71,7 @@ NativeInt TBlockManager::BlockBytes(int ItemCount) const {
 }
 
 void TBlockManager::Prefetch(PBlockHeader Block) const {
+  constexpr NativeInt CacheLine = 64;
   const auto* Bytes = reinterpret_cast<const char*>(Block);
   const NativeInt Size = BlockBytes(Block->ItemCount);
   for (NativeInt At = 0; At < Size; At += CacheLine)

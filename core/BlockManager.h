@@ -138,8 +138,6 @@ public:
   // order the processor cannot guess (the last slot is used first, and the
   // blocks lie wherever the heap put them).
   void Prefetch(PBlockHeader Block) const;
-  // The unit in which memory is loaded, and asked for ahead of its use.
-  static constexpr NativeInt CacheLine = 64;
 
   int32_t RecordSize = 0; // set by the owner whenever the layout changes
   PItemHeader FirstFree = nullptr;

@@ -1223,8 +1223,6 @@ public:
   // older ones. A walk that came from the block before asked for all but
   // the farthest of them then (Continued): only that one is started.
   void PrefetchBlocks(PBlockHeader Block, bool Backward, bool Continued = false) const;
-  // How many blocks ahead of the one a walk reads its memory is asked for.
-  static constexpr int PrefetchAhead = 4;
   // Renumbers after a change: Mode 0 follows the insertion of Item, 1 a
   // removal next to Item, 2 renumbers the whole list.
   void UpdateOrders(PItemHeader Item, int Mode);
@@ -1518,34 +1516,11 @@ bool TMemData::WalkRecords(bool Backward, TStop&& Stop) {
   const uintptr_t Step = Backward ? Stride : 0 - Stride; // wraps: a step down
   // Only a link ends the walk (the slot beside an item is never null), so
   // the step to the slot beside tests nothing more.
-  // The block PrefetchAhead blocks on in the chain. The walk asks for the
-  // blocks up to it as it starts, and then, item by item, for the slot of
-  // that block at the place of the item it reads: memory is asked for at the
-  // pace it is read, where asking for a whole block as the walk enters one
-  // sends dozens of requests at once, more than the processor holds.
-  PBlockHeader Ahead = nullptr;
   if (Item) {
     for (;;) {
       if (Item->Block != Block) {
-        if (!Block) {
-          PrefetchBlocks(Item->Block, Backward);
-          Ahead = Item->Block;
-          for (int N = 0; N < PrefetchAhead && Ahead; ++N)
-            Ahead = Backward ? Ahead->Next : Ahead->Prev;
-        } else if (Ahead) {
-          Ahead = Backward ? Ahead->Next : Ahead->Prev;
-        }
+        PrefetchBlocks(Item->Block, Backward, /*Continued=*/Block != nullptr);
         Block = Item->Block;
-      }
-      if (Ahead) {
-        // Its header and the first bytes of its record, which the walk
-        // reads. Blocks of another layout make the address wrong, which
-        // costs a request and nothing more.
-        const char* Slot = reinterpret_cast<const char*>(Ahead) +
-                           (reinterpret_cast<const char*>(Item) -
-                            reinterpret_cast<const char*>(Block));
-        __builtin_prefetch(Slot);
-        __builtin_prefetch(Slot + TBlockManager::CacheLine);
       }
       // The filter's answer is kept per item; only an unchecked one asks.
       if ((Item->FilterResult == fsNotOmitted || !OmitRecord(Item)) &&

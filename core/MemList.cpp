@@ -222,7 +222,7 @@ void TMemData::PrefetchBlocks(PBlockHeader Block, bool Backward, bool Continued)
   // The block entered and three after it: a scan that reads one field of
   // each record (a locate) finishes a block in less time than memory takes
   // to deliver one asked for only two blocks ahead.
-  constexpr int Ahead = PrefetchAhead;
+  constexpr int Ahead = 4;
   for (int N = 0; N < Ahead && Block; ++N, Block = Backward ? Block->Next : Block->Prev)
     if (!Continued || N == Ahead - 1)
       FBlockMan->Prefetch(Block);
