@@ -69,16 +69,7 @@ void AppendTtcSB8(std::string& Out, int64_t V) {
     AppendMagnitude(Out, static_cast<uint64_t>(V), 0);
 }
 
-void AppendTtcBytes(std::string& Out, std::string_view Bytes) {
-  if (Bytes.empty()) {
-    Out.push_back(0);
-    return;
-  }
-  if (Bytes.size() <= TtcMaxShortLength) {
-    Out.push_back(static_cast<char>(Bytes.size()));
-    Out.append(Bytes);
-    return;
-  }
+void AppendTtcLongBytes(std::string& Out, std::string_view Bytes) {
   Out.push_back(static_cast<char>(TtcLongLength));
   for (size_t Pos = 0; Pos < Bytes.size(); Pos += TtcMaxChunk) {
     const size_t N = std::min(TtcMaxChunk, Bytes.size() - Pos);

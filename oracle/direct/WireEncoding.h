@@ -43,7 +43,17 @@ constexpr uint8_t TtcNullLength = 255;
 constexpr size_t TtcMaxShortLength = 252;
 constexpr size_t TtcMaxChunk = 32767;
 // Bytes in the short form when they fit it, else in the chunked one; empty
-// bytes are written as NULL (0).
-void AppendTtcBytes(std::string& Out, std::string_view Bytes);
+// bytes are written as NULL (0). Inline: a fetch writes every short cell so.
+void AppendTtcLongBytes(std::string& Out, std::string_view Bytes);
+inline void AppendTtcBytes(std::string& Out, std::string_view Bytes) {
+  if (Bytes.empty()) {
+    Out.push_back(0);
+  } else if (Bytes.size() <= TtcMaxShortLength) {
+    Out.push_back(static_cast<char>(Bytes.size()));
+    Out.append(Bytes);
+  } else {
+    AppendTtcLongBytes(Out, Bytes);
+  }
+}
 
 } // namespace renovo

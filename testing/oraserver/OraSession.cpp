@@ -74,10 +74,15 @@ struct TOraSession::TCursor {
   TResultSet Result;
   size_t NextRow = 0;
   uint64_t RowCount = 0;
-  std::vector<std::string> Previous; // encoded cells of the last row sent
-  // WriteRows' room for the row it encodes (the cells of the row before
-  // the previous one, kept for their buffers), and its bit vector.
-  std::vector<std::string> Cells;
+  // The encoded cells of the last row sent, one after another, and where
+  // each ends (none: no row to compare with).
+  std::string Previous;
+  std::vector<size_t> PreviousEnds;
+  // WriteRows' room for the row it encodes (the buffers of the row before
+  // the previous one, kept so that a row costs no allocation), and its bit
+  // vector.
+  std::string Cells;
+  std::vector<size_t> CellEnds;
   std::vector<bool> Present;
   bool HasLobs = false;
   TBindRow LastBinds;
@@ -1781,7 +1786,7 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
   C.Result = TResultSet();
   C.NextRow = 0;
   C.RowCount = 0;
-  C.Previous.clear();
+  C.PreviousEnds.clear();
   C.HasLobs = false;
   const TScriptAnswer* A = C.Answer;
   if (A && !A->RunInDatabase) {
@@ -2993,6 +2998,10 @@ static std::string BlankPadded(std::string Text, const TDescribeColumn& Desc) {
   return Text;
 }
 
+static std::string_view AsChars(const uint8_t* Bytes, size_t Count) {
+  return {reinterpret_cast<const char*>(Bytes), Count};
+}
+
 // V's text as AsText gives it, without a copy when V holds its text
 // already (text, bytes and decimals do); Scratch holds any other.
 static std::string_view TextView(const TSqlValue& V, std::string& Scratch) {
@@ -3001,21 +3010,23 @@ static std::string_view TextView(const TSqlValue& V, std::string& Scratch) {
   return V.Bytes;
 }
 
-void TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row, TTtcWriter& W) {
+struct TOraSession::TCellForm {
+  uint8_t Type = 0;     // the type the client takes the cells in
+  bool Trailer = false; // a null indicator and return code follow each cell
+  bool Lob = false;     // a LOB column: its cells are never sent as duplicates
+  bool AsLocator = false;
+};
+
+void TOraSession::EncodeCell(TCursor& C, const TCellForm& Form, size_t Col, size_t Row,
+                             TTtcWriter& W) {
   const TSqlValue& V = C.Result.Rows[Row][Col];
   const TColumn& Column = C.Columns[Col];
-  uint8_t Type = Col < C.DescribedTypes.size() ? C.DescribedTypes[Col] : Column.Desc.Type;
-  uint32_t Size = Column.Desc.BufferSize;
-  if (Col < C.Defines.size() && C.Defines[Col].Type != 0) {
-    Type = C.Defines[Col].Type;
-    Size = C.Defines[Col].BufferSize;
-  }
-  const bool Trailer = Type == otLong || Type == otLongRaw || Size > 32767;
-  const bool SourceLob = Column.Desc.Type == otBlob || Column.Desc.Type == otClob;
-  const bool AsLocator = (Type == otBlob || Type == otClob) && SourceLob;
+  const uint8_t Type = Form.Type;
+  const bool Trailer = Form.Trailer;
+  const bool AsLocator = Form.AsLocator;
   // A value the session held already serves a BLOB's locator; any other
-  // form takes a copy of its bytes.
-  if (!AsLocator || Column.Desc.Type != otBlob)
+  // form takes a copy of its bytes. (Most results hold none: no look-up.)
+  if (!C.Result.Held.empty() && (!AsLocator || Column.Desc.Type != otBlob))
     if (std::shared_ptr<std::string> Held = TakeHeld(C.Result, Row, Col))
       C.Result.Rows[Row][Col].Bytes = *Held;
   if (Column.Desc.Type == otObject) {
@@ -3067,14 +3078,19 @@ void TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row, TTtcWriter& W) 
   } else {
     std::string Scratch; // a text made for this value, when it holds none
     switch (Type) {
-    case otNumber:
-      W.WriteBytesWithLength(EncodeNumber(V));
+    case otNumber: {
+      uint8_t Bytes[NumberBytesCapacity];
+      W.WriteBytesWithLength(AsChars(Bytes, WriteNumberBytes(V, Bytes)));
       break;
+    }
     case otDate:
     case otTimestamp:
-    case otTimestampLTZ:
-      W.WriteBytesWithLength(EncodeDateTime(TextView(V, Scratch), Type != otDate));
+    case otTimestampLTZ: {
+      uint8_t Bytes[DateTimeBytesCapacity];
+      W.WriteBytesWithLength(
+          AsChars(Bytes, WriteDateTimeBytes(TextView(V, Scratch), Type != otDate, Bytes)));
       break;
+    }
     case otTimestampTZ:
       W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
       break;
@@ -3121,39 +3137,70 @@ void TOraSession::EncodeCell(TCursor& C, size_t Col, size_t Row, TTtcWriter& W) 
 }
 
 void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
-  bool Header = false;
+  if (MaxRows == 0 || C.NextRow >= C.Result.Rows.size())
+    return;
+  WriteRowHeader(W);
   const size_t Columns = C.Columns.size();
-  for (uint32_t Sent = 0; Sent < MaxRows && C.NextRow < C.Result.Rows.size(); ++Sent) {
-    if (!Header) {
-      WriteRowHeader(W);
-      Header = true;
+  // What a cell's column and the client's defines decide, settled once for
+  // the fetch (a later fetch may define the columns otherwise).
+  std::vector<TCellForm> Forms(Columns);
+  for (size_t I = 0; I < Columns; ++I) {
+    const TDescribeColumn& Desc = C.Columns[I].Desc;
+    TCellForm& F = Forms[I];
+    F.Type = I < C.DescribedTypes.size() ? C.DescribedTypes[I] : Desc.Type;
+    uint32_t Size = Desc.BufferSize;
+    if (I < C.Defines.size() && C.Defines[I].Type != 0) {
+      F.Type = C.Defines[I].Type;
+      Size = C.Defines[I].BufferSize;
     }
-    // The cells of the row before the last lend their room to this row's:
-    // once warm, a row costs no allocation of its own.
-    std::vector<std::string>& Cells = C.Cells;
+    F.Trailer = F.Type == otLong || F.Type == otLongRaw || Size > 32767;
+    F.Lob = Desc.Type == otBlob || Desc.Type == otClob;
+    F.AsLocator = (F.Type == otBlob || F.Type == otClob) && F.Lob;
+  }
+  for (uint32_t Sent = 0; Sent < MaxRows && C.NextRow < C.Result.Rows.size(); ++Sent) {
+    // The row's cells go into one buffer, the one of the row before the
+    // last (so that, once warm, a row costs no allocation), each cell
+    // compared with the same column's of the row before.
+    TTtcWriter Row;
+    Row.Bytes().swap(C.Cells);
+    Row.Bytes().clear();
+    std::vector<size_t>& Ends = C.CellEnds;
+    Ends.clear();
+    const bool Compare = C.PreviousEnds.size() == Columns;
     std::vector<bool>& Present = C.Present;
-    Cells.resize(Columns);
-    Present.assign(Columns, true);
     bool AnyDuplicate = false;
     for (size_t I = 0; I < Columns; ++I) {
-      TTtcWriter Cell;
-      Cell.Bytes().swap(Cells[I]);
-      Cell.Bytes().clear();
-      EncodeCell(C, I, C.NextRow, Cell);
-      Cells[I].swap(Cell.Bytes());
-      const bool Lob = C.Columns[I].Desc.Type == otBlob || C.Columns[I].Desc.Type == otClob;
-      if (!Lob && C.Previous.size() == Columns && C.Previous[I] == Cells[I]) {
-        Present[I] = false;
-        AnyDuplicate = true;
+      const size_t Start = Row.Size();
+      EncodeCell(C, Forms[I], I, C.NextRow, Row);
+      Ends.push_back(Row.Size());
+      if (Compare && !Forms[I].Lob) {
+        const size_t PreviousStart = I == 0 ? 0 : C.PreviousEnds[I - 1];
+        const std::string_view Cell = std::string_view(Row.Bytes()).substr(Start);
+        if (std::string_view(C.Previous).substr(PreviousStart, C.PreviousEnds[I] - PreviousStart) ==
+            Cell) {
+          if (!AnyDuplicate)
+            Present.assign(Columns, true);
+          Present[I] = false;
+          AnyDuplicate = true;
+        }
       }
     }
-    if (AnyDuplicate)
+    if (AnyDuplicate) {
       WriteBitVector(W, Present);
-    W.WriteU8(mtRowData);
-    for (size_t I = 0; I < Columns; ++I)
-      if (Present[I])
-        W.WriteRaw(Cells[I]);
-    C.Previous.swap(Cells);
+      W.WriteU8(mtRowData);
+      const std::string_view Cells = Row.Bytes();
+      for (size_t I = 0; I < Columns; ++I)
+        if (Present[I]) {
+          const size_t Start = I == 0 ? 0 : Ends[I - 1];
+          W.WriteRaw(Cells.substr(Start, Ends[I] - Start));
+        }
+    } else {
+      W.WriteU8(mtRowData);
+      W.WriteRaw(Row.Bytes());
+    }
+    C.Cells.swap(C.Previous);
+    C.Previous.swap(Row.Bytes());
+    C.CellEnds.swap(C.PreviousEnds);
     // A row is sent once (NextRow only moves on): its values go now, as a
     // server making rows as they are fetched would spend it, rather than
     // all of a long result's at once when the cursor closes. The row's own

@@ -41,6 +41,7 @@ public:
 
   struct TColumn; // a described column with its server-side value kind
   struct TCursor;
+  struct TCellForm; // how a column's cells are written, for one fetch
   struct TLob;
 
 private:
@@ -132,7 +133,7 @@ private:
                       int TooLong = 0);
   void WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtcWriter& W);
   void WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W);
-  void EncodeCell(TCursor& C, size_t Col, size_t Row, TTtcWriter& W);
+  void EncodeCell(TCursor& C, const TCellForm& Form, size_t Col, size_t Row, TTtcWriter& W);
   // PlSql: REF CURSOR binds are taken (as their cursor ids); SQL refuses them.
   std::vector<TSqlValue> ConvertBinds(const std::vector<TColumnMeta>& Meta, const TBindRow& Row,
                                       bool PlSql = false);

@@ -76,6 +76,93 @@ TSqlValue DecodeNumber(std::string_view Bytes) {
   return StoredNumber(D);
 }
 
+static_assert(NumberBytesCapacity == TOCINumber::MaxLength);
+
+// The most significant digits of decimal text written straight from its
+// digits: they make an integer that fits 64 bits even with a digit added,
+// and are never rounded in a NUMBER.
+static constexpr int MaxDirectDigits = 18;
+// Decimal text longer than this goes the general way; shorter text keeps
+// its powers of ten far inside a NUMBER's range.
+static constexpr size_t MaxDirectText = 64;
+
+// NUMBER bytes of Magnitude * 10^-Scale (Scale even, may be below 0),
+// negative or not: an exponent byte for the base-100 digit that comes
+// first, then the base-100 digits without trailing zeros, each plus 1 (a
+// negative value's: 101 minus it, closed by 102).
+static size_t ScaledNumberBytes(bool Negative, uint64_t Magnitude, int Scale, uint8_t* Out) {
+  if (Magnitude == 0) {
+    Out[0] = 0x80;
+    return 1;
+  }
+  while (Magnitude % 100 == 0) {
+    Magnitude /= 100;
+    Scale -= 2;
+  }
+  uint8_t Pairs[10]; // least significant first
+  int Count = 0;
+  for (; Magnitude != 0; Magnitude /= 100)
+    Pairs[Count++] = static_cast<uint8_t>(Magnitude % 100);
+  const uint8_t Exponent = static_cast<uint8_t>(0x80 | (Count - 1 - Scale / 2 + 65));
+  Out[0] = Negative ? static_cast<uint8_t>(~Exponent) : Exponent;
+  size_t N = 1;
+  while (Count > 0) {
+    const uint8_t Pair = Pairs[--Count];
+    Out[N++] = static_cast<uint8_t>(Negative ? 101 - Pair : Pair + 1);
+  }
+  if (Negative) // at most 11 bytes so far: room for the terminator
+    Out[N++] = 102;
+  return N;
+}
+
+// NUMBER bytes of decimal text of the plain form ("-12.50", ".05", "7.")
+// with at most MaxDirectDigits significant digits: false for other text.
+static bool PlainDecimalBytes(std::string_view Text, uint8_t* Out, size_t& Length) {
+  if (Text.size() > MaxDirectText)
+    return false;
+  const bool Negative = !Text.empty() && Text[0] == '-';
+  uint64_t Magnitude = 0;
+  int Significant = 0, Scale = 0;
+  bool Any = false, Point = false;
+  for (size_t I = Negative ? 1 : 0; I < Text.size(); ++I) {
+    const char C = Text[I];
+    if (C == '.' && !Point) {
+      Point = true;
+      continue;
+    }
+    if (C < '0' || C > '9')
+      return false;
+    Any = true;
+    Scale += Point;
+    if (Magnitude == 0 && C == '0')
+      continue;
+    if (++Significant > MaxDirectDigits)
+      return false;
+    Magnitude = Magnitude * 10 + static_cast<uint64_t>(C - '0');
+  }
+  if (!Any)
+    return false;
+  if (Scale % 2 != 0) { // base-100 digits align with the decimal point
+    Magnitude *= 10;
+    ++Scale;
+  }
+  Length = ScaledNumberBytes(Negative, Magnitude, Scale, Out);
+  return true;
+}
+
+size_t WriteNumberBytes(const TSqlValue& V, uint8_t (&Out)[NumberBytesCapacity]) {
+  if (V.Kind == TSqlValue::vkInteger)
+    return ScaledNumberBytes(
+        V.Int < 0, V.Int < 0 ? 0 - static_cast<uint64_t>(V.Int) : static_cast<uint64_t>(V.Int), 0,
+        Out);
+  size_t Length = 0;
+  if (V.Kind == TSqlValue::vkDecimal && PlainDecimalBytes(V.Bytes, Out, Length))
+    return Length;
+  const std::string B = EncodeNumber(V);
+  std::memcpy(Out, B.data(), B.size());
+  return B.size();
+}
+
 // Stored date text's zone: " +hh:mm" or " -hh:mm" after the time. Takes it
 // off Text: true, with its minutes east of UTC.
 static bool TakeStoredZone(std::string_view& Text, int& Minutes) {
@@ -600,6 +687,69 @@ std::string EncodeDateTime(std::string_view Text, bool Timestamp) {
   const TOCIDateTime V = BuildValue(Text);
   const TBytes& B = V.Value();
   return std::string(B.begin(), Timestamp ? B.end() : B.begin() + 7);
+}
+
+// The bytes of stored date text "YYYY-MM-DD HH:MM:SS", a fraction of 1 to
+// 9 digits and a zone (dropped, its time kept) optional, with a year from 1
+// on and every field valid: false for any other text.
+static bool StoredDateBytes(std::string_view Text, bool Timestamp, uint8_t* Out, size_t& Length) {
+  int Zone = 0;
+  TakeStoredZone(Text, Zone);
+  static constexpr size_t PlainSize = 19; // "YYYY-MM-DD HH:MM:SS"
+  static constexpr size_t FractionDigits = 9;
+  const size_t N = Text.size();
+  if (N != PlainSize && (N < PlainSize + 2 || N > PlainSize + 1 + FractionDigits))
+    return false;
+  bool Valid = true;
+  // The number of Count digits at Pos.
+  auto Number = [&](size_t Pos, size_t Count) {
+    int V = 0;
+    for (size_t I = Pos; I < Pos + Count; ++I) {
+      const unsigned Digit = static_cast<unsigned>(Text[I] - '0');
+      Valid = Valid && Digit <= 9;
+      V = V * 10 + static_cast<int>(Digit);
+    }
+    return V;
+  };
+  const int Year = Number(0, 4), Month = Number(5, 2), Day = Number(8, 2);
+  const int Hour = Number(11, 2), Minute = Number(14, 2), Second = Number(17, 2);
+  uint32_t Fraction = 0;
+  if (N > PlainSize) {
+    Fraction = static_cast<uint32_t>(Number(PlainSize + 1, N - PlainSize - 1));
+    for (size_t I = N - PlainSize - 1; I < FractionDigits; ++I)
+      Fraction *= 10;
+  }
+  if (!Valid || Text[4] != '-' || Text[7] != '-' || Text[10] != ' ' || Text[13] != ':' ||
+      Text[16] != ':' || (N > PlainSize && Text[PlainSize] != '.'))
+    return false;
+  if (Year == 0 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month) ||
+      Hour > 23 || Minute > 59 || Second > 59)
+    return false;
+  Out[0] = static_cast<uint8_t>(Year / 100 + 100);
+  Out[1] = static_cast<uint8_t>(Year % 100 + 100);
+  Out[2] = static_cast<uint8_t>(Month);
+  Out[3] = static_cast<uint8_t>(Day);
+  Out[4] = static_cast<uint8_t>(Hour + 1);
+  Out[5] = static_cast<uint8_t>(Minute + 1);
+  Out[6] = static_cast<uint8_t>(Second + 1);
+  Length = 7;
+  // A time stamp without a fraction has a DATE's bytes.
+  if (Timestamp && Fraction != 0) {
+    for (int I = 0; I < 4; ++I)
+      Out[7 + I] = static_cast<uint8_t>(Fraction >> (8 * (3 - I)));
+    Length = DateTimeBytesCapacity;
+  }
+  return true;
+}
+
+size_t WriteDateTimeBytes(std::string_view Text, bool Timestamp,
+                          uint8_t (&Out)[DateTimeBytesCapacity]) {
+  size_t Length = 0;
+  if (StoredDateBytes(Text, Timestamp, Out, Length))
+    return Length;
+  const std::string B = EncodeDateTime(Text, Timestamp);
+  std::memcpy(Out, B.data(), B.size());
+  return B.size();
 }
 
 std::string EncodeTimestampTZ(std::string_view Text) {

@@ -20,6 +20,12 @@ std::string EncodeNumber(const TSqlValue& V);
 // at most 18 digits, else a decimal; Oracle's infinities as doubles. Throws
 // EOraReply ORA-01722 for bytes that are no NUMBER.
 TSqlValue DecodeNumber(std::string_view Bytes);
+// EncodeNumber's bytes written to Out: their count. Integers and decimals
+// in the plain form the server stores them in ("-12.5", ".05") are written
+// straight from their digits, a row's fetch costing no decimal arithmetic;
+// any other value goes through EncodeNumber.
+constexpr size_t NumberBytesCapacity = 21;
+size_t WriteNumberBytes(const TSqlValue& V, uint8_t (&Out)[NumberBytesCapacity]);
 
 // Date text as the server stores it: "YYYY-MM-DD HH:MM:SS" for a DATE, a
 // TIMESTAMP(p) with "." and p digits of fraction after it, a TIMESTAMP
@@ -90,6 +96,12 @@ bool SplitZone(std::string& Text, int& OffsetMinutes);
 // DATE bytes (7) or TIMESTAMP bytes (7 without fraction, else 11) of stored
 // date text, a zoned one's in its zone's time. Throws as NormalizeDateTime.
 std::string EncodeDateTime(std::string_view Text, bool Timestamp);
+// EncodeDateTime's bytes written to Out: their count. Text of the stored
+// form with a year from 1 on is read straight into its bytes; any other
+// text (and any invalid value, for its error) goes through EncodeDateTime.
+constexpr size_t DateTimeBytesCapacity = 11;
+size_t WriteDateTimeBytes(std::string_view Text, bool Timestamp,
+                          uint8_t (&Out)[DateTimeBytesCapacity]);
 // TIMESTAMP WITH TIME ZONE bytes (13) of stored date text (without a zone,
 // in the session's, +00:00). Throws as NormalizeDateTime.
 std::string EncodeTimestampTZ(std::string_view Text);

@@ -199,10 +199,6 @@ void TTtcWriter::WriteSB8(int64_t V) {
   AppendTtcSB8(FBuf, V);
 }
 
-void TTtcWriter::WriteBytesWithLength(std::string_view Bytes) {
-  AppendTtcBytes(FBuf, Bytes);
-}
-
 void TTtcWriter::LongBytesParts(std::string_view Bytes, std::string& Framing,
                                 std::vector<std::string_view>& Parts) {
   TTtcWriter W;

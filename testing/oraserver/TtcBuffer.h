@@ -3,6 +3,7 @@
 // one or chunked lengths, and the errors of the wire readers.
 #pragma once
 
+#include "oracle/direct/WireEncoding.h"
 #include "rtl/SysUtils.h"
 
 #include <cstdint>
@@ -110,7 +111,7 @@ public:
   void WriteSB8(int64_t V);
   void WriteRaw(std::string_view Bytes) { FBuf.append(Bytes); }
   // One-byte length up to 252 bytes, else the chunked long form.
-  void WriteBytesWithLength(std::string_view Bytes);
+  void WriteBytesWithLength(std::string_view Bytes) { AppendTtcBytes(FBuf, Bytes); }
   // The chunked long form of Bytes (more than 252) as parts to send in
   // order, so that a long value is never copied: the form's own bytes (the
   // indicator, each chunk's length, the closing zero) are appended to

@@ -9,6 +9,7 @@
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <cmath>
+#include <vector>
 
 namespace renovo::oraserver {
 namespace {
@@ -85,6 +86,128 @@ TEST(OraWireValuesTest, NumbersOfStoredValues) {
     } catch (const EOraReply& E) {
       EXPECT_EQ(E.Number(), 1722) << Hex(Bytes);
     }
+  }
+}
+
+// The outcome of an encoding: its bytes, or the ORA error it raised.
+template <typename F>
+static std::string Outcome(F Encode) {
+  try {
+    return Hex(Encode());
+  } catch (const EOraReply& E) {
+    return "ORA-" + std::to_string(E.Number());
+  }
+}
+
+// The direct ways from stored integers, decimal text and date text to their
+// bytes write what the general ways write, errors included.
+TEST(OraWireValuesTest, DirectBytesMatchTheGeneralWay) {
+  std::vector<TSqlValue> Numbers;
+  for (int64_t V :
+       {int64_t(0), int64_t(1), int64_t(-1), int64_t(9), int64_t(10), int64_t(-10), int64_t(99),
+        int64_t(100), int64_t(-100), int64_t(101), int64_t(1000), int64_t(123456),
+        int64_t(-1234567), int64_t(1000000000000000000), int64_t(999999999999999999),
+        int64_t(-999999999999999999), INT64_MAX, INT64_MIN, INT64_MIN + 1})
+    Numbers.push_back(TSqlValue::Integer(V));
+  for (const char* Text : {"0",
+                           "-0",
+                           ".0",
+                           "0.",
+                           "1.",
+                           "12.5",
+                           "-12.5",
+                           "12.50",
+                           "-12.50",
+                           ".5",
+                           "-.5",
+                           ".05",
+                           "-.05",
+                           "0.05",
+                           "00012.3400",
+                           "100.25",
+                           "-100.25",
+                           "1250.75",
+                           "125000.00",
+                           ".000000000000000001",
+                           "-.0000000000000000000000000000001",
+                           "1234567890123456789012345678901234567890",
+                           "-1234567890123456789012345678901234567890",
+                           "12345678901234567890123456789012345678",
+                           "-1.2345678901234567890123456789012345678",
+                           "1.23456789012345678901234567890123456789",
+                           "99999999999999999999999999999999999999.5",
+                           ".99999999999999999999999999999999999999",
+                           "123456789012345678901234567890123456789012345678901234567890123456789",
+                           "1e5",
+                           "1E-3",
+                           " 5",
+                           "5 ",
+                           "+5",
+                           "-",
+                           ".",
+                           "",
+                           "1.2.3",
+                           "abc",
+                           "--1",
+                           "9.99E125",
+                           "1E126"})
+    Numbers.push_back(TSqlValue::Decimal(Text));
+  Numbers.push_back(TSqlValue::FromReal(-0.05));
+  Numbers.push_back(TSqlValue::Text(" -0.5 "));
+  for (const TSqlValue& V : Numbers) {
+    SCOPED_TRACE(V.AsText());
+    EXPECT_EQ(Outcome([&] {
+                uint8_t B[NumberBytesCapacity];
+                return std::string(reinterpret_cast<const char*>(B), WriteNumberBytes(V, B));
+              }),
+              Outcome([&] { return EncodeNumber(V); }));
+  }
+
+  for (const char* Text : {"2024-03-15 13:45:30",
+                           "2024-03-15 00:00:00",
+                           "0001-01-01 00:00:00",
+                           "9999-12-31 23:59:59",
+                           "2024-03-15 13:45:30.5",
+                           "2024-03-15 13:45:30.000000000",
+                           "2024-03-15 13:45:30.000000001",
+                           "2024-03-15 13:45:30.999999999",
+                           "2024-03-15 13:45:30.123456",
+                           "2024-03-15 13:45:30.",
+                           "2024-03-15 13:45:30.1234567890",
+                           "2024-03-15 13:45:30 +05:30",
+                           "2024-03-15 13:45:30.25 -08:00",
+                           "2024-03-15 13:45:30 +5:30",
+                           "2000-02-29 12:00:00",
+                           "1900-02-29 12:00:00",
+                           "2023-02-29 12:00:00",
+                           "1582-10-10 00:00:00",
+                           "1500-02-29 00:00:00",
+                           "2024-04-31 00:00:00",
+                           "2024-13-01 00:00:00",
+                           "2024-00-10 00:00:00",
+                           "2024-01-00 00:00:00",
+                           "2024-01-01 24:00:00",
+                           "2024-01-01 23:60:00",
+                           "2024-01-01 23:59:60",
+                           "0000-01-01 00:00:00",
+                           "-0001-01-01 00:00:00",
+                           "-4712-01-01 00:00:00",
+                           "-4713-01-01 00:00:00",
+                           "2024-03-15",
+                           "2024-3-5 1:2:3",
+                           "2024-03-15T13:45:30",
+                           "2024-03-15 13:45:3x",
+                           "2024/03/15 13:45:30",
+                           "",
+                           "garbage"}) {
+    SCOPED_TRACE(Text);
+    for (bool Timestamp : {false, true})
+      EXPECT_EQ(Outcome([&] {
+                  uint8_t B[DateTimeBytesCapacity];
+                  return std::string(reinterpret_cast<const char*>(B),
+                                     WriteDateTimeBytes(Text, Timestamp, B));
+                }),
+                Outcome([&] { return EncodeDateTime(Text, Timestamp); }));
   }
 }
 
