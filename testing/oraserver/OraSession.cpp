@@ -74,15 +74,14 @@ struct TOraSession::TCursor {
   TResultSet Result;
   size_t NextRow = 0;
   uint64_t RowCount = 0;
-  // The encoded cells of the last row sent, one after another, and where
-  // each ends (none: no row to compare with).
-  std::string Previous;
-  std::vector<size_t> PreviousEnds;
-  // WriteRows' room for the row it encodes (the buffers of the row before
-  // the previous one, kept so that a row costs no allocation), and its bit
+  // The encoded cells of the last two rows sent, each row's one after
+  // another, and where each cell ends; LastRow: the last one's index (no
+  // ends: no row to compare with). WriteRows encodes a row into the other
+  // pair, so that once warm a row costs no allocation. Present: its bit
   // vector.
-  std::string Cells;
-  std::vector<size_t> CellEnds;
+  TTtcWriter RowCells[2];
+  std::vector<size_t> RowEnds[2];
+  size_t LastRow = 0;
   std::vector<bool> Present;
   bool HasLobs = false;
   TBindRow LastBinds;
@@ -1786,7 +1785,7 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
   C.Result = TResultSet();
   C.NextRow = 0;
   C.RowCount = 0;
-  C.PreviousEnds.clear();
+  C.RowEnds[C.LastRow].clear();
   C.HasLobs = false;
   const TScriptAnswer* A = C.Answer;
   if (A && !A->RunInDatabase) {
@@ -3015,13 +3014,76 @@ struct TOraSession::TCellForm {
   bool Trailer = false; // a null indicator and return code follow each cell
   bool Lob = false;     // a LOB column: its cells are never sent as duplicates
   bool AsLocator = false;
+  bool Scalar = false; // no trailer, and a cell is its value alone (EncodeScalar)
 };
+
+// A cell of a column that is no object, REF, BFILE, cursor or LOB locator:
+// the value alone, as the client defined it.
+void TOraSession::EncodeScalar(const TCellForm& Form, const TDescribeColumn& Desc,
+                               const TSqlValue& V, TTtcWriter& W) {
+  if (V.IsNull()) {
+    W.WriteU8(0);
+  } else {
+    std::string Scratch; // a text made for this value, when it holds none
+    switch (Form.Type) {
+    case otNumber: {
+      uint8_t Bytes[NumberBytesCapacity];
+      W.WriteBytesWithLength(AsChars(Bytes, WriteNumberBytes(V, Bytes)));
+      break;
+    }
+    case otDate:
+    case otTimestamp:
+    case otTimestampLTZ: {
+      uint8_t Bytes[DateTimeBytesCapacity];
+      W.WriteBytesWithLength(
+          AsChars(Bytes, WriteDateTimeBytes(TextView(V, Scratch), Form.Type != otDate, Bytes)));
+      break;
+    }
+    case otTimestampTZ:
+      W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
+      break;
+    case otBinaryDouble:
+    case otBinaryFloat:
+      W.WriteBytesWithLength(EncodeBinaryDouble(RealOf(V), Form.Type == otBinaryFloat));
+      break;
+    case otIntervalDS:
+    case otIntervalYM:
+      W.WriteBytesWithLength(EncodeInterval(V, Form.Type, Desc.Scale));
+      break;
+    default: { // text, raw and LOBs defined as LONG or LONG RAW
+      const uint8_t From = Desc.Type;
+      if (From == otDate || From == otTimestamp || From == otTimestampTZ ||
+          From == otTimestampLTZ) {
+        // A date defined as text is written by the session's NLS format.
+        W.WriteBytesWithLength(
+            FormatDateTime(V.AsText(), Db().Nls(From == otDate          ? "NLS_DATE_FORMAT"
+                                                : From == otTimestampTZ ? "NLS_TIMESTAMP_TZ_FORMAT"
+                                                                        : "NLS_TIMESTAMP_FORMAT")));
+        break;
+      }
+      // A number converts to text as TO_CHAR writes it: ".5", not "0.5".
+      const bool Number =
+          From == otNumber && (V.Kind == TSqlValue::vkInteger || V.Kind == TSqlValue::vkReal ||
+                               V.Kind == TSqlValue::vkDecimal);
+      const std::string_view Text = Number ? (Scratch = DecimalText(NumberPrecision(DecimalOf(V))))
+                                    : Desc.Type == otChar
+                                        ? (Scratch = BlankPadded(V.AsText(), Desc))
+                                        : TextView(V, Scratch);
+      // National text travels in the national character set, UTF-16.
+      if (Desc.CsForm == 2)
+        W.WriteBytesWithLength(Utf8ToUtf16BE(std::string(Text)));
+      else
+        W.WriteBytesWithLength(Text);
+      break;
+    }
+    }
+  }
+}
 
 void TOraSession::EncodeCell(TCursor& C, const TCellForm& Form, size_t Col, size_t Row,
                              TTtcWriter& W) {
   const TSqlValue& V = C.Result.Rows[Row][Col];
   const TColumn& Column = C.Columns[Col];
-  const uint8_t Type = Form.Type;
   const bool Trailer = Form.Trailer;
   const bool AsLocator = Form.AsLocator;
   // A value the session held already serves a BLOB's locator; any other
@@ -3073,63 +3135,7 @@ void TOraSession::EncodeCell(TCursor& C, const TCellForm& Form, size_t Col, size
     W.WriteBytesWithLength(Locator);
     return;
   }
-  if (V.IsNull()) {
-    W.WriteU8(0);
-  } else {
-    std::string Scratch; // a text made for this value, when it holds none
-    switch (Type) {
-    case otNumber: {
-      uint8_t Bytes[NumberBytesCapacity];
-      W.WriteBytesWithLength(AsChars(Bytes, WriteNumberBytes(V, Bytes)));
-      break;
-    }
-    case otDate:
-    case otTimestamp:
-    case otTimestampLTZ: {
-      uint8_t Bytes[DateTimeBytesCapacity];
-      W.WriteBytesWithLength(
-          AsChars(Bytes, WriteDateTimeBytes(TextView(V, Scratch), Type != otDate, Bytes)));
-      break;
-    }
-    case otTimestampTZ:
-      W.WriteBytesWithLength(EncodeTimestampTZ(V.AsText()));
-      break;
-    case otBinaryDouble:
-    case otBinaryFloat:
-      W.WriteBytesWithLength(EncodeBinaryDouble(RealOf(V), Type == otBinaryFloat));
-      break;
-    case otIntervalDS:
-    case otIntervalYM:
-      W.WriteBytesWithLength(EncodeInterval(V, Type, Column.Desc.Scale));
-      break;
-    default: { // text, raw and LOBs defined as LONG or LONG RAW
-      const uint8_t From = Column.Desc.Type;
-      if (From == otDate || From == otTimestamp || From == otTimestampTZ ||
-          From == otTimestampLTZ) {
-        // A date defined as text is written by the session's NLS format.
-        W.WriteBytesWithLength(
-            FormatDateTime(V.AsText(), Db().Nls(From == otDate          ? "NLS_DATE_FORMAT"
-                                                : From == otTimestampTZ ? "NLS_TIMESTAMP_TZ_FORMAT"
-                                                                        : "NLS_TIMESTAMP_FORMAT")));
-        break;
-      }
-      // A number converts to text as TO_CHAR writes it: ".5", not "0.5".
-      const bool Number =
-          From == otNumber && (V.Kind == TSqlValue::vkInteger || V.Kind == TSqlValue::vkReal ||
-                               V.Kind == TSqlValue::vkDecimal);
-      const std::string_view Text = Number ? (Scratch = DecimalText(NumberPrecision(DecimalOf(V))))
-                                    : Column.Desc.Type == otChar
-                                        ? (Scratch = BlankPadded(V.AsText(), Column.Desc))
-                                        : TextView(V, Scratch);
-      // National text travels in the national character set, UTF-16.
-      if (Column.Desc.CsForm == 2)
-        W.WriteBytesWithLength(Utf8ToUtf16BE(std::string(Text)));
-      else
-        W.WriteBytesWithLength(Text);
-      break;
-    }
-    }
-  }
+  EncodeScalar(Form, Column.Desc, V, W);
   if (Trailer) {
     W.WriteSB4(V.IsNull() ? -1 : 0); // null indicator
     W.WriteUB4(0);                   // return code
@@ -3156,28 +3162,35 @@ void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
     F.Trailer = F.Type == otLong || F.Type == otLongRaw || Size > 32767;
     F.Lob = Desc.Type == otBlob || Desc.Type == otClob;
     F.AsLocator = (F.Type == otBlob || F.Type == otClob) && F.Lob;
+    F.Scalar = !F.Trailer && !F.AsLocator && Desc.Type != otObject && Desc.Type != otRef &&
+               Desc.Type != otBfile && Desc.Type != otCursor;
   }
   for (uint32_t Sent = 0; Sent < MaxRows && C.NextRow < C.Result.Rows.size(); ++Sent) {
-    // The row's cells go into one buffer, the one of the row before the
-    // last (so that, once warm, a row costs no allocation), each cell
-    // compared with the same column's of the row before.
-    TTtcWriter Row;
-    Row.Bytes().swap(C.Cells);
+    // The row's cells go into one buffer, each compared with the same
+    // column's of the row before.
+    const size_t Last = C.LastRow, Next = 1 - Last;
+    TTtcWriter& Row = C.RowCells[Next];
     Row.Bytes().clear();
-    std::vector<size_t>& Ends = C.CellEnds;
-    Ends.clear();
-    const bool Compare = C.PreviousEnds.size() == Columns;
+    std::vector<size_t>& Ends = C.RowEnds[Next];
+    Ends.resize(Columns);
+    const std::vector<size_t>& PreviousEnds = C.RowEnds[Last];
+    const char* Previous = C.RowCells[Last].Bytes().data();
+    const bool Compare = PreviousEnds.size() == Columns;
     std::vector<bool>& Present = C.Present;
     bool AnyDuplicate = false;
     for (size_t I = 0; I < Columns; ++I) {
       const size_t Start = Row.Size();
-      EncodeCell(C, Forms[I], I, C.NextRow, Row);
-      Ends.push_back(Row.Size());
+      // A value the session holds apart (a long one) takes EncodeCell's way.
+      if (Forms[I].Scalar && C.Result.Held.empty())
+        EncodeScalar(Forms[I], C.Columns[I].Desc, C.Result.Rows[C.NextRow][I], Row);
+      else
+        EncodeCell(C, Forms[I], I, C.NextRow, Row);
+      Ends[I] = Row.Size();
       if (Compare && !Forms[I].Lob) {
-        const size_t PreviousStart = I == 0 ? 0 : C.PreviousEnds[I - 1];
-        const std::string_view Cell = std::string_view(Row.Bytes()).substr(Start);
-        if (std::string_view(C.Previous).substr(PreviousStart, C.PreviousEnds[I] - PreviousStart) ==
-            Cell) {
+        const size_t PreviousStart = I == 0 ? 0 : PreviousEnds[I - 1];
+        const size_t Size = Ends[I] - Start;
+        if (Size == PreviousEnds[I] - PreviousStart &&
+            std::memcmp(Row.Bytes().data() + Start, Previous + PreviousStart, Size) == 0) {
           if (!AnyDuplicate)
             Present.assign(Columns, true);
           Present[I] = false;
@@ -3198,9 +3211,7 @@ void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
       W.WriteU8(mtRowData);
       W.WriteRaw(Row.Bytes());
     }
-    C.Cells.swap(C.Previous);
-    C.Previous.swap(Row.Bytes());
-    C.CellEnds.swap(C.PreviousEnds);
+    C.LastRow = Next;
     // A row is sent once (NextRow only moves on): its values go now, as a
     // server making rows as they are fetched would spend it, rather than
     // all of a long result's at once when the cursor closes. The row's own

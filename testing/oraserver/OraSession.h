@@ -134,6 +134,8 @@ private:
   void WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtcWriter& W);
   void WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W);
   void EncodeCell(TCursor& C, const TCellForm& Form, size_t Col, size_t Row, TTtcWriter& W);
+  void EncodeScalar(const TCellForm& Form, const TDescribeColumn& Desc, const TSqlValue& V,
+                    TTtcWriter& W);
   // PlSql: REF CURSOR binds are taken (as their cursor ids); SQL refuses them.
   std::vector<TSqlValue> ConvertBinds(const std::vector<TColumnMeta>& Meta, const TBindRow& Row,
                                       bool PlSql = false);

@@ -78,10 +78,10 @@ TSqlValue DecodeNumber(std::string_view Bytes) {
 
 static_assert(NumberBytesCapacity == TOCINumber::MaxLength);
 
-// The most significant digits of decimal text written straight from its
-// digits: they make an integer that fits 64 bits even with a digit added,
-// and are never rounded in a NUMBER.
-static constexpr int MaxDirectDigits = 18;
+// Decimal text is written straight from its digits while they make an
+// integer below 10^18 (a NUMBER keeps them all, and one digit more fits 64
+// bits); a digit that would take it further sends the text the general way.
+static constexpr uint64_t DirectDigitsBound = 100000000000000000; // 10^17
 // Decimal text longer than this goes the general way; shorter text keeps
 // its powers of ten far inside a NUMBER's range.
 static constexpr size_t MaxDirectText = 64;
@@ -116,31 +116,37 @@ static size_t ScaledNumberBytes(bool Negative, uint64_t Magnitude, int Scale, ui
 }
 
 // NUMBER bytes of decimal text of the plain form ("-12.50", ".05", "7.")
-// with at most MaxDirectDigits significant digits: false for other text.
+// with fewer than 19 significant digits: false for other text.
 static bool PlainDecimalBytes(std::string_view Text, uint8_t* Out, size_t& Length) {
   if (Text.size() > MaxDirectText)
     return false;
   const bool Negative = !Text.empty() && Text[0] == '-';
+  size_t P = Negative ? 1 : 0;
   uint64_t Magnitude = 0;
-  int Significant = 0, Scale = 0;
-  bool Any = false, Point = false;
-  for (size_t I = Negative ? 1 : 0; I < Text.size(); ++I) {
-    const char C = Text[I];
-    if (C == '.' && !Point) {
-      Point = true;
-      continue;
+  bool TooLong = false;
+  // Digits from P on into Magnitude: how many.
+  auto Digits = [&] {
+    const size_t Start = P;
+    for (; P < Text.size(); ++P) {
+      const unsigned Digit = static_cast<unsigned>(Text[P] - '0');
+      if (Digit > 9)
+        break;
+      if (Magnitude >= DirectDigitsBound) {
+        TooLong = true;
+        break;
+      }
+      Magnitude = Magnitude * 10 + Digit;
     }
-    if (C < '0' || C > '9')
-      return false;
-    Any = true;
-    Scale += Point;
-    if (Magnitude == 0 && C == '0')
-      continue;
-    if (++Significant > MaxDirectDigits)
-      return false;
-    Magnitude = Magnitude * 10 + static_cast<uint64_t>(C - '0');
+    return P - Start;
+  };
+  size_t Count = Digits();
+  int Scale = 0;
+  if (P < Text.size() && Text[P] == '.') {
+    ++P;
+    Scale = static_cast<int>(Digits());
+    Count += static_cast<size_t>(Scale);
   }
-  if (!Any)
+  if (TooLong || P != Text.size() || Count == 0)
     return false;
   if (Scale % 2 != 0) { // base-100 digits align with the decimal point
     Magnitude *= 10;
