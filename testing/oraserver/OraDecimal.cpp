@@ -521,27 +521,37 @@ static bool ReadMarkedField(std::string_view Text, int& Field) {
   return true;
 }
 
+// A marked number other than zero: its sign, its first digit's power and
+// its digit run (inverted for a negative number); false for other text.
+static bool ReadMarkedDigits(std::string_view Text, bool& Negative, int& Leading,
+                             std::string_view& Digits) {
+  if (MarkedKind(Text) != mkNumber || Text[1] == 'N')
+    return false;
+  Negative = Text[1] == 'M';
+  const size_t End = Text.size() - (Negative ? 1 : 0);
+  int Field = 0;
+  if (End < 6 || (Negative && Text.back() != '~') || !ReadMarkedField(Text, Field))
+    return false;
+  Digits = Text.substr(5, End - 5);
+  if (!std::all_of(Digits.begin(), Digits.end(), [](char C) { return C >= '0' && C <= '9'; }))
+    return false;
+  Leading = Negative ? 499 - Field : Field - 500;
+  return true;
+}
+
 bool ParseMarkedNumber(std::string_view Text, TDecimal& D) {
   D = TDecimal();
-  if (MarkedKind(Text) != mkNumber)
-    return false;
-  if (Text[1] == 'N')
+  if (MarkedKind(Text) == mkNumber && Text[1] == 'N')
     return Text.size() == 2;
-  const bool Negative = Text[1] == 'M';
-  const size_t End = Text.size() - (Negative ? 1 : 0);
-  if (Text.size() < 6 + (Negative ? 1 : 0) || (Negative && Text.back() != '~'))
+  bool Negative = false;
+  int Leading = 0;
+  std::string_view Digits;
+  if (!ReadMarkedDigits(Text, Negative, Leading, Digits))
     return false;
-  int Field = 0;
-  if (!ReadMarkedField(Text, Field))
-    return false;
-  D.Digits.assign(Text.data() + 5, End - 5);
-  for (char& C : D.Digits) {
-    if (C < '0' || C > '9')
-      return false;
-    if (Negative)
+  D.Digits.assign(Digits.data(), Digits.size());
+  if (Negative)
+    for (char& C : D.Digits)
       C = static_cast<char>('9' - (C - '0'));
-  }
-  const int Leading = Negative ? 499 - Field : Field - 500;
   D.Negative = Negative;
   D.Exponent = Leading - static_cast<int>(D.Digits.size()) + 1;
   return true;
@@ -608,20 +618,38 @@ bool MarkedIntegerAsWritten(std::string_view Text) {
 TSqlValue MarkedNumberValue(std::string_view Text) {
   if (int64_t V = 0; MarkedIntegerValue(Text, V))
     return TSqlValue::Integer(V);
-  TDecimal D;
-  if (!ParseMarkedNumber(Text, D))
+  // Any other number has a fraction or more than 18 digits. Its text is
+  // put together straight from the marked digits, as DecimalText writes the
+  // decimal ParseMarkedNumber reads, without that decimal: each fraction of
+  // a NUMBER(p, s) column read takes this way.
+  bool Negative = false;
+  int Leading = 0;
+  std::string_view Digits;
+  if (!ReadMarkedDigits(Text, Negative, Leading, Digits))
     return TSqlValue::Text(std::string(Text));
-  if (D.IsZero())
-    return TSqlValue::Integer(0);
-  if (D.Exponent >= 0 && D.Digits.size() + static_cast<size_t>(D.Exponent) <= 18) {
-    int64_t V = 0;
-    for (char C : D.Digits)
-      V = V * 10 + (C - '0');
-    for (int I = 0; I < D.Exponent; ++I)
-      V *= 10;
-    return TSqlValue::Integer(D.Negative ? -V : V);
+  // Written into its place in one go: a sign, zeros after the point when
+  // the first digit comes later, the digits with a point among them when
+  // some come after it, zeros when the last one stands for tens or more.
+  const long Count = static_cast<long>(Digits.size());
+  const long Point = static_cast<long>(Leading) + 1; // digits before the point
+  const long Zeros = Point <= 0 ? -Point : std::max(Point - Count, 0L);
+  const bool HasPoint = Point < Count;
+  std::string Out(static_cast<size_t>((Negative ? 1 : 0) + Count + Zeros + (HasPoint ? 1 : 0)),
+                  '0');
+  char* P = Out.data();
+  if (Negative)
+    *P++ = '-';
+  if (Point <= 0) {
+    *P++ = '.';
+    P += Zeros;
   }
-  return TSqlValue::Decimal(DecimalText(D));
+  for (long I = 0; I < Count; ++I) {
+    if (I == Point && Point > 0)
+      *P++ = '.';
+    const char C = Digits[static_cast<size_t>(I)];
+    *P++ = Negative ? static_cast<char>('9' - (C - '0')) : C;
+  }
+  return TSqlValue::Decimal(std::move(Out));
 }
 
 std::string StoredText(std::string_view Text) {
