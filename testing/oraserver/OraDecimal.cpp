@@ -638,12 +638,11 @@ TSqlValue MarkedNumberValue(std::string_view Text) {
     return TSqlValue::Text(std::string(Text));
   }
   // Any other number has a fraction or more than 18 digits. Its text is
-  // put together straight from the marked digits, as DecimalText writes the
-  // decimal ParseMarkedNumber reads, without that decimal: each fraction of
-  // a NUMBER(p, s) column read takes this way.
-  // Written into its place in one go: a sign, zeros after the point when
-  // the first digit comes later, the digits with a point among them when
-  // some come after it, zeros when the last one stands for tens or more.
+  // written straight from the marked digits, as DecimalText writes the
+  // decimal ParseMarkedNumber reads, without that decimal (each fraction of
+  // a NUMBER(p, s) column read takes this way): a sign, zeros after the
+  // point when the first digit comes later, the digits with a point among
+  // them when some come after it, zeros when the last one stands for tens.
   const long Count = static_cast<long>(Digits.size());
   const long Point = static_cast<long>(Leading) + 1; // digits before the point
   const long Zeros = Point <= 0 ? -Point : std::max(Point - Count, 0L);
