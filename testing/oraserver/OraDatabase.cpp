@@ -392,6 +392,11 @@ static bool SqliteText(const TSqlValue& V, std::string& Text) {
   }
 }
 
+// Text as a value, its bytes copied straight into the value's own.
+static TSqlValue TextValue(std::string_view T) {
+  return {.Kind = TSqlValue::vkText, .Bytes = std::string(T)};
+}
+
 // A stored value of SQLite text: what marked text marks, or the text.
 static TSqlValue ValueOfText(const char* P, size_t N) {
   const std::string_view T(P, N);
@@ -401,9 +406,9 @@ static TSqlValue ValueOfText(const char* P, size_t N) {
   case mkDouble:
     return TSqlValue::FromReal(ParseMarkedDouble(T));
   case mkText:
-    return TSqlValue::Text(std::string(TextOfStored(T)));
+    return TextValue(TextOfStored(T));
   default:
-    return TSqlValue::Text(std::string(T));
+    return TextValue(T);
   }
 }
 
@@ -504,25 +509,36 @@ public:
 
   bool Step() {
     // An error an outer statement's comparison left (this one runs inside
-    // its step) waits aside meanwhile; mostly there is none to move.
-    TOraDatabase::TCompareError Outer;
+    // its step) waits aside meanwhile; mostly there is none to move, and
+    // then none is made.
     if (FOwner.HasCompareError())
-      Outer = FOwner.TakeCompareError();
+      return StepAside();
     const int Rc = sqlite3_step(FStmt);
-    if (FOwner.HasCompareError() || Outer.Number != 0) {
-      TOraDatabase::TCompareError Mine = FOwner.TakeCompareError();
-      FOwner.RestoreCompareError(std::move(Outer));
-      if (Mine.Number != 0)
-        ThrowOra(Mine.Number, Mine.Text);
+    if (FOwner.HasCompareError()) {
+      const TOraDatabase::TCompareError Mine = FOwner.TakeCompareError();
+      ThrowOra(Mine.Number, Mine.Text);
     }
+    return Stepped(Rc);
+  }
+
+private:
+  bool StepAside() {
+    TOraDatabase::TCompareError Outer = FOwner.TakeCompareError();
+    const int Rc = sqlite3_step(FStmt);
+    TOraDatabase::TCompareError Mine = FOwner.TakeCompareError();
+    FOwner.RestoreCompareError(std::move(Outer));
+    if (Mine.Number != 0)
+      ThrowOra(Mine.Number, Mine.Text);
+    return Stepped(Rc);
+  }
+  // Whether sqlite3_step's Rc gave a row; false when done, else raised.
+  bool Stepped(int Rc) {
     if (Rc == SQLITE_ROW)
       return true;
     if (Rc == SQLITE_DONE)
       return false;
     ThrowSqliteError(Rc, sqlite3_errmsg(FDb), FSql, FUser);
   }
-
-private:
   // Keeps Bytes with the statement (see Bind), room for all Binds taken
   // with the first.
   const std::string& Held(std::string Bytes, size_t Binds) {
@@ -588,26 +604,6 @@ std::shared_ptr<std::string> TakeHeld(TResultSet& R, size_t Row, size_t Col) {
   return Bytes;
 }
 
-static TSqlValue ColumnValue(sqlite3_stmt* Stmt, int I) {
-  switch (sqlite3_column_type(Stmt, I)) {
-  case SQLITE_INTEGER:
-    return TSqlValue::Integer(sqlite3_column_int64(Stmt, I));
-  case SQLITE_FLOAT:
-    return TSqlValue::FromReal(sqlite3_column_double(Stmt, I));
-  case SQLITE_TEXT: {
-    const auto* P = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, I));
-    return ValueOfText(P, static_cast<size_t>(sqlite3_column_bytes(Stmt, I)));
-  }
-  case SQLITE_BLOB: {
-    const auto* P = static_cast<const char*>(sqlite3_column_blob(Stmt, I));
-    const size_t N = static_cast<size_t>(sqlite3_column_bytes(Stmt, I));
-    return TSqlValue::Blob(N ? std::string(BlobBytes(std::string_view(P, N))) : std::string());
-  }
-  default:
-    return TSqlValue::Null();
-  }
-}
-
 static std::string Text(const char* P) {
   return P ? P : "";
 }
@@ -668,27 +664,28 @@ TResultSet TOraDatabase::Query(const std::string& Sql, const std::vector<TSqlVal
     }
     R.Columns.push_back(std::move(C));
   }
+  // A long BLOB the caller holds as read at this version is not copied:
+  // nothing has changed since, the statement's own writes so far included.
+  const bool MayHold = Held && *Held && HasRowId;
   while (!DescribeOnly && Stmt->Step()) {
-    std::vector<TSqlValue> Row;
+    std::vector<TSqlValue>& Row = R.Rows.emplace_back();
     Row.reserve(static_cast<size_t>(N));
     const int64_t RowId = HasRowId ? sqlite3_column_int64(S, N) : 0;
     for (int I = 0; I < N; ++I) {
-      // A long BLOB the caller holds as read at this version is not
-      // copied: nothing has changed since, the statement's own writes so
-      // far included.
-      if (Held && *Held && HasRowId && sqlite3_column_type(S, I) == SQLITE_BLOB &&
-          static_cast<size_t>(sqlite3_column_bytes(S, I)) >= LongLobValue &&
+      // One look-up of the column for its type, bytes and length.
+      sqlite3_value* V = sqlite3_column_value(S, I);
+      if (MayHold && sqlite3_value_type(V) == SQLITE_BLOB &&
+          static_cast<size_t>(sqlite3_value_bytes(V)) >= LongLobValue &&
           ContentVersion() == Before) {
         if (std::shared_ptr<std::string> Bytes =
                 (*Held)(R.Columns[static_cast<size_t>(I)], RowId, Before)) {
-          R.Held[{R.Rows.size(), static_cast<size_t>(I)}] = std::move(Bytes);
+          R.Held[{R.Rows.size() - 1, static_cast<size_t>(I)}] = std::move(Bytes);
           Row.push_back(TSqlValue::Blob({}));
           continue;
         }
       }
-      Row.push_back(ColumnValue(S, I));
+      Row.push_back(SqliteValue(V));
     }
-    R.Rows.push_back(std::move(Row));
     if (HasRowId)
       R.RowIds.push_back(RowId);
   }
@@ -716,7 +713,7 @@ int64_t TOraDatabase::Execute(const std::string& Sql, const std::vector<TSqlValu
       continue;
     std::vector<TSqlValue> Row;
     for (int I = 0; I < N; ++I)
-      Row.push_back(ColumnValue(S, I));
+      Row.push_back(SqliteValue(sqlite3_column_value(S, I)));
     Returned->Rows.push_back(std::move(Row));
   }
   return sqlite3_changes64(FDb);

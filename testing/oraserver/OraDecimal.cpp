@@ -521,27 +521,67 @@ static bool ReadMarkedField(std::string_view Text, int& Field) {
   return true;
 }
 
+static bool IsMarkedZero(std::string_view Text) {
+  return Text.size() == 2 && Text[0] == ValueMark && Text[1] == 'N';
+}
+
+// A marked number other than zero: its sign, its first digit's power and
+// its digit run (inverted for a negative number), which the caller checks
+// as it reads it; false for other text.
+static bool ReadMarkedHead(std::string_view Text, bool& Negative, int& Leading,
+                           std::string_view& Digits) {
+  if (MarkedKind(Text) != mkNumber || Text[1] == 'N')
+    return false;
+  Negative = Text[1] == 'M';
+  const size_t End = Text.size() - (Negative ? 1 : 0);
+  int Field = 0;
+  if (End < 6 || (Negative && Text.back() != '~') || !ReadMarkedField(Text, Field))
+    return false;
+  Digits = Text.substr(5, End - 5);
+  Leading = Negative ? 499 - Field : Field - 500;
+  return true;
+}
+
+static bool IsDigit(char C) {
+  return C >= '0' && C <= '9';
+}
+
+// Whether a number whose first digit has the power Leading, of Count
+// digits, is an integer of up to 18 digits (which MarkedNumberValue makes
+// an integer, else a decimal).
+static bool IsShortInteger(int Leading, size_t Count) {
+  return Leading < 18 && static_cast<int>(Count) <= Leading + 1;
+}
+
+// The integer of a short integer's digit run (see ReadMarkedHead); false
+// when one is no digit.
+static bool IntegerOfDigits(bool Negative, int Leading, std::string_view Digits, int64_t& V) {
+  int64_t Value = 0;
+  for (char C : Digits) {
+    if (!IsDigit(C))
+      return false;
+    Value = Value * 10 + (Negative ? '9' - C : C - '0');
+  }
+  for (int I = static_cast<int>(Digits.size()); I <= Leading; ++I)
+    Value *= 10;
+  V = Negative ? -Value : Value;
+  return true;
+}
+
 bool ParseMarkedNumber(std::string_view Text, TDecimal& D) {
   D = TDecimal();
-  if (MarkedKind(Text) != mkNumber)
+  if (IsMarkedZero(Text))
+    return true;
+  bool Negative = false;
+  int Leading = 0;
+  std::string_view Digits;
+  if (!ReadMarkedHead(Text, Negative, Leading, Digits) ||
+      !std::all_of(Digits.begin(), Digits.end(), IsDigit))
     return false;
-  if (Text[1] == 'N')
-    return Text.size() == 2;
-  const bool Negative = Text[1] == 'M';
-  const size_t End = Text.size() - (Negative ? 1 : 0);
-  if (Text.size() < 6 + (Negative ? 1 : 0) || (Negative && Text.back() != '~'))
-    return false;
-  int Field = 0;
-  if (!ReadMarkedField(Text, Field))
-    return false;
-  D.Digits.assign(Text.data() + 5, End - 5);
-  for (char& C : D.Digits) {
-    if (C < '0' || C > '9')
-      return false;
-    if (Negative)
+  D.Digits.assign(Digits.data(), Digits.size());
+  if (Negative)
+    for (char& C : D.Digits)
       C = static_cast<char>('9' - (C - '0'));
-  }
-  const int Leading = Negative ? 499 - Field : Field - 500;
   D.Negative = Negative;
   D.Exponent = Leading - static_cast<int>(D.Digits.size()) + 1;
   return true;
@@ -563,37 +603,16 @@ double ParseMarkedDouble(std::string_view Text) {
 
 bool MarkedIntegerValue(std::string_view Text, int64_t& V) {
   // Straight from the digits, without a decimal: the form of nearly every
-  // number a column or a function's argument holds. The first digit's power
-  // (Leading) must leave no fraction and at most 18 digits.
-  if (MarkedKind(Text) != mkNumber)
-    return false;
-  if (Text[1] == 'N') {
-    if (Text.size() != 2)
-      return false;
+  // number a column or a function's argument holds.
+  if (IsMarkedZero(Text)) {
     V = 0;
     return true;
   }
-  // A negative one has its digits inverted ('9' - d), then the terminator.
-  const bool Negative = Text[1] == 'M';
-  const size_t End = Text.size() - (Negative ? 1 : 0);
-  int Field = 0;
-  if (End < 6 || (Negative && Text.back() != '~') || !ReadMarkedField(Text, Field))
-    return false;
-  const int Leading = Negative ? 499 - Field : Field - 500;
-  const int Digits = static_cast<int>(End) - 5;
-  if (Leading >= 18 || Digits > Leading + 1)
-    return false;
-  int64_t Value = 0;
-  for (size_t I = 5; I < End; ++I) {
-    if (Text[I] < '0' || Text[I] > '9')
-      return false;
-    const int Digit = Text[I] - '0';
-    Value = Value * 10 + (Negative ? 9 - Digit : Digit);
-  }
-  for (int I = Digits; I <= Leading; ++I)
-    Value *= 10;
-  V = Negative ? -Value : Value;
-  return true;
+  bool Negative = false;
+  int Leading = 0;
+  std::string_view Digits;
+  return ReadMarkedHead(Text, Negative, Leading, Digits) &&
+         IsShortInteger(Leading, Digits.size()) && IntegerOfDigits(Negative, Leading, Digits, V);
 }
 
 bool MarkedIntegerAsWritten(std::string_view Text) {
@@ -606,22 +625,46 @@ bool MarkedIntegerAsWritten(std::string_view Text) {
 }
 
 TSqlValue MarkedNumberValue(std::string_view Text) {
-  if (int64_t V = 0; MarkedIntegerValue(Text, V))
-    return TSqlValue::Integer(V);
-  TDecimal D;
-  if (!ParseMarkedNumber(Text, D))
-    return TSqlValue::Text(std::string(Text));
-  if (D.IsZero())
+  if (IsMarkedZero(Text))
     return TSqlValue::Integer(0);
-  if (D.Exponent >= 0 && D.Digits.size() + static_cast<size_t>(D.Exponent) <= 18) {
-    int64_t V = 0;
-    for (char C : D.Digits)
-      V = V * 10 + (C - '0');
-    for (int I = 0; I < D.Exponent; ++I)
-      V *= 10;
-    return TSqlValue::Integer(D.Negative ? -V : V);
+  bool Negative = false;
+  int Leading = 0;
+  std::string_view Digits;
+  if (!ReadMarkedHead(Text, Negative, Leading, Digits))
+    return TSqlValue::Text(std::string(Text));
+  if (IsShortInteger(Leading, Digits.size())) {
+    if (int64_t V = 0; IntegerOfDigits(Negative, Leading, Digits, V))
+      return TSqlValue::Integer(V);
+    return TSqlValue::Text(std::string(Text));
   }
-  return TSqlValue::Decimal(DecimalText(D));
+  // Any other number has a fraction or more than 18 digits. Its text is
+  // written straight from the marked digits, as DecimalText writes the
+  // decimal ParseMarkedNumber reads, without that decimal (each fraction of
+  // a NUMBER(p, s) column read takes this way): a sign, zeros after the
+  // point when the first digit comes later, the digits with a point among
+  // them when some come after it, zeros when the last one stands for tens.
+  const long Count = static_cast<long>(Digits.size());
+  const long Point = static_cast<long>(Leading) + 1; // digits before the point
+  const long Zeros = Point <= 0 ? -Point : std::max(Point - Count, 0L);
+  const bool HasPoint = Point < Count;
+  std::string Out(static_cast<size_t>((Negative ? 1 : 0) + Count + Zeros + (HasPoint ? 1 : 0)),
+                  '0');
+  char* P = Out.data();
+  if (Negative)
+    *P++ = '-';
+  if (Point <= 0) {
+    *P++ = '.';
+    P += Zeros;
+  }
+  for (long I = 0; I < Count; ++I) {
+    if (I == Point && Point > 0)
+      *P++ = '.';
+    const char C = Digits[static_cast<size_t>(I)];
+    if (!IsDigit(C))
+      return TSqlValue::Text(std::string(Text));
+    *P++ = Negative ? static_cast<char>('9' - (C - '0')) : C;
+  }
+  return TSqlValue::Decimal(std::move(Out));
 }
 
 std::string StoredText(std::string_view Text) {

@@ -9,6 +9,8 @@
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace renovo::oraserver {
@@ -638,6 +640,88 @@ TEST(OraWireValuesTest, MarkedNumbersOrderAsTheirValues) {
   EXPECT_EQ(MarkedKind(StoredText(Odd)), mkText);
   EXPECT_EQ(TextOfStored(StoredText(Odd)), Odd);
   EXPECT_EQ(StoredText("plain"), "plain");
+}
+
+// MarkedNumberValue the long way: the decimal ParseMarkedNumber reads, an
+// integer when it has up to 18 digits and no fraction, else DecimalText.
+static TSqlValue MarkedNumberValueByDecimal(std::string_view Text) {
+  TDecimal D;
+  if (!ParseMarkedNumber(Text, D))
+    return TSqlValue::Text(std::string(Text));
+  if (D.IsZero())
+    return TSqlValue::Integer(0);
+  if (D.Exponent >= 0 && D.Digits.size() + static_cast<size_t>(D.Exponent) <= 18)
+    return TSqlValue::Integer(std::stoll((D.Negative ? "-" : "") + D.Digits +
+                                         std::string(static_cast<size_t>(D.Exponent), '0')));
+  return TSqlValue::Decimal(DecimalText(D));
+}
+
+TEST(OraWireValuesTest, MarkedNumberValuesAsTheirDecimalsGiveThem) {
+  const std::string Mark(1, ValueMark);
+  std::vector<std::string> Forms;
+  for (const char* Text : {"0",
+                           "1.25",
+                           "-1.25",
+                           "125000.25",
+                           "-125000.25",
+                           ".5",
+                           "-.5",
+                           ".0001",
+                           "-.0001",
+                           "100.5",
+                           "-10.05",
+                           "1E-130",
+                           "-1E-130",
+                           "9.99E125",
+                           "-9.99E125",
+                           "12345678901234567890123456789012345678",
+                           "-12345678901234567890123456789012345678",
+                           "1234567890123456789.0123456789012345678",
+                           "-.12345678901234567890123456789012345678",
+                           "999999999999999999",
+                           "-999999999999999999",
+                           "1000000000000000000",
+                           "-1000000000000000000",
+                           "9223372036854775807",
+                           "9223372036854775808",
+                           "-9223372036854775808",
+                           "-9223372036854775809",
+                           "18446744073709551616"}) {
+    TDecimal D;
+    ASSERT_TRUE(ParseDecimal(Text, D)) << Text;
+    Forms.push_back(MarkedNumber(D));
+  }
+  // Every place of the decimal point around a digit run, each sign; runs
+  // with a zero digit first or last (which MarkedNumber does not write) too.
+  for (const char* Digits : {"5", "25", "120", "01", "00", "1000000000000000001",
+                             "12345678901234567890123456789012345678"})
+    for (int Field : {0, 1, 479, 480, 481, 497, 498, 499, 500, 501, 502, 517, 518, 519, 998, 999}) {
+      char F[4];
+      std::snprintf(F, sizeof F, "%03d", Field);
+      std::string Inverted = Digits;
+      for (char& C : Inverted)
+        C = static_cast<char>('9' - (C - '0'));
+      Forms.push_back(Mark + "P" + F + Digits);
+      Forms.push_back(Mark + "M" + F + Inverted + "~");
+    }
+  // Malformed stored forms stay text, as the long way leaves them.
+  for (const std::string& Other :
+       {std::string(), Mark, Mark + "N", Mark + "N0", Mark + "P", Mark + "P500", Mark + "P5001x",
+        Mark + "P50x1", Mark + "P5 01", Mark + "M4981", Mark + "M498~", Mark + "M~",
+        Mark + "M4981~~", Mark + "T" + Mark + "P5011", std::string("P5011"), MarkedDouble(1)})
+    Forms.push_back(Other);
+  for (const std::string& Form : Forms) {
+    SCOPED_TRACE(Hex(Form));
+    const TSqlValue Fast = MarkedNumberValue(Form);
+    const TSqlValue Long = MarkedNumberValueByDecimal(Form);
+    EXPECT_EQ(Fast.Kind, Long.Kind);
+    EXPECT_EQ(Fast.Int, Long.Int);
+    EXPECT_EQ(Fast.Real, Long.Real);
+    EXPECT_EQ(Fast.Bytes, Long.Bytes);
+    EXPECT_EQ(Fast.IsRaw, Long.IsRaw);
+  }
+  EXPECT_EQ(MarkedNumberValue(Mark + "P50512500025").Bytes, "125000.25");
+  EXPECT_EQ(MarkedNumberValue(Mark + "M50087~").Bytes, "-.12");
 }
 
 } // namespace
