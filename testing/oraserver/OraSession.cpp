@@ -58,6 +58,17 @@ struct TOraSession::TColumn {
   std::string Origin;
 };
 
+// The encoded cells of the last two rows written, each row's one after
+// another, and where each cell ends; Last: the last one's index (no ends: no
+// row to compare with). A row is encoded into the other pair, so that once
+// warm a row costs no allocation. Present: its bit vector.
+struct TOraSession::TRowCoder {
+  TTtcWriter Cells[2];
+  std::vector<size_t> Ends[2];
+  size_t Last = 0;
+  std::vector<bool> Present;
+};
+
 struct TOraSession::TCursor {
   uint32_t Id = 0;
   std::string Sql;
@@ -74,15 +85,17 @@ struct TOraSession::TCursor {
   TResultSet Result;
   size_t NextRow = 0;
   uint64_t RowCount = 0;
-  // The encoded cells of the last two rows sent, each row's one after
-  // another, and where each cell ends; LastRow: the last one's index (no
-  // ends: no row to compare with). WriteRows encodes a row into the other
-  // pair, so that once warm a row costs no allocation. Present: its bit
-  // vector.
-  TTtcWriter RowCells[2];
-  std::vector<size_t> RowEnds[2];
-  size_t LastRow = 0;
-  std::vector<bool> Present;
+  // What the rows sent so far leave for the next one to be compared with.
+  TRowCoder Coder;
+  // The next fetch's rows, encoded while the client still reads the last
+  // ones (see EncodeAhead): header and rows, AheadRows of them from row
+  // AheadFrom, for a fetch of AheadMax rows; AheadCoder is Coder after them.
+  // Any request other than that fetch drops them.
+  bool HasAhead = false;
+  TTtcWriter Ahead;
+  TRowCoder AheadCoder;
+  size_t AheadFrom = 0, AheadRows = 0;
+  uint32_t AheadMax = 0;
   bool HasLobs = false;
   TBindRow LastBinds;
   // A REF CURSOR's rows were read when it was opened; its first execute
@@ -1020,6 +1033,17 @@ void TOraSession::EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error,
 static constexpr size_t ReplyRoomKept = 1u << 20;
 
 void TOraSession::HandleRequest(const TRequest& Req) {
+  // Rows encoded ahead serve only the fetch that follows at once: any other
+  // request may change what they would be (a define, the session's date
+  // format, a cancel).
+  if (FAheadHolder != 0 && !(Req.MessageType == mtFunction && Req.Function == fnFetch &&
+                             Req.Fetch.CursorId == FAheadHolder)) {
+    const auto It = FCursors.find(FAheadHolder);
+    if (It != FCursors.end())
+      It->second->HasAhead = false;
+  }
+  FAheadHolder = 0;
+  FAheadCursor = 0;
   for (uint32_t Id : Req.CloseCursors) {
     FCursors.erase(Id);
     FCursorBinds.erase(Id);
@@ -1121,6 +1145,10 @@ void TOraSession::HandleRequest(const TRequest& Req) {
             0);
   }
   SendResponse(W.Bytes(), Faults, CursorId);
+  // The client reads the rows just sent before it asks for more: the time
+  // to encode its next ones.
+  if (FAheadCursor != 0)
+    EncodeAhead();
 }
 
 // ---------------------------------------------------------------------------
@@ -1785,7 +1813,8 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
   C.Result = TResultSet();
   C.NextRow = 0;
   C.RowCount = 0;
-  C.RowEnds[C.LastRow].clear();
+  C.Coder.Ends[C.Coder.Last].clear();
+  C.HasAhead = false;
   C.HasLobs = false;
   const TScriptAnswer* A = C.Answer;
   if (A && !A->RunInDatabase) {
@@ -3142,13 +3171,10 @@ void TOraSession::EncodeCell(TCursor& C, const TCellForm& Form, size_t Col, size
   }
 }
 
-void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
-  if (MaxRows == 0 || C.NextRow >= C.Result.Rows.size())
-    return;
-  WriteRowHeader(W);
+// What a cell's column and the client's defines decide, settled once for a
+// fetch (a later fetch may define the columns otherwise).
+std::vector<TOraSession::TCellForm> TOraSession::CellForms(const TCursor& C) {
   const size_t Columns = C.Columns.size();
-  // What a cell's column and the client's defines decide, settled once for
-  // the fetch (a later fetch may define the columns otherwise).
   std::vector<TCellForm> Forms(Columns);
   for (size_t I = 0; I < Columns; ++I) {
     const TDescribeColumn& Desc = C.Columns[I].Desc;
@@ -3165,26 +3191,38 @@ void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
     F.Scalar = !F.Trailer && !F.AsLocator && Desc.Type != otObject && Desc.Type != otRef &&
                Desc.Type != otBfile && Desc.Type != otCursor;
   }
-  for (uint32_t Sent = 0; Sent < MaxRows && C.NextRow < C.Result.Rows.size(); ++Sent) {
+  return Forms;
+}
+
+size_t TOraSession::EncodeRows(TCursor& C, const std::vector<TCellForm>& Forms, TRowCoder& Coder,
+                               uint32_t MaxRows, bool Send, TTtcWriter& W) {
+  const size_t From = C.NextRow;
+  if (MaxRows == 0 || From >= C.Result.Rows.size())
+    return 0;
+  WriteRowHeader(W);
+  const size_t Columns = Forms.size();
+  size_t Done = 0;
+  for (; Done < MaxRows && From + Done < C.Result.Rows.size(); ++Done) {
+    const size_t RowIndex = From + Done;
     // The row's cells go into one buffer, each compared with the same
     // column's of the row before.
-    const size_t Last = C.LastRow, Next = 1 - Last;
-    TTtcWriter& Row = C.RowCells[Next];
+    const size_t Last = Coder.Last, Next = 1 - Last;
+    TTtcWriter& Row = Coder.Cells[Next];
     Row.Bytes().clear();
-    std::vector<size_t>& Ends = C.RowEnds[Next];
+    std::vector<size_t>& Ends = Coder.Ends[Next];
     Ends.resize(Columns);
-    const std::vector<size_t>& PreviousEnds = C.RowEnds[Last];
-    const char* Previous = C.RowCells[Last].Bytes().data();
+    const std::vector<size_t>& PreviousEnds = Coder.Ends[Last];
+    const char* Previous = Coder.Cells[Last].Bytes().data();
     const bool Compare = PreviousEnds.size() == Columns;
-    std::vector<bool>& Present = C.Present;
+    std::vector<bool>& Present = Coder.Present;
     bool AnyDuplicate = false;
     for (size_t I = 0; I < Columns; ++I) {
       const size_t Start = Row.Size();
       // A value the session holds apart (a long one) takes EncodeCell's way.
       if (Forms[I].Scalar && C.Result.Held.empty())
-        EncodeScalar(Forms[I], C.Columns[I].Desc, C.Result.Rows[C.NextRow][I], Row);
+        EncodeScalar(Forms[I], C.Columns[I].Desc, C.Result.Rows[RowIndex][I], Row);
       else
-        EncodeCell(C, Forms[I], I, C.NextRow, Row);
+        EncodeCell(C, Forms[I], I, RowIndex, Row);
       Ends[I] = Row.Size();
       if (Compare && !Forms[I].Lob) {
         const size_t PreviousStart = I == 0 ? 0 : PreviousEnds[I - 1];
@@ -3211,16 +3249,65 @@ void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
       W.WriteU8(mtRowData);
       W.WriteRaw(Row.Bytes());
     }
-    C.LastRow = Next;
-    // A row is sent once (NextRow only moves on): its values go now, as a
-    // server making rows as they are fetched would spend it, rather than
-    // all of a long result's at once when the cursor closes. The row's own
-    // small array stays with the result: freed among its values, it made
-    // the allocator gather its free lists row by row.
-    C.Result.Rows[C.NextRow].clear();
-    ++C.NextRow;
-    ++C.RowCount;
+    Coder.Last = Next;
+    if (Send)
+      SentRow(C);
   }
+  return Done;
+}
+
+void TOraSession::SentRow(TCursor& C) {
+  // A row is sent once (NextRow only moves on): its values go now, as a
+  // server making rows as they are fetched would spend it, rather than all
+  // of a long result's at once when the cursor closes. The row's own small
+  // array stays with the result: freed among its values, it made the
+  // allocator gather its free lists row by row.
+  C.Result.Rows[C.NextRow].clear();
+  ++C.NextRow;
+  ++C.RowCount;
+}
+
+void TOraSession::WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W) {
+  const bool Ahead = C.HasAhead && C.AheadFrom == C.NextRow && C.AheadMax == MaxRows;
+  C.HasAhead = false;
+  if (Ahead) {
+    W.WriteRaw(C.Ahead.Bytes());
+    for (size_t I = 0; I < C.AheadRows; ++I)
+      SentRow(C);
+    std::swap(C.Coder, C.AheadCoder);
+  } else {
+    EncodeRows(C, CellForms(C), C.Coder, MaxRows, /*Send=*/true, W);
+  }
+  if (C.NextRow < C.Result.Rows.size() && MaxRows > 0) {
+    FAheadCursor = C.Id;
+    FAheadRows = MaxRows;
+  }
+}
+
+void TOraSession::EncodeAhead() {
+  const uint32_t Id = std::exchange(FAheadCursor, 0);
+  const auto It = FCursors.find(Id);
+  if (It == FCursors.end())
+    return;
+  TCursor& C = *It->second;
+  // Only rows whose encoding changes nothing: no LOB locators made, no held
+  // values taken, no scripted answer's faults.
+  const std::vector<TCellForm> Forms = CellForms(C);
+  if (C.Answer || !C.Result.Held.empty() ||
+      !std::all_of(Forms.begin(), Forms.end(), [](const TCellForm& F) { return F.Scalar; }))
+    return;
+  C.Ahead.Bytes().clear();
+  C.AheadCoder = C.Coder;
+  try {
+    C.AheadRows = EncodeRows(C, Forms, C.AheadCoder, FAheadRows, /*Send=*/false, C.Ahead);
+  } catch (...) {
+    // The fetch itself meets the value again and answers with its error.
+    return;
+  }
+  C.AheadFrom = C.NextRow;
+  C.AheadMax = FAheadRows;
+  C.HasAhead = true;
+  FAheadHolder = C.Id;
 }
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,7 @@ public:
   struct TColumn; // a described column with its server-side value kind
   struct TCursor;
   struct TCellForm; // how a column's cells are written, for one fetch
+  struct TRowCoder; // the last rows' encoded cells, for the duplicate bit vector
   struct TLob;
 
 private:
@@ -132,7 +133,19 @@ private:
                       const std::string& Table, const std::string& Column, int64_t RowId,
                       int TooLong = 0);
   void WriteReturnedRows(TCursor& C, const TResultSet& Returned, TTtcWriter& W);
+  // Writes up to MaxRows rows from the cursor's next one, and asks for the
+  // rows after them to be encoded ahead (EncodeAhead) once the reply is sent.
   void WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W);
+  static std::vector<TCellForm> CellForms(const TCursor& C);
+  // Encodes up to MaxRows rows from C.NextRow into W, each compared with the
+  // row before in Coder; with Send the rows are sent (see SentRow) as they
+  // go. Returns the rows written.
+  size_t EncodeRows(TCursor& C, const std::vector<TCellForm>& Forms, TRowCoder& Coder,
+                    uint32_t MaxRows, bool Send, TTtcWriter& W);
+  static void SentRow(TCursor& C);
+  // The rows WriteRows asked for, encoded into the cursor for its next
+  // fetch; nothing when their encoding would change anything or fails.
+  void EncodeAhead();
   void EncodeCell(TCursor& C, const TCellForm& Form, size_t Col, size_t Row, TTtcWriter& W);
   void EncodeScalar(const TCellForm& Form, const TDescribeColumn& Desc, const TSqlValue& V,
                     TTtcWriter& W);
@@ -204,6 +217,11 @@ private:
   // The reply being built: kept from call to call, so that a fetch's reply
   // of many rows does not grow and free its buffer each time.
   TTtcWriter FReply;
+  // The cursor whose next rows to encode once this call's reply is sent,
+  // and how many (see WriteRows); the cursor that holds rows so encoded.
+  uint32_t FAheadCursor = 0;
+  uint32_t FAheadRows = 0;
+  uint32_t FAheadHolder = 0;
 };
 
 } // namespace renovo::oraserver

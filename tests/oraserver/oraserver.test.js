@@ -1874,6 +1874,29 @@ test('fetches a REF CURSOR with LOB columns from its first fetch on', async () =
   });
 });
 
+// A fetch's next rows are made while the client reads the last ones, each
+// cell compared with the row before it: those rows serve the next fetch of
+// that cursor, and no other call in between. Values repeat across the
+// fetches' edges, as the repeated cells are left out of a row.
+test('fetches the same rows whatever comes between two fetches', async () => {
+  await withConnection(main, async (conn) => {
+    const query = "SELECT LEVEL AS n, TRUNC((LEVEL + 1) / 4) AS q, MOD(LEVEL, 4) AS m, 'same' AS s " +
+      'FROM dual CONNECT BY LEVEL <= 20';
+    const expected = Array.from({ length: 20 },
+      (_, i) => [i + 1, Math.trunc((i + 2) / 4), (i + 1) % 4, 'same']);
+    const rs = (await conn.execute(query, [],
+      { resultSet: true, fetchArraySize: 3, prefetchRows: 3 })).resultSet;
+    const got = await rs.getRows(3);
+    got.push(...await rs.getRows(3));
+    // Another call on the connection, then fetches in another number.
+    assert.deepStrictEqual((await conn.execute(query)).rows, expected);
+    got.push(...await rs.getRows(5));
+    got.push(...await rs.getRows(100));
+    assert.deepStrictEqual(got, expected);
+    await rs.close();
+  });
+});
+
 test('runs a PL/SQL block once per row of an array execution, with its OUT values', async () => {
   await withConnection(main, async (conn) => {
     const r = await conn.executeMany('BEGIN :o := :i * 10; END;',
