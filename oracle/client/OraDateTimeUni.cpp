@@ -161,6 +161,13 @@ static void WriteTime(uint8_t* V, int Hour, int Minute, int Second) {
   V[6] = static_cast<uint8_t>(Second + 1);
 }
 
+void WriteOraDateTimeBytes(uint8_t* V, const TOraDateTimeParts& P, bool Fraction) {
+  WriteDate(V, P.Year, P.Month, P.Day);
+  WriteTime(V, P.Hour, P.Minute, P.Second);
+  if (Fraction)
+    WriteBE32(V + DateLength, P.FSec);
+}
+
 // Date, hour and minute moved by Minutes; seconds and fraction stay.
 static void ShiftParts(TOraDateTimeParts& P, int64_t Minutes) {
   if (Minutes == 0)

@@ -141,6 +141,10 @@ void ShiftAndDropTimeZoneBytes(uint8_t* Value, int& Length, int Minutes);
 // time included).
 int GetLocalTZOffset();
 
+// The bytes of P as a DATE (7) or, with Fraction, as a TIMESTAMP with its
+// nanoseconds (11), at V; P's fields must be in range.
+void WriteOraDateTimeBytes(uint8_t* V, const TOraDateTimeParts& P, bool Fraction);
+
 // Calendar routines over years -4712..9999 (no year 0, Gregorian rules).
 int DaysInMonth(int Year, int Month);
 int DaysInYear(int Year);

@@ -717,34 +717,28 @@ static bool StoredDateBytes(std::string_view Text, bool Timestamp, uint8_t* Out,
     }
     return V;
   };
-  const int Year = Number(0, 4), Month = Number(5, 2), Day = Number(8, 2);
-  const int Hour = Number(11, 2), Minute = Number(14, 2), Second = Number(17, 2);
-  uint32_t Fraction = 0;
+  TOraDateTimeParts P;
+  P.Year = Number(0, 4);
+  P.Month = Number(5, 2);
+  P.Day = Number(8, 2);
+  P.Hour = Number(11, 2);
+  P.Minute = Number(14, 2);
+  P.Second = Number(17, 2);
   if (N > PlainSize) {
-    Fraction = static_cast<uint32_t>(Number(PlainSize + 1, N - PlainSize - 1));
+    P.FSec = static_cast<uint32_t>(Number(PlainSize + 1, N - PlainSize - 1));
     for (size_t I = N - PlainSize - 1; I < FractionDigits; ++I)
-      Fraction *= 10;
+      P.FSec *= 10;
   }
   if (!Valid || Text[4] != '-' || Text[7] != '-' || Text[10] != ' ' || Text[13] != ':' ||
       Text[16] != ':' || (N > PlainSize && Text[PlainSize] != '.'))
     return false;
-  if (Year == 0 || Month < 1 || Month > 12 || Day < 1 || Day > DaysInMonth(Year, Month) ||
-      Hour > 23 || Minute > 59 || Second > 59)
+  if (P.Year == 0 || P.Month < 1 || P.Month > 12 || P.Day < 1 ||
+      P.Day > DaysInMonth(P.Year, P.Month) || P.Hour > 23 || P.Minute > 59 || P.Second > 59)
     return false;
-  Out[0] = static_cast<uint8_t>(Year / 100 + 100);
-  Out[1] = static_cast<uint8_t>(Year % 100 + 100);
-  Out[2] = static_cast<uint8_t>(Month);
-  Out[3] = static_cast<uint8_t>(Day);
-  Out[4] = static_cast<uint8_t>(Hour + 1);
-  Out[5] = static_cast<uint8_t>(Minute + 1);
-  Out[6] = static_cast<uint8_t>(Second + 1);
-  Length = 7;
   // A time stamp without a fraction has a DATE's bytes.
-  if (Timestamp && Fraction != 0) {
-    for (int I = 0; I < 4; ++I)
-      Out[7 + I] = static_cast<uint8_t>(Fraction >> (8 * (3 - I)));
-    Length = DateTimeBytesCapacity;
-  }
+  const bool Fraction = Timestamp && P.FSec != 0;
+  WriteOraDateTimeBytes(Out, P, Fraction);
+  Length = Fraction ? DateTimeBytesCapacity : 7;
   return true;
 }
 
