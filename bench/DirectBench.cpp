@@ -40,9 +40,8 @@
 //   added over what the process held when it began;
 // - reading the whole BLOB in one LobRead against reading it in 1 MB
 //   pieces, both into an empty buffer the reads size; goal 1. The whole
-//   read goes to the server in 1 MB requests too, so the two sides do the
-//   same work but for the pieces' first MB, copied once as the buffer takes
-//   the BLOB's size: the pair is even with its goal within noise;
+//   read goes to the server in requests of 4 MB, a quarter of the round
+//   trips the pieces take; the bytes move alike;
 // - the BLOB through TUniQuery's blob stream into a buffer of its size:
 //   streamed from the server as the stream is read (the query keeps LOBs on
 //   the server, CacheLobs off), goal 0.8, at most 1.2 times the BLOB's size

@@ -1005,19 +1005,16 @@ uint64_t TDirectConnection::LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t A
   return LobReadTo(Lob, Offset, Amount, Sink);
 }
 
-// The most units one request of a long LOB read asks for.
-constexpr uint64_t LobRequestUnits = uint64_t(1) << 20;
-
 uint64_t TDirectConnection::LobReadTo(TDirectLob& Lob, uint64_t Offset, uint64_t Amount,
                                       TLobSink& Sink) {
   // A long read of a LOB whose units are fixed in size (a BLOB, a UTF-16
   // CLOB) and whose length is known goes in requests of LobRequestUnits:
-  // the bytes in flight stay few enough to be still in the cache when they
-  // are copied out, where one request for everything lets the server run
-  // megabytes ahead of the copy and is slower than reading in pieces. The
-  // last request asks for the rest as the caller asked for it, so a LOB
-  // longer than the length known still reads to its end; a short piece ends
-  // the read.
+  // one request for everything lets the server run far ahead of the copy,
+  // and is slower than reading in pieces, while each request costs a round
+  // trip; a few megabytes a request read a long LOB faster than 1 MB pieces
+  // do. The last request asks for the rest as the caller asked for it, so a
+  // LOB longer than the length known still reads to its end; a short piece
+  // ends the read.
   uint64_t Done = 0;
   if (Lob.Length > 0 && (!Lob.IsClob() || Lob.IsUtf16())) {
     const uint64_t Known = Lob.Length >= Offset ? Lob.Length - Offset + 1 : 0;

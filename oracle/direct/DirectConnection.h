@@ -122,6 +122,8 @@ public:
   // characters for CLOBs. Operations that change the LOB update the locator.
   uint64_t LobLength(TDirectLob& Lob);
   uint32_t LobChunkSize(TDirectLob& Lob);
+  // The most units one request of a long read asks for (see LobReadTo).
+  static constexpr uint64_t LobRequestUnits = uint64_t(1) << 22;
   // Reads up to Amount units (0: all) from Offset and appends them to Data;
   // returns the units read (0 at the end).
   uint64_t LobRead(TDirectLob& Lob, uint64_t Offset, uint64_t Amount, std::string& Data);

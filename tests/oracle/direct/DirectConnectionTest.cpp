@@ -669,7 +669,7 @@ TEST_F(DirectConnectionTest, ALongReadOfAKnownLengthGoesInRequestsAndStillEndsWh
   TDirectConnection Conn;
   Conn.Connect(Address(), "scott", "tiger");
   TDirectLob Temp = Conn.LobCreateTemporary(owBlob);
-  std::string Bytes((5u << 20) / 2 + 7, '\0');
+  std::string Bytes(TDirectConnection::LobRequestUnits * 5 / 2 + 7, '\0');
   for (size_t I = 0; I < Bytes.size(); ++I)
     Bytes[I] = static_cast<char>(I * 7 + I / 4096);
   EXPECT_EQ(Conn.LobWrite(Temp, 1, Bytes), Bytes.size());
