@@ -187,36 +187,41 @@ private:
   // is from 128 up (UpCase leaves those, but the packed form cannot tell
   // them apart).
   [[gnu::always_inline]] static bool PackWords(const Char* Text, int Len, uint64_t (&W)[2]) {
+    // The words are made in two scalars and stored once at the end: made in
+    // W itself, they were folded as one 16-byte vector loaded from the two
+    // 8-byte stores just made, a load the stores cannot forward, which
+    // stalled every keyword look-up.
+    uint64_t W0 = 0, W1 = 0;
     if constexpr (std::endian::native == std::endian::little) {
       // Whole loads, none past the name: the second one overlaps the first
       // and drops the characters the first holds.
       if (Len >= 4) {
-        std::memcpy(&W[0], Text, 8);
-        uint64_t Tail = 0;
-        if (Len > 4)
-          std::memcpy(&Tail, Text + Len - 4, 8);
-        W[1] = Len > 4 ? Tail >> (16 * (8 - Len)) : 0;
+        std::memcpy(&W0, Text, 8);
+        if (Len > 4) {
+          std::memcpy(&W1, Text + Len - 4, 8);
+          W1 >>= 16 * (8 - Len);
+        }
       } else {
         uint32_t Two;
         std::memcpy(&Two, Text, 4);
-        W[0] = Two | (Len == 3 ? static_cast<uint64_t>(Text[2]) << 32 : 0);
-        W[1] = 0;
+        W0 = Two | (Len == 3 ? static_cast<uint64_t>(Text[2]) << 32 : 0);
       }
     } else {
-      W[0] = W[1] = 0;
       for (int K = 0; K < Len; ++K)
-        W[K >> 2] |= static_cast<uint64_t>(Text[K]) << (16 * (K & 3));
+        (K < 4 ? W0 : W1) |= static_cast<uint64_t>(Text[K]) << (16 * (K & 3));
     }
     constexpr uint64_t Lanes = 0x0001000100010001u;
-    if ((W[0] | W[1]) & (0xFF80 * Lanes))
+    if ((W0 | W1) & (0xFF80 * Lanes))
       return false;
     // Every lane below 128: a lane from "a" to "z" loses 0x20. Adding 0x1F
     // sets a lane's bit 7 from "a" up, adding 0x05 from "{" up; no carry
     // leaves a lane.
-    for (uint64_t& X : W) {
+    const auto UpCased = [](uint64_t X) {
       const uint64_t Lower = (X + 0x1F * Lanes) & ~(X + 0x05 * Lanes) & (0x80 * Lanes);
-      X -= Lower >> 2;
-    }
+      return X - (Lower >> 2);
+    };
+    W[0] = UpCased(W0);
+    W[1] = UpCased(W1);
     return true;
   }
 
