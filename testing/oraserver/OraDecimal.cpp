@@ -352,21 +352,47 @@ TDecimal ColumnNumber(const TDecimal& D, int64_t Precision, int64_t Scale) {
   return R;
 }
 
+static bool IsDigit(char C) {
+  return C >= '0' && C <= '9';
+}
+
+// The text of the digit run Digits times ten to the Exponent, negative or
+// not, written in one piece: a sign, zeros after the point when the first
+// digit comes later, the digits with a point among them when some come
+// after it, zeros when the last one stands for tens. With Inverted each
+// digit stands for nine minus it (a negative marked number's). False when
+// one is no digit.
+static bool DigitsText(bool Negative, std::string_view Digits, int Exponent, bool Inverted,
+                       std::string& Out) {
+  const long Count = static_cast<long>(Digits.size());
+  const long Point = Count + Exponent; // digits before the point
+  const long Zeros = Point <= 0 ? -Point : std::max(Point - Count, 0L);
+  const bool HasPoint = Point < Count;
+  Out.assign(static_cast<size_t>((Negative ? 1 : 0) + Count + Zeros + (HasPoint ? 1 : 0)), '0');
+  char* P = Out.data();
+  if (Negative)
+    *P++ = '-';
+  if (Point <= 0) {
+    *P++ = '.';
+    P += Zeros;
+  }
+  for (long I = 0; I < Count; ++I) {
+    if (I == Point && Point > 0)
+      *P++ = '.';
+    const char C = Digits[static_cast<size_t>(I)];
+    if (!IsDigit(C))
+      return false;
+    *P++ = Inverted ? static_cast<char>('9' - (C - '0')) : C;
+  }
+  return true;
+}
+
 std::string DecimalText(const TDecimal& D) {
   if (D.IsZero())
     return "0";
   std::string S;
-  if (D.Exponent >= 0) {
-    S = D.Digits + std::string(static_cast<size_t>(D.Exponent), '0');
-  } else {
-    const long Point = static_cast<long>(D.Digits.size()) + D.Exponent;
-    if (Point > 0)
-      S = D.Digits.substr(0, static_cast<size_t>(Point)) + "." +
-          D.Digits.substr(static_cast<size_t>(Point));
-    else
-      S = "." + std::string(static_cast<size_t>(-Point), '0') + D.Digits;
-  }
-  return D.Negative ? "-" + S : S;
+  DigitsText(D.Negative, D.Digits, D.Exponent, /*Inverted=*/false, S);
+  return S;
 }
 
 TSqlValue StoredNumber(const TDecimal& D) {
@@ -542,10 +568,6 @@ static bool ReadMarkedHead(std::string_view Text, bool& Negative, int& Leading,
   return true;
 }
 
-static bool IsDigit(char C) {
-  return C >= '0' && C <= '9';
-}
-
 // Whether a number whose first digit has the power Leading, of Count
 // digits, is an integer of up to 18 digits (which MarkedNumberValue makes
 // an integer, else a decimal).
@@ -638,32 +660,12 @@ TSqlValue MarkedNumberValue(std::string_view Text) {
     return TSqlValue::Text(std::string(Text));
   }
   // Any other number has a fraction or more than 18 digits. Its text is
-  // written straight from the marked digits, as DecimalText writes the
-  // decimal ParseMarkedNumber reads, without that decimal (each fraction of
-  // a NUMBER(p, s) column read takes this way): a sign, zeros after the
-  // point when the first digit comes later, the digits with a point among
-  // them when some come after it, zeros when the last one stands for tens.
-  const long Count = static_cast<long>(Digits.size());
-  const long Point = static_cast<long>(Leading) + 1; // digits before the point
-  const long Zeros = Point <= 0 ? -Point : std::max(Point - Count, 0L);
-  const bool HasPoint = Point < Count;
-  std::string Out(static_cast<size_t>((Negative ? 1 : 0) + Count + Zeros + (HasPoint ? 1 : 0)),
-                  '0');
-  char* P = Out.data();
-  if (Negative)
-    *P++ = '-';
-  if (Point <= 0) {
-    *P++ = '.';
-    P += Zeros;
-  }
-  for (long I = 0; I < Count; ++I) {
-    if (I == Point && Point > 0)
-      *P++ = '.';
-    const char C = Digits[static_cast<size_t>(I)];
-    if (!IsDigit(C))
-      return TSqlValue::Text(std::string(Text));
-    *P++ = Negative ? static_cast<char>('9' - (C - '0')) : C;
-  }
+  // written straight from the marked digits, without the decimal
+  // ParseMarkedNumber would read (each fraction of a NUMBER(p, s) column
+  // read takes this way).
+  std::string Out;
+  if (!DigitsText(Negative, Digits, Leading - static_cast<int>(Digits.size()) + 1, Negative, Out))
+    return TSqlValue::Text(std::string(Text));
   return TSqlValue::Decimal(std::move(Out));
 }
 

@@ -3116,8 +3116,8 @@ void TOraSession::EncodeCell(TCursor& C, const TCellForm& Form, size_t Col, size
   const bool Trailer = Form.Trailer;
   const bool AsLocator = Form.AsLocator;
   // A value the session held already serves a BLOB's locator; any other
-  // form takes a copy of its bytes. (Most results hold none: no look-up.)
-  if (!C.Result.Held.empty() && (!AsLocator || Column.Desc.Type != otBlob))
+  // form takes a copy of its bytes.
+  if (!AsLocator || Column.Desc.Type != otBlob)
     if (std::shared_ptr<std::string> Held = TakeHeld(C.Result, Row, Col))
       C.Result.Rows[Row][Col].Bytes = *Held;
   if (Column.Desc.Type == otObject) {
