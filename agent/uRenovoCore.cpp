@@ -21,6 +21,17 @@
 // between Installed and Recorded left: it is not backed up (the backup holds
 // the program before it) and the next run only records the version.
 //
+// One run at a time: the file work (the check of the ini file, the download,
+// the backup, the swap, the version's write) is done holding the lock of the
+// installation, the lock file beside the managed executable. Two runs at once
+// would write one temporary file, and each would delete or back up what the
+// other is using. The system drops the lock with the process that holds it,
+// however it ends, so a killed run never leaves the installation locked. A
+// run that finds it held waits (within its deadline), then reads the
+// installed version again: the run before it has usually installed the
+// published one, and this one ends current. The lock file stays, empty; it
+// is never deleted, as a waiter holds it open.
+//
 // Bounds: the connection's connect time-out covers the logon and the
 // session's set-up, the query's command time-out each call (each read of the
 // BLOB included), and TRunDeadline the whole run.
@@ -47,6 +58,7 @@ const char16_t* const DefaultUser = u"QUILL";
 const char16_t* const DefaultPassword = u"KWV";
 
 static const char16_t* const ManagedExeName = u"Quillon.exe";
+static const char16_t* const LockSuffix = u".lock";
 static const char16_t* const IniName = u"config.ini";
 static const char16_t* const VersionSection = u"Version";
 static const char16_t* const VersionKey = u"APP_VERSION";
@@ -278,6 +290,43 @@ static bool CanRecordVersion(const String& IniPath, const String& Version) {
   }
 }
 
+// Whether the run has nothing to replace: the managed executable exists and
+// the installed version is the published one.
+static bool IsCurrent(const String& ExePath, const String& Installed, const String& Published) {
+  return FileSystem().FileExists(ExePath) && !Installed.empty() && Published == Installed;
+}
+
+// The file work of a run that found Published differing from the installed
+// version, done holding the installation's lock; the exit code. A lock that
+// cannot be taken (a folder that cannot be written) fails the run with
+// nothing touched.
+static int UpdateExclusively(TAgentConnection& Connection, TAgentQuery& Query,
+                             const String& AgentDir, const String& IniPath, const String& Published,
+                             TRunDeadline& Deadline) {
+  TFileSystem& Fs = FileSystem();
+  const String ExePath = AgentDir + ManagedExeName;
+  TFileHandle Lock;
+  if (Fs.LockFile(ExePath + LockSuffix, /*Wait=*/true, Lock) != 0)
+    return ecFailed;
+  auto Unlock = ScopeFinally([&] { Fs.Close(Lock); });
+  // Decided afresh: a run that held the lock before may have installed it.
+  String Installed;
+  try {
+    Installed = ReadLocalVersion(IniPath, ExePath);
+  } catch (const Exception&) {
+    return ecFailed;
+  }
+  if (IsCurrent(ExePath, Installed, Published))
+    return ecCurrent;
+  if (!CanRecordVersion(IniPath, Published))
+    return ecFailed; // nothing downloaded, nothing changed
+  if (!DownloadAndReplace(Connection, Query, AgentDir, &Deadline))
+    return ecFailed;
+  TIniFile Ini(IniPath);
+  Ini.WriteString(VersionSection, VersionKey, Published);
+  return ecReplaced;
+}
+
 int RunUpdate(const String& Server, const String& User, const String& Password) {
   RENOVO_ASSERT(AgentDatabase != nullptr);
   const String AgentDir = GetAgentDir();
@@ -311,19 +360,11 @@ int RunUpdate(const String& Server, const String& User, const String& Password) 
     return ecFailed;
 
   int ExitCode;
-  if (FileSystem().FileExists(ExePath) && !Installed.empty() && Published == Installed) {
+  if (IsCurrent(ExePath, Installed, Published)) {
     ExitCode = ecCurrent;
   } else {
     Deadline.Updating();
-    if (!CanRecordVersion(IniPath, Published)) {
-      ExitCode = ecFailed; // nothing downloaded, nothing changed
-    } else if (DownloadAndReplace(*Connection, *Query, AgentDir, &Deadline)) {
-      TIniFile Ini(IniPath);
-      Ini.WriteString(VersionSection, VersionKey, Published);
-      ExitCode = ecReplaced;
-    } else {
-      ExitCode = ecFailed;
-    }
+    ExitCode = UpdateExclusively(*Connection, *Query, AgentDir, IniPath, Published, Deadline);
   }
   if (Deadline.Finish())
     StartManaged(ExePath);

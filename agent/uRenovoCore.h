@@ -77,7 +77,10 @@ bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const 
 // recording the new version pass to the caller, which exits with ecFailed.
 // Before a download the run makes sure the published version can be recorded
 // (a text the ini file stores, an ini file that can be rewritten); when not,
-// it fails with nothing downloaded.
+// it fails with nothing downloaded. Runs in one installation update one at a
+// time: the file work holds the lock file "Quillon.exe.lock" beside the
+// managed executable, and a run that finds it held waits for it, then
+// decides afresh.
 int RunUpdate(const String& Server, const String& User, const String& Password);
 
 } // namespace renovo

@@ -86,6 +86,14 @@ public:
   virtual int CopyPermissions(const String& From, TFileHandle Handle);
   virtual int Close(TFileHandle Handle);
 
+  // Opens the lock file at Path (made, empty, when missing) and takes its
+  // lock: one holder at a time among all that lock the file this way, in this
+  // process and in others. The lock goes when Handle is closed or when the
+  // process ends, however it ends. A lock held elsewhere gives EWOULDBLOCK at
+  // once, or with Wait is waited for. The handle is for Close alone; a child
+  // process never inherits it.
+  virtual int LockFile(const String& Path, bool Wait, TFileHandle& Handle);
+
   // The files and directories that match Pattern: a directory (optional) and
   // a last component with the wildcards "*" (any run of characters) and "?"
   // (one character); "*.*" matches every name. Names compare case-sensitively,

@@ -303,6 +303,26 @@ int TFileSystem::CopyPermissions(const String& From, TFileHandle Handle) {
   return 0;
 }
 
+// A whole-file flock: it needs no write access to the file, and it belongs to
+// the open file description, which the process's end closes. The share-mode
+// guard above takes flocks too, but only on files opened through Open.
+int TFileSystem::LockFile(const String& Path, bool Wait, TFileHandle& Handle) {
+  Handle = InvalidFileHandle;
+  const int Fd = OpenRetrying(Native(Path), O_RDONLY | O_CREAT | O_CLOEXEC);
+  if (Fd < 0)
+    return LastError();
+  int Err;
+  do
+    Err = ::flock(Fd, LOCK_EX | (Wait ? 0 : LOCK_NB)) == 0 ? 0 : LastError();
+  while (Err == EINTR);
+  if (Err != 0) {
+    ::close(Fd);
+    return Err == EAGAIN ? EWOULDBLOCK : Err;
+  }
+  Handle = Fd;
+  return 0;
+}
+
 int TFileSystem::Flush(TFileHandle Handle) {
   return ::fsync(Handle) == 0 ? 0 : LastError();
 }

@@ -226,6 +226,29 @@ int TFileSystem::Close(TFileHandle Handle) {
   return ::CloseHandle(H(Handle)) ? 0 : LastErrno();
 }
 
+// A byte-range lock on the file's first byte (the file stays empty; a lock
+// may lie beyond its end). The system drops it when the handle closes, the
+// process's end included, and waits for it in LockFileEx without polling.
+// The handle is not inheritable (no security attributes).
+int TFileSystem::LockFile(const String& Path, bool Wait, TFileHandle& Handle) {
+  Handle = InvalidFileHandle;
+  HANDLE F = ::CreateFileW(WinStr(Path), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (F == INVALID_HANDLE_VALUE)
+    return LastErrno();
+  OVERLAPPED At = {};
+  const DWORD Flags = LOCKFILE_EXCLUSIVE_LOCK | (Wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  if (!::LockFileEx(F, Flags, 0, 1, 0, &At)) {
+    const DWORD Code = ::GetLastError();
+    ::CloseHandle(F);
+    return Code == ERROR_LOCK_VIOLATION || Code == ERROR_IO_PENDING ? EWOULDBLOCK
+                                                                    : ErrnoFromWin32(Code);
+  }
+  Handle = reinterpret_cast<TFileHandle>(F);
+  return 0;
+}
+
 int TFileSystem::FindFiles(const String& Pattern, std::vector<TFindEntry>& Entries) {
   Entries.clear();
   const String Dir = PathDirectoryPart(Pattern);

@@ -110,6 +110,12 @@ int TFaultyFileSystem::Close(TFileHandle Handle) {
   return Err ? Err : Real;
 }
 
+int TFaultyFileSystem::LockFile(const String& Path, bool Wait, TFileHandle& Handle) {
+  Handle = InvalidFileHandle;
+  const int Err = Fault(foLock);
+  return Err ? Err : TFileSystem::LockFile(Path, Wait, Handle);
+}
+
 int TFaultyFileSystem::FindFiles(const String& Pattern, std::vector<TFindEntry>& Entries) {
   Entries.clear();
   const int Err = Fault(foFind);

@@ -23,6 +23,7 @@ enum TFileOp : uint8_t {
   foFind,
   foMakeExecutable,
   foCopyPermissions,
+  foLock, // opening and locking a lock file (LockFile)
   foCount
 };
 
@@ -30,13 +31,13 @@ enum TFileOp : uint8_t {
 constexpr uint32_t FileOpBit(TFileOp Op) {
   return 1u << Op;
 }
-// The operations that change files or their names: the steps of a "fail at
-// step N" loop.
+// The operations that change files or their names, and taking a lock file
+// (which makes it): the steps of a "fail at step N" loop.
 constexpr uint32_t foChanges = FileOpBit(foDelete) | FileOpBit(foMove) | FileOpBit(foReplace) |
                                FileOpBit(foCopy) | FileOpBit(foSyncDirectory) | FileOpBit(foOpen) |
                                FileOpBit(foWrite) | FileOpBit(foSetSize) | FileOpBit(foFlush) |
                                FileOpBit(foClose) | FileOpBit(foMakeExecutable) |
-                               FileOpBit(foCopyPermissions);
+                               FileOpBit(foCopyPermissions) | FileOpBit(foLock);
 constexpr uint32_t foEvery = (1u << foCount) - 1;
 
 // Installs itself as the process's file system while it lives and passes
@@ -90,6 +91,7 @@ public:
   int CopyPermissions(const String& From, TFileHandle Handle) override;
   int Flush(TFileHandle Handle) override;
   int Close(TFileHandle Handle) override;
+  int LockFile(const String& Path, bool Wait, TFileHandle& Handle) override;
   int FindFiles(const String& Pattern, std::vector<TFindEntry>& Entries) override;
 
 private:

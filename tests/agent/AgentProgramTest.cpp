@@ -1,13 +1,17 @@
 // The agent program, built over the in-memory database, performs a whole
-// update in a temporary directory from its command line.
+// update in a temporary directory from its command line, and runs started
+// together in one installation update it one at a time (AgentLockTests.h).
 #include "testing/TestPaths.h"
 #include "testing/TestUtils.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+
+#include "tests/agent/AgentLockTests.h"
 
 extern char** environ;
 
@@ -16,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int RunProgram(const std::string& Path, std::vector<std::string> Args) {
+// Starts Path with Args; the process id, or -1.
+pid_t StartProgram(const std::string& Path, std::vector<std::string> Args) {
   Args.insert(Args.begin(), Path);
   std::vector<char*> Argv;
   for (std::string& A : Args)
@@ -25,10 +30,36 @@ int RunProgram(const std::string& Path, std::vector<std::string> Args) {
   pid_t Pid;
   if (::posix_spawn(&Pid, Path.c_str(), nullptr, nullptr, Argv.data(), environ) != 0)
     return -1;
+  return Pid;
+}
+
+// Waits for the program Pid to end: its exit code, or -1 when a signal ended it.
+int WaitForProgram(pid_t Pid) {
   int Status = 0;
-  ::waitpid(Pid, &Status, 0);
+  if (Pid < 0 || ::waitpid(Pid, &Status, 0) != Pid)
+    return -1;
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 }
+
+int RunProgram(const std::string& Path, std::vector<std::string> Args) {
+  return WaitForProgram(StartProgram(Path, std::move(Args)));
+}
+
+} // namespace
+
+intptr_t StartAgent(const String& Path) {
+  return StartProgram(StringToUtf8(Path), {});
+}
+
+int WaitForAgent(intptr_t Id) {
+  return WaitForProgram(static_cast<pid_t>(Id));
+}
+
+void KillAgent(intptr_t Id) {
+  ::kill(static_cast<pid_t>(Id), SIGKILL);
+}
+
+namespace {
 
 // Waits for the started program to leave its mark; it runs on its own.
 std::string WaitForFile(const std::string& Path) {

@@ -1,15 +1,34 @@
 // The agent program, built over the in-memory database, performs whole
 // updates on Windows in a directory whose path has a blank: first with a PE
 // fixture as the managed executable, then with the probe program
-// (testing/QuillonProbe.cpp), which records that it ran.
+// (testing/QuillonProbe.cpp), which records that it ran; and runs started
+// together update one at a time (AgentLockTests.h).
 #include "testing/TestPaths.h"
 
 #include <string>
 #include <vector>
+#include <windows.h>
 
+#include "tests/agent/AgentLockTests.h"
 #include "tests/agent/AgentWinSupport.h"
 
 namespace renovo {
+
+intptr_t StartAgent(const String& Path) {
+  const std::wstring Quoted = L"\"" + Wide(Path) + L"\"";
+  const wchar_t* Argv[] = {Quoted.c_str(), nullptr};
+  return ::_wspawnv(_P_NOWAIT, Wide(Path).c_str(), Argv);
+}
+
+int WaitForAgent(intptr_t Id) {
+  int Code = -1;
+  return Id == -1 || ::_cwait(&Code, Id, 0) == -1 ? -1 : Code;
+}
+
+void KillAgent(intptr_t Id) {
+  ::TerminateProcess(reinterpret_cast<HANDLE>(Id), 9);
+}
+
 namespace {
 
 TEST(AgentProgramWinTest, WholeUpdatesFromTheCommandLine) {

@@ -1,14 +1,18 @@
 // The renovo program over the in-memory database, for end-to-end tests. The
 // directory named by RENOVO_FAKE_DB holds what the database publishes:
 // "verinfo" (its text) and "bfile" (the executable); a missing file is NULL.
-// The calls the agent made are written to "log" there, one per line.
+// The calls the agent made are written to "log" there, one per line. With
+// RENOVO_FAKE_HOLD set, the installation's lock is met as THoldingFileSystem
+// tells.
 #include "agent/AgentInit.h"
 #include "agent/Renovo.h"
 #include "testing/AgentFake.h"
+#include "testing/AgentHold.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 static std::optional<std::string> ReadWhole(const std::string& Path) {
@@ -27,6 +31,9 @@ int main(int argc, char** argv) {
   if (auto V = ReadWhole(std::string(Dir) + "/verinfo"))
     Db.VerInfo = renovo::Utf8ToString(*V);
   Db.BFile = ReadWhole(std::string(Dir) + "/bfile");
+  std::unique_ptr<renovo::THoldingFileSystem> Hold;
+  if (const char* Prefix = std::getenv(renovo::AgentHoldVariable))
+    Hold = std::make_unique<renovo::THoldingFileSystem>(Prefix);
   std::vector<renovo::String> Args;
   for (int I = 0; I < argc; ++I)
     Args.push_back(renovo::Utf8ToString(argv[I]));

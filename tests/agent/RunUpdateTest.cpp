@@ -237,9 +237,10 @@ const TOutcomeCase OutcomeCases[] = {
     {"creating the temporary file fails",
      [](TAgentSite& S, TFaultyFileSystem& Fs) {
        Newer(S);
-       // The ini file is read twice (the installed version, the check), then
-       // its copy is created (the check).
-       Fs.FailCall(foOpen, 4, EACCES);
+       // The ini file is read three times (the installed version, again once
+       // the installation is locked, the check), then its copy is created
+       // (the check).
+       Fs.FailCall(foOpen, 5, EACCES);
      },
      ecFailed, true, "old", "none", "none", "1.0"},
     {"a null BLOB is not a download",
@@ -601,37 +602,45 @@ TEST(RunUpdateTest, RecordingIsCheckedBeforeAnythingIsDownloaded) {
 
 // The run's deadline while the run waits on the database (a call that never
 // returns until the deadline ends the process; here the process services
-// record the end and cut the call): exit code 2 within the deadline, the
-// program as it was, started only when the published version had been read,
-// and never twice.
-TEST(RunUpdateTest, TheDeadlineEndsARunThatWaitsOnTheDatabase) {
+// record the end and cut the call), or on the installation's lock that
+// another run holds (here let go at the end): exit code 2 within the
+// deadline, the program as it was, started only when the published version
+// had been read, and never twice.
+TEST(RunUpdateTest, TheDeadlineEndsARunThatWaitsOnTheDatabaseOrTheLock) {
   using namespace std::chrono;
   struct Case {
-    const char* StallOn;
+    const char* StallOn; // nullptr: the lock is held
     bool Started;
   };
   const Case Cases[] = {
-      {"Connect", false},
-      {"Open(SELECT verinfo", false},
+      {"Connect", false},          {"Open(SELECT verinfo", false}, {nullptr, true},
       {"Connect#2", true}, // the download's connect
       {"Open(SELECT bfile", true},
   };
   for (const Case& C : Cases) {
-    SCOPED_TRACE(C.StallOn);
+    const std::string Stall = C.StallOn ? C.StallOn : "the installation's lock";
+    SCOPED_TRACE(Stall);
     TAgentSite Site;
     Newer(Site);
     Site.Process.Environment[u"RENOVO_AGENT_TIMEOUTS"] = u"run=1";
-    Site.Db.StallOn = C.StallOn;
-    Site.Process.OnEnd = [&] { Site.Db.Unstall(); };
+    TFileHandle Lock = InvalidFileHandle;
+    if (C.StallOn) {
+      Site.Db.StallOn = C.StallOn;
+      Site.Process.OnEnd = [&] { Site.Db.Unstall(); };
+    } else {
+      ASSERT_EQ(FileSystem().LockFile(Site.Exe() + u".lock", false, Lock), 0);
+      Site.Process.OnEnd = [&] { FileSystem().Close(Lock); };
+    }
     const auto Begin = steady_clock::now();
     int ExitCode;
     {
-      TWatchdog Hung(EventWaitMs, std::string("a run stalled on ") + C.StallOn);
+      TWatchdog Hung(EventWaitMs, "a run stalled on " + Stall);
       ExitCode = Site.Run();
     }
     const auto Took = steady_clock::now() - Begin;
     std::printf("[ deadline ] stalled on %s: exit %d after %d ms (deadline 1 s, bound 6 s)\n",
-                C.StallOn, ExitCode, static_cast<int>(duration_cast<milliseconds>(Took).count()));
+                Stall.c_str(), ExitCode,
+                static_cast<int>(duration_cast<milliseconds>(Took).count()));
     EXPECT_EQ(ExitCode, ecFailed);
     EXPECT_EQ(Site.Process.Ended, std::vector<int>{ecFailed});
     EXPECT_GE(Took, milliseconds(900));
