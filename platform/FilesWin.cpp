@@ -226,10 +226,11 @@ int TFileSystem::Close(TFileHandle Handle) {
   return ::CloseHandle(H(Handle)) ? 0 : LastErrno();
 }
 
-// A byte-range lock on the file's first byte (the file stays empty; a lock
-// may lie beyond its end). The system drops it when the handle closes, the
-// process's end included, and waits for it in LockFileEx without polling.
-// The handle is not inheritable (no security attributes).
+// A byte-range lock on one byte far beyond any data (a lock may lie beyond
+// the file's end), so that reading the file is never refused. The system
+// drops it when the handle closes, the process's end included, and waits for
+// it in LockFileEx without polling. The handle is not inheritable (no
+// security attributes).
 int TFileSystem::LockFile(const String& Path, bool Wait, TFileHandle& Handle) {
   Handle = InvalidFileHandle;
   HANDLE F = ::CreateFileW(WinStr(Path), GENERIC_READ,
@@ -238,6 +239,7 @@ int TFileSystem::LockFile(const String& Path, bool Wait, TFileHandle& Handle) {
   if (F == INVALID_HANDLE_VALUE)
     return LastErrno();
   OVERLAPPED At = {};
+  At.OffsetHigh = 0x7FFFFFFF;
   const DWORD Flags = LOCKFILE_EXCLUSIVE_LOCK | (Wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
   if (!::LockFileEx(F, Flags, 0, 1, 0, &At)) {
     const DWORD Code = ::GetLastError();
