@@ -193,27 +193,28 @@ static std::string ForeignKeyName(sqlite3* Db, const std::string& Child, const s
     // Of the keys that refer to the table, the first whose table holds a
     // row that refers to one of its rows (the rows stand again: SQLite
     // undid the statement).
-    const auto Children = CatalogRows(
-        Db,
-        "SELECT m.name, fk.id, group_concat(fk.\"from\", char(1)), "
-        "group_concat(fk.\"to\", char(1)) FROM sqlite_master m, "
-        "pragma_foreign_key_list(m.name) fk WHERE m.type = 'table' AND "
-        "fk.\"table\" = ?1 COLLATE NOCASE GROUP BY m.name, fk.id ORDER BY m.name, fk.id DESC",
-        Table);
-    for (const auto& Child : Children) {
-      auto Split = [](const std::string& List) {
-        std::vector<std::string> Names;
-        for (size_t P = 0;;) {
-          const size_t End = List.find('\1', P);
-          Names.push_back(List.substr(P, End - P));
-          if (End == std::string::npos)
-            return Names;
-          P = End + 1;
-        }
-      };
-      const std::vector<std::string> From = Split(Child[2]);
-      std::vector<std::string> To = Split(Child[3]);
-      if (To.size() != From.size() || To[0].empty()) {
+    const auto Rows =
+        CatalogRows(Db,
+                    "SELECT m.name, fk.id, fk.\"from\", fk.\"to\" FROM sqlite_master m, "
+                    "pragma_foreign_key_list(m.name) fk WHERE m.type = 'table' AND "
+                    "fk.\"table\" = ?1 COLLATE NOCASE ORDER BY m.name, fk.id DESC, fk.seq",
+                    Table);
+    // Each key: its table and id, its columns and those they refer to.
+    struct TKey {
+      std::string Child, Id;
+      std::vector<std::string> From, To;
+    };
+    std::vector<TKey> Children;
+    for (const auto& Row : Rows) {
+      if (Children.empty() || Children.back().Child != Row[0] || Children.back().Id != Row[1])
+        Children.push_back({Row[0], Row[1], {}, {}});
+      Children.back().From.push_back(Row[2]);
+      Children.back().To.push_back(Row[3]);
+    }
+    for (const TKey& Child : Children) {
+      const std::vector<std::string>& From = Child.From;
+      std::vector<std::string> To = Child.To;
+      if (To[0].empty()) {
         // The parent's primary key.
         To.clear();
         for (const auto& Row : CatalogRows(
@@ -226,12 +227,12 @@ static std::string ForeignKeyName(sqlite3* Db, const std::string& Child, const s
       const bool Refers =
           !Match.empty() &&
           !CatalogRows(Db,
-                       "SELECT 1 FROM " + SqlName(Child[0]) + " c WHERE EXISTS (SELECT 1 FROM " +
+                       "SELECT 1 FROM " + SqlName(Child.Child) + " c WHERE EXISTS (SELECT 1 FROM " +
                            SqlName(Table) + " p WHERE " + Match + ") LIMIT 1",
                        {})
                .empty();
       if (Refers || &Child == &Children[0])
-        Name = ForeignKeyName(Db, Child[0], Child[1]);
+        Name = ForeignKeyName(Db, Child.Child, Child.Id);
       if (Refers)
         break;
     }
