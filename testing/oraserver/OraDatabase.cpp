@@ -81,6 +81,170 @@ static std::string ConstraintName(const std::string& User, const std::string& Co
   return User + "." + OracleIdentifier(Name);
 }
 
+// The rows of a query of Db's catalogue, each column as text.
+static std::vector<std::vector<std::string>> CatalogRows(sqlite3* Db, const std::string& Sql,
+                                                         const std::string& Bind) {
+  std::vector<std::vector<std::string>> Rows;
+  sqlite3_stmt* Stmt = nullptr;
+  if (sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &Stmt, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(Stmt);
+    return Rows;
+  }
+  auto Finalize = ScopeExit([&] { sqlite3_finalize(Stmt); });
+  sqlite3_bind_text(Stmt, 1, Bind.data(), static_cast<int>(Bind.size()), SQLITE_STATIC);
+  while (sqlite3_step(Stmt) == SQLITE_ROW) {
+    std::vector<std::string>& Row = Rows.emplace_back();
+    for (int C = 0; C < sqlite3_column_count(Stmt); ++C) {
+      const unsigned char* Text = sqlite3_column_text(Stmt, C);
+      Row.emplace_back(Text ? reinterpret_cast<const char*>(Text) : "");
+    }
+  }
+  return Rows;
+}
+
+// The name of the foreign key of table Child with id Id (of SQLite's
+// foreign_key_list): the name its CREATE TABLE gives it, else the one the
+// data dictionary shows, CHILD_FKn.
+static std::string ForeignKeyName(sqlite3* Db, const std::string& Child, const std::string& Id) {
+  std::vector<std::string> From;
+  for (const auto& Row : CatalogRows(
+           Db,
+           "SELECT \"from\" FROM pragma_foreign_key_list(?1) WHERE id = " + Id + " ORDER BY seq",
+           Child))
+    From.push_back(OracleIdentifier(Row[0]));
+  const auto Sql =
+      CatalogRows(Db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", Child);
+  if (!Sql.empty()) {
+    // The items of the column list: a column's REFERENCES or a FOREIGN KEY
+    // (columns), either after CONSTRAINT name.
+    const std::vector<TSqlToken> T = TokenizeSqlSolid(Sql[0][0]);
+    auto Word = [&](size_t K, const char* W) { return K < T.size() && T[K].Upper == W; };
+    auto NameOf = [&](size_t K) {
+      return OracleIdentifier(T[K].Kind == tkName ? T[K].Text.substr(1, T[K].Text.size() - 2)
+                                                  : T[K].Text);
+    };
+    size_t K = 0;
+    while (K < T.size() && T[K].Text != "(")
+      ++K;
+    for (size_t Item = ++K; K < T.size(); ++K) {
+      if (T[K].Text == "(") {
+        for (int Depth = 0; K < T.size(); ++K) {
+          Depth += T[K].Text == "(" ? 1 : T[K].Text == ")" ? -1 : 0;
+          if (Depth == 0)
+            break;
+        }
+        continue;
+      }
+      if (T[K].Text == "," || T[K].Text == ")") {
+        Item = K + 1;
+        continue;
+      }
+      if (!Word(K, "CONSTRAINT") || K + 2 >= T.size() ||
+          !(Word(K + 2, "REFERENCES") || Word(K + 2, "FOREIGN")))
+        continue;
+      std::vector<std::string> Columns;
+      if (Word(K + 2, "FOREIGN")) {
+        for (size_t C = K + 5; C < T.size() && T[C].Text != ")"; ++C)
+          if (T[C].Text != ",")
+            Columns.push_back(NameOf(C));
+      } else {
+        Columns.push_back(NameOf(Item));
+      }
+      if (Columns == From)
+        return NameOf(K + 1);
+    }
+  }
+  return OracleIdentifier(Child) + "_FK" + std::to_string(std::atoll(Id.c_str()) + 1);
+}
+
+// ORA-02291 or ORA-02292 for the foreign key SQLite refused the statement
+// Sql for (it says not which): one of the table's own when it inserts or
+// updates, else one that refers to the table.
+[[noreturn]] static void ThrowForeignKeyError(sqlite3* Db, std::string_view Sql,
+                                              const std::string& User) {
+  const std::vector<TSqlToken> T = TokenizeSqlSolid(Sql);
+  size_t K = 0;
+  for (int Depth = 0; K < T.size(); ++K) {
+    Depth += T[K].Text == "(" ? 1 : T[K].Text == ")" ? -1 : 0;
+    if (Depth == 0 && (T[K].Upper == "INSERT" || T[K].Upper == "UPDATE" || T[K].Upper == "DELETE"))
+      break;
+  }
+  const bool Delete = K < T.size() && T[K].Upper == "DELETE";
+  while (K < T.size() && T[K].Kind != tkWord && T[K].Kind != tkName)
+    ++K;
+  for (++K; K < T.size() && (T[K].Upper == "INTO" || T[K].Upper == "FROM" || T[K].Upper == "OR" ||
+                             T[K].Upper == "REPLACE" || T[K].Upper == "IGNORE" ||
+                             T[K].Upper == "MAIN" || T[K].Text == ".");
+       ++K) {
+  }
+  std::string Table;
+  if (K < T.size())
+    Table = T[K].Kind == tkName ? T[K].Text.substr(1, T[K].Text.size() - 2) : T[K].Text;
+  std::string Name = "SYS_C";
+  const auto Own = Delete ? std::vector<std::vector<std::string>>()
+                          : CatalogRows(Db,
+                                        "SELECT id FROM pragma_foreign_key_list(?1) "
+                                        "ORDER BY id DESC",
+                                        Table);
+  if (!Own.empty()) {
+    Name = ForeignKeyName(Db, Table, Own[0][0]);
+  } else {
+    // Of the keys that refer to the table, the first whose table holds a
+    // row that refers to one of its rows (the rows stand again: SQLite
+    // undid the statement).
+    const auto Rows =
+        CatalogRows(Db,
+                    "SELECT m.name, fk.id, fk.\"from\", fk.\"to\" FROM sqlite_master m, "
+                    "pragma_foreign_key_list(m.name) fk WHERE m.type = 'table' AND "
+                    "fk.\"table\" = ?1 COLLATE NOCASE ORDER BY m.name, fk.id DESC, fk.seq",
+                    Table);
+    // Each key: its table and id, its columns and those they refer to.
+    struct TKey {
+      std::string Child, Id;
+      std::vector<std::string> From, To;
+    };
+    std::vector<TKey> Children;
+    for (const auto& Row : Rows) {
+      if (Children.empty() || Children.back().Child != Row[0] || Children.back().Id != Row[1])
+        Children.push_back({Row[0], Row[1], {}, {}});
+      Children.back().From.push_back(Row[2]);
+      Children.back().To.push_back(Row[3]);
+    }
+    for (const TKey& Child : Children) {
+      const std::vector<std::string>& From = Child.From;
+      std::vector<std::string> To = Child.To;
+      if (To[0].empty()) {
+        // The parent's primary key.
+        To.clear();
+        for (const auto& Row : CatalogRows(
+                 Db, "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", Table))
+          To.push_back(Row[0]);
+      }
+      std::string Match;
+      for (size_t K = 0; K < From.size() && K < To.size(); ++K)
+        Match += (K ? " AND p." : "p.") + SqlName(To[K]) + " = c." + SqlName(From[K]);
+      const bool Refers =
+          !Match.empty() &&
+          !CatalogRows(Db,
+                       "SELECT 1 FROM " + SqlName(Child.Child) + " c WHERE EXISTS (SELECT 1 FROM " +
+                           SqlName(Table) + " p WHERE " + Match + ") LIMIT 1",
+                       {})
+               .empty();
+      if (Refers || &Child == &Children[0])
+        Name = ForeignKeyName(Db, Child.Child, Child.Id);
+      if (Refers)
+        break;
+    }
+  }
+  // A table of no key of its own, or DELETE: the children its rows keep.
+  if (Delete || Own.empty())
+    ThrowOra(2292,
+             "integrity constraint (" + User + "." + Name + ") violated - child record found");
+  ThrowOra(2291,
+           "integrity constraint (" + User + "." + Name + ") violated - parent key not found");
+}
+
 void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql,
                       const std::string& User) {
   auto Has = [&](const char* Text) { return Message.find(Text) != std::string::npos; };
@@ -142,6 +306,10 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
     ThrowOra(955, "name is already used by an existing object");
   if (Code == SQLITE_BUSY || Code == SQLITE_LOCKED)
     ThrowOra(54, "resource busy and acquire with NOWAIT specified or timeout expired");
+  if (Has("do not have the same number of result columns"))
+    ThrowOra(1789, "query block has incorrect number of result columns");
+  if (Has("misuse of aggregate"))
+    ThrowOra(934, "group function is not allowed here");
   if (Has("syntax error") || Has("incomplete input"))
     ThrowOra(900, "invalid SQL statement (" + Message + ")");
   ThrowOra(604, "error occurred at recursive SQL level 1 (" + Message + ")");
@@ -185,7 +353,7 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
   RunScript(FDb,
             "CREATE TEMP TABLE dual (dummy VARCHAR2(1)); INSERT INTO temp.dual VALUES ('X'); "
             "CREATE TABLE IF NOT EXISTS oraserver_sequences (name VARCHAR2(128) PRIMARY KEY, "
-            "increment_by INTEGER, start_with INTEGER, min_value, max_value); "
+            "increment_by INTEGER, start_with INTEGER, min_value, max_value, cycle INTEGER); "
             "CREATE TABLE IF NOT EXISTS oraserver_programs (name VARCHAR2(128) PRIMARY KEY, "
             "kind VARCHAR2(20), source VARCHAR2(32767)); "
             "CREATE TABLE IF NOT EXISTS oraserver_arguments (object_name VARCHAR2(128), "
@@ -225,6 +393,12 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
                    "ALTER TABLE oraserver_arguments ADD COLUMN data_length NUMBER; "
                    "ALTER TABLE oraserver_arguments ADD COLUMN data_precision NUMBER; "
                    "ALTER TABLE oraserver_arguments ADD COLUMN data_scale NUMBER");
+  // Whether a sequence starts again past its bound: a column later
+  // databases have.
+  if (Query("SELECT 1 FROM pragma_table_info('oraserver_sequences') WHERE name = 'cycle'", {},
+            /*WantRowIds=*/false)
+          .Rows.empty())
+    RunScript(FDb, "ALTER TABLE oraserver_sequences ADD COLUMN cycle INTEGER");
   RunScript(FDb, DictionarySql());
   // The views of the synonyms live with the connection: made again.
   std::string Views;
@@ -537,6 +711,9 @@ private:
       return true;
     if (Rc == SQLITE_DONE)
       return false;
+    if ((sqlite3_extended_errcode(FDb) & 0xff) == SQLITE_CONSTRAINT &&
+        std::strstr(sqlite3_errmsg(FDb), "FOREIGN KEY constraint failed"))
+      ThrowForeignKeyError(FDb, FSql, FUser);
     ThrowSqliteError(Rc, sqlite3_errmsg(FDb), FSql, FUser);
   }
   // Keeps Bytes with the statement (see Bind), room for all Binds taken
@@ -1491,18 +1668,36 @@ bool TOraDatabase::SessionCursorText(size_t I, std::string& Text) const {
 
 int64_t TOraDatabase::NextValue(const std::string& Name) {
   const TResultSet R =
-      Query("SELECT _rowid_, increment_by, start_with FROM oraserver_sequences WHERE name = ?",
+      Query("SELECT _rowid_, increment_by, start_with, min_value, max_value, cycle FROM "
+            "oraserver_sequences WHERE name = ?",
             {TSqlValue::Text(Name)}, false);
   if (R.Rows.empty())
     ThrowOra(2289, "sequence does not exist");
+  const std::vector<TSqlValue>& Row = R.Rows[0];
   TSequence& S = FSequences[Name];
   // A sequence dropped and created again starts again.
-  if (S.RowId != R.Rows[0][0].Int) {
-    S.RowId = R.Rows[0][0].Int;
-    S.Next = R.Rows[0][2].Int;
+  if (S.RowId != Row[0].Int) {
+    S.RowId = Row[0].Int;
+    S.Next = Row[2].Int;
+  }
+  const int64_t Increment = Row[1].Int == 0 ? 1 : Row[1].Int;
+  // Its bounds: those it was created with, else the widest of its direction.
+  const bool Bounded[2] = {Row[3].Kind == TSqlValue::vkInteger,
+                           Row[4].Kind == TSqlValue::vkInteger};
+  const int64_t Min = Bounded[0] ? Row[3].Int : Increment > 0 ? 1 : INT64_MIN;
+  const int64_t Max = Bounded[1] ? Row[4].Int : Increment > 0 ? INT64_MAX : -1;
+  if (S.Next > Max || S.Next < Min) {
+    // Past its bound: a cycling sequence starts again at the other one.
+    if (Row[5].Kind != TSqlValue::vkInteger || Row[5].Int == 0)
+      ThrowOra(8004, "sequence " + Name + ".NEXTVAL " +
+                         (Increment > 0 ? "exceeds MAXVALUE" : "goes below MINVALUE") +
+                         " and cannot be instantiated");
+    S.Next = Increment > 0 ? Min : Max;
   }
   const int64_t Value = S.Next;
-  S.Next += R.Rows[0][1].Int == 0 ? 1 : R.Rows[0][1].Int;
+  // The step past the end of int64 stands for a step past the bound.
+  if (__builtin_add_overflow(S.Next, Increment, &S.Next))
+    S.Next = Increment > 0 ? INT64_MAX : INT64_MIN;
   FCurrentValues[{FCurrentSession, Name}] = Value;
   return Value;
 }

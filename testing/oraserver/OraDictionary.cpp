@@ -116,9 +116,11 @@ std::string DictionarySql() {
                          O);
   Owned("views");
   View("user_sequences",
-       "SELECT name AS sequence_name, oranum(1) AS min_value, " +
+       "SELECT name AS sequence_name, oranum(coalesce(min_value, 1)) AS min_value, "
+       "coalesce(oranum(max_value), " +
            SqlQuote(MarkedNumber(D("9999999999999999999999999999"))) +
-           " AS max_value, oranum(increment_by) AS increment_by, 'N' AS cycle_flag, "
+           ") AS max_value, oranum(increment_by) AS increment_by, "
+           "CASE WHEN cycle = 1 THEN 'Y' ELSE 'N' END AS cycle_flag, "
            "'N' AS order_flag, oranum(0) AS cache_size, oranum(start_with) AS last_number "
            "FROM main.oraserver_sequences");
   View("all_sequences", "SELECT orauser() AS sequence_owner, * FROM user_sequences");

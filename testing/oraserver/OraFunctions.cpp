@@ -101,6 +101,16 @@ static void EnsureFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   ResultOraError(Ctx, static_cast<int>(IntArg(Args[1])), ArgText(Args[2]).c_str());
 }
 
+// orasinglerow(rows): NULL for the row count of a subquery that stands for
+// one value, unless it has more than one row (see TranslateSql).
+static void SingleRowFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (IntArg(Args[0]) > 1) {
+    ResultOraError(Ctx, 1427, "single-row subquery returns more than one row");
+    return;
+  }
+  sqlite3_result_null(Ctx);
+}
+
 // The stored date text "YYYY-MM-DD[ HH:MM:SS[.f][ +hh:mm]]" as seconds
 // since 1970-01-01 (with fraction) in its zone's time, and the zone in
 // minutes east of UTC (0 without one); false for other text.
@@ -1605,6 +1615,11 @@ static void ExtractFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
   Guarded(Ctx, [&] {
     const TOraDateTimeParts P = DateTimeParts(Text);
     const std::string Field = ArgText(Args[0]);
+    // A DATE (kept without a fraction or zone) has no time fields for
+    // EXTRACT: those are a TIMESTAMP's.
+    if ((Field == "HOUR" || Field == "MINUTE" || Field == "SECOND") &&
+        Text.find_first_of(".+") == std::string::npos)
+      ThrowOra(30076, "invalid extract field for extract source");
     if (Field == "YEAR")
       ResultInteger(Ctx, P.Year);
     else if (Field == "MONTH")
@@ -3205,6 +3220,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
   sqlite3_create_function(Db, "oratemplobs", 0, SQLITE_UTF8, &Owner, TemporaryLobsFunction, nullptr,
                           nullptr);
   sqlite3_create_function(Db, "oraensure", 3, SQLITE_UTF8, nullptr, EnsureFunction, nullptr,
+                          nullptr);
+  sqlite3_create_function(Db, "orasinglerow", 1, SQLITE_UTF8, nullptr, SingleRowFunction, nullptr,
                           nullptr);
 }
 

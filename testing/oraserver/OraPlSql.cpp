@@ -165,7 +165,8 @@ namespace {
 
 // The error a handler took (SQLCODE, SQLERRM, RAISE;). Errors raised in a
 // block travel as EOraReply; a user-defined exception as number 6510 with
-// the text "user:" and its name.
+// the text UserExceptionPrefix and its name.
+constexpr char UserExceptionPrefix[] = "user:";
 struct TRaised {
   int Number;
   std::string Message; // the full "ORA-nnnnn: ..." text
@@ -402,10 +403,22 @@ public:
     return T && T->TypeKind == 'A' ? T->ElementType : std::string();
   }
 
+  // The query of a PL/SQL expression's value: text that is no number is
+  // INVALID_NUMBER in SQL, VALUE_ERROR in PL/SQL's own expressions.
+  TResultSet ExpressionQuery(const std::string& Sql, const std::vector<TSqlValue>& Values) {
+    try {
+      return FHost.Query(Sql, Values);
+    } catch (const EOraReply& E) {
+      if (E.Number() == 1722)
+        ThrowOra(6502, "PL/SQL: numeric or value error: character to number conversion error");
+      throw;
+    }
+  }
+
   TSqlValue Evaluate(size_t From, size_t To, TScope& Scope) {
     std::vector<TSqlValue> Values;
     const std::string Sql = "SELECT " + Substitute(From, To, Scope, Values) + " FROM dual";
-    const TResultSet R = FHost.Query(Sql, Values);
+    const TResultSet R = ExpressionQuery(Sql, Values);
     if (R.Rows.empty() || R.Rows[0].empty())
       return TSqlValue::Null();
     return R.Rows[0][0];
@@ -938,16 +951,23 @@ private:
         }
         if (Same(N, "SQL") && IsPunct("%", I + 1) && I + 2 < To) {
           const std::string Attr = FTokens[I + 2].Upper;
-          Bind(Attr == "ROWCOUNT" ? TSqlValue::Integer(FRowCount)
-               : Attr == "FOUND"  ? TSqlValue::Integer(FRowCount > 0)
-                                  : TSqlValue::Integer(FRowCount == 0));
+          TSqlValue Value = Attr == "ROWCOUNT" ? TSqlValue::Integer(FRowCount)
+                            : Attr == "FOUND"  ? TSqlValue::Integer(FRowCount > 0)
+                                               : TSqlValue::Integer(FRowCount == 0);
+          // FOUND and NOTFOUND are BOOLEANs: SQLite's own 1 or 0, as a
+          // BOOLEAN variable is bound.
+          Value.IsRaw = Attr != "ROWCOUNT";
+          Bind(std::move(Value));
           I += 2;
           Previous = I;
           continue;
         }
         if (Same(N, "SQLCODE") || Same(N, "SQLERRM")) {
-          Bind(Same(N, "SQLCODE") ? TSqlValue::Integer(-FLastError.Number)
-                                  : TSqlValue::Text(FLastError.Message));
+          // A user-defined exception not bound to a number is error 1.
+          const bool User = FLastError.Message.rfind(UserExceptionPrefix, 0) == 0;
+          Bind(Same(N, "SQLCODE")
+                   ? TSqlValue::Integer(User ? 1 : -FLastError.Number)
+                   : TSqlValue::Text(User ? "User-Defined Exception" : FLastError.Message));
           continue;
         }
         if (Same(N, "TRUE") || Same(N, "FALSE")) {
@@ -1120,7 +1140,7 @@ private:
     std::vector<TSqlValue> Values;
     const std::string Sql =
         "SELECT CASE WHEN " + Substitute(From, To, Scope, Values) + " THEN 1 ELSE 0 END FROM dual";
-    const TResultSet R = FHost.Query(Sql, Values);
+    const TResultSet R = ExpressionQuery(Sql, Values);
     return !R.Rows.empty() && !R.Rows[0].empty() && R.Rows[0][0].Kind == TSqlValue::vkInteger &&
            R.Rows[0][0].Int == 1;
   }
@@ -1709,7 +1729,8 @@ private:
         else if (const auto It = Named.find(N); It != Named.end())
           Match = Match || It->second == R.Number;
         else if (TVariable* V = Find(Scope, N); V && V->Exception)
-          Match = Match || (R.Number == V->Exception && (V->Bound || R.Message == "user:" + N));
+          Match = Match ||
+                  (R.Number == V->Exception && (V->Bound || R.Message == UserExceptionPrefix + N));
         if (!IsWord("OR"))
           break;
         ++FP;
@@ -2873,7 +2894,7 @@ private:
           snprintf(Text, sizeof Text, "ORA-%05d: ", V->Exception);
           throw EOraReply(V->Exception, Text);
         }
-        throw EOraReply(V->Exception, "user:" + N);
+        throw EOraReply(V->Exception, UserExceptionPrefix + N);
       }
       Fail(At + 1, "PLS-00201: identifier '" + N + "' must be declared");
     } else if (IsWord("OPEN")) {
@@ -3278,7 +3299,7 @@ void RunPlSql(TPlSqlHost& Host, const std::string& Source, std::vector<TPlSqlBin
   try {
     Run.RunBlock();
   } catch (const EOraReply& E) {
-    if (E.Text().rfind("user:", 0) == 0)
+    if (E.Text().rfind(UserExceptionPrefix, 0) == 0)
       ThrowOra(6510, "PL/SQL: unhandled user-defined exception");
     throw;
   } catch (const EPlSqlExit&) {

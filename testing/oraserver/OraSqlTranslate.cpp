@@ -668,6 +668,16 @@ static size_t PrimaryEnd(const std::vector<TToken>& Tokens, size_t I) {
   }
   if (T.Kind == tkPunct && T.Text == "?") // ?N: a numbered parameter
     return I + 1 < Tokens.size() && Tokens[I + 1].Kind == tkNumber ? I + 2 : I + 1;
+  if (T.Kind == tkWord && T.Upper == "CASE") { // CASE ... END
+    int Depth = 0;
+    for (size_t K = I; K < Tokens.size(); ++K) {
+      if (Tokens[K].Kind == tkWord && Tokens[K].Upper == "CASE")
+        ++Depth;
+      else if (Tokens[K].Kind == tkWord && Tokens[K].Upper == "END" && --Depth == 0)
+        return K + 1;
+    }
+    return std::string::npos;
+  }
   if (T.Kind == tkString || T.Kind == tkNumber || T.Kind == tkBind)
     return I + 1;
   if (T.Kind == tkWord && T.Upper == "X") {
@@ -724,6 +734,15 @@ static size_t PrimaryStart(const std::vector<TToken>& Tokens, size_t I) {
     return I - 1; // ?N: a numbered parameter
   } else if (T.Kind == tkNumber || T.Kind == tkBind || (T.Kind == tkPunct && T.Text == "?")) {
     return I;
+  } else if (T.Kind == tkWord && T.Upper == "END") { // CASE ... END
+    int Depth = 0;
+    for (size_t K = I + 1; K-- > 0;) {
+      if (Tokens[K].Kind == tkWord && Tokens[K].Upper == "END")
+        ++Depth;
+      else if (Tokens[K].Kind == tkWord && Tokens[K].Upper == "CASE" && --Depth == 0)
+        return K;
+    }
+    return std::string::npos;
   } else if (!(T.Kind == tkName || (T.Kind == tkWord && !IsKeyword(T.Upper)))) {
     return std::string::npos;
   }
@@ -2505,7 +2524,9 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
       return true;
     }
     int64_t Increment = 1, Start = 0;
-    bool HasStart = false;
+    bool HasStart = false, Cycle = false;
+    // The bounds given; NULL where the sequence has none of its own.
+    std::string MinValue = "NULL", MaxValue = "NULL";
     for (size_t K = NextSolid(Tokens, NameAt + 1); K < Tokens.size();
          K = NextSolid(Tokens, K + 1)) {
       auto NumberAfter = [&](size_t At) {
@@ -2526,14 +2547,25 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
       else if (IsWord(Tokens, K, "START") && IsWord(Tokens, NextSolid(Tokens, K + 1), "WITH")) {
         Start = NumberAfter(NextSolid(Tokens, K + 1));
         HasStart = true;
-      } else if (IsWord(Tokens, K, "MINVALUE") || IsWord(Tokens, K, "MAXVALUE") ||
-                 IsWord(Tokens, K, "CACHE"))
+      } else if (IsWord(Tokens, K, "MINVALUE"))
+        MinValue = std::to_string(NumberAfter(K));
+      else if (IsWord(Tokens, K, "MAXVALUE"))
+        MaxValue = std::to_string(NumberAfter(K));
+      else if (IsWord(Tokens, K, "CYCLE"))
+        Cycle = true;
+      else if (IsWord(Tokens, K, "CACHE"))
         NumberAfter(K);
     }
+    // An ascending sequence starts at its MINVALUE, a descending one at its
+    // MAXVALUE.
     if (!HasStart)
-      Start = 1;
-    Text = "INSERT INTO oraserver_sequences (name, increment_by, start_with) VALUES (" +
-           SqlQuote(Name) + ", " + std::to_string(Increment) + ", " + std::to_string(Start) + ")";
+      Start = Increment > 0
+                  ? (MinValue == "NULL" ? 1 : std::strtoll(MinValue.c_str(), nullptr, 10))
+                  : (MaxValue == "NULL" ? -1 : std::strtoll(MaxValue.c_str(), nullptr, 10));
+    Text = "INSERT INTO oraserver_sequences (name, increment_by, start_with, min_value, "
+           "max_value, cycle) VALUES (" +
+           SqlQuote(Name) + ", " + std::to_string(Increment) + ", " + std::to_string(Start) + ", " +
+           MinValue + ", " + MaxValue + ", " + (Cycle ? "1" : "0") + ")";
     return true;
   }
   if (IsWord(Tokens, First, "COMMENT") && IsWord(Tokens, Second, "ON")) {
@@ -3361,6 +3393,225 @@ static bool MayHoldOuterJoinMark(std::string_view Sql) {
       return true;
   }
   return false;
+}
+
+// Subqueries that stand for one value (after an operator, in a select list,
+// a condition or a function's arguments) give their one row, none (NULL), or
+// ORA-01427 for more: SQLite would give the first. Each of one column is run
+// as a named subquery whose rows are counted before the first is taken; its
+// column is still a column for SQLite, which describes it by its type.
+static std::string SingleRowSubqueries(std::string_view Sql) {
+  // Mostly there is no subquery: "(SELECT" looked for before any tokens are
+  // made.
+  const auto Subquery = [&] {
+    for (size_t P = Sql.find('('); P != std::string_view::npos; P = Sql.find('(', P + 1)) {
+      size_t K = P + 1;
+      while (K < Sql.size() && std::isspace(static_cast<unsigned char>(Sql[K])))
+        ++K;
+      if (Sql.size() - K >= 6 && std::toupper(static_cast<unsigned char>(Sql[K])) == 'S' &&
+          std::toupper(static_cast<unsigned char>(Sql[K + 1])) == 'E' &&
+          std::toupper(static_cast<unsigned char>(Sql[K + 2])) == 'L')
+        return true;
+    }
+    return false;
+  };
+  if (!Subquery())
+    return std::string(Sql);
+  std::vector<TToken> Tokens = Tokenize(Sql);
+  // The clause word a comma at I belongs to, at its own depth.
+  auto ClauseOf = [&](size_t I) -> std::string_view {
+    for (int Depth = 0; I-- > 0;) {
+      if (IsPunct(Tokens, I, ")"))
+        ++Depth;
+      else if (IsPunct(Tokens, I, "(") && Depth-- == 0)
+        return "(";
+      else if (Depth == 0 && Tokens[I].Kind == tkWord &&
+               (Tokens[I].Upper == "SELECT" || Tokens[I].Upper == "FROM" ||
+                Tokens[I].Upper == "WHERE" || Tokens[I].Upper == "BY" ||
+                Tokens[I].Upper == "VALUES" || Tokens[I].Upper == "SET" ||
+                Tokens[I].Upper == "HAVING" || Tokens[I].Upper == "USING"))
+        return Tokens[I].Upper;
+    }
+    return {};
+  };
+  auto Scalar = [&](size_t Open) {
+    const size_t P = PrevSolid(Tokens, Open);
+    if (P >= Tokens.size())
+      return false;
+    const TToken& T = Tokens[P];
+    if (T.Kind == tkPunct) {
+      static const std::string_view Operators[] = {
+          "=", "<>", "!=", "^=", "<", ">", "<=", ">=", "+", "-", "*", "/", "||"};
+      if (std::find(std::begin(Operators), std::end(Operators), T.Text) != std::end(Operators))
+        return true;
+      if (T.Text == ",") {
+        const std::string_view Clause = ClauseOf(P);
+        return Clause != "FROM" && Clause != "USING" && Clause != "BY" && !Clause.empty();
+      }
+      // A function's argument.
+      const size_t F = PrevSolid(Tokens, P);
+      return T.Text == "(" && F < Tokens.size() &&
+             (Tokens[F].Kind == tkName ||
+              (Tokens[F].Kind == tkWord && !IsKeyword(Tokens[F].Upper)));
+    }
+    static const std::string_view Words[] = {"SELECT",  "WHERE",  "AND",  "OR",
+                                             "THEN",    "ELSE",   "WHEN", "CASE",
+                                             "BETWEEN", "HAVING", "LIKE", "RETURN"};
+    return T.Kind == tkWord &&
+           std::find(std::begin(Words), std::end(Words), T.Upper) != std::end(Words);
+  };
+  bool Any = false;
+  for (size_t Open = 0; Open < Tokens.size(); ++Open) {
+    if (!IsPunct(Tokens, Open, "(") || !IsWord(Tokens, NextSolid(Tokens, Open + 1), "SELECT") ||
+        !Scalar(Open))
+      continue;
+    const size_t Close = CloseOf(Tokens, Open);
+    const size_t Select = NextSolid(Tokens, Open + 1);
+    const size_t From = TopFrom(Tokens, Select + 1, Close);
+    const auto Items = CommaItems(Tokens, Select + 1, From);
+    if (Close >= Tokens.size() || From >= Close || Items.size() != 1 ||
+        IsPunct(Tokens, Items[0].second - 1, "*"))
+      continue;
+    Tokens[Open].Text = "(WITH oraserver_scalar (oraserver_value) AS (";
+    Tokens[Close].Text = ") SELECT oraserver_value FROM (SELECT oraserver_value, COUNT(*) OVER () "
+                         "AS oraserver_rows FROM oraserver_scalar) WHERE "
+                         "orasinglerow(oraserver_rows) IS NULL)";
+    Any = true;
+  }
+  if (!Any)
+    return std::string(Sql);
+  std::string Text;
+  for (const TToken& T : Tokens)
+    Text += T.Text;
+  return Text;
+}
+
+// ORA-00937 or ORA-00979 for a query of the statement's top level that
+// selects a column beside an aggregate without grouping by it, which SQLite
+// would answer from some row. Only a select item that is a column of its own
+// (qualified or not, with or without an alias) is held against the GROUP BY:
+// a name the GROUP BY mentions anywhere, in an expression or ROLLUP, passes.
+static void CheckGrouping(const std::vector<TToken>& Tokens) {
+  static const std::string_view Aggregates[] = {
+      "COUNT",    "SUM",     "AVG",        "MIN",         "MAX",       "LISTAGG",
+      "MEDIAN",   "STDDEV",  "STDDEV_POP", "STDDEV_SAMP", "VARIANCE",  "VAR_POP",
+      "VAR_SAMP", "COLLECT", "XMLAGG",     "CORR",        "COVAR_POP", "COVAR_SAMP"};
+  // Names that are no column of the query's tables.
+  static const std::string_view NoColumns[] = {"ROWNUM",
+                                               "ROWID",
+                                               "LEVEL",
+                                               "SYSDATE",
+                                               "SYSTIMESTAMP",
+                                               "CURRENT_DATE",
+                                               "CURRENT_TIMESTAMP",
+                                               "LOCALTIMESTAMP",
+                                               "USER",
+                                               "UID",
+                                               "NULL",
+                                               "TRUE",
+                                               "FALSE",
+                                               "SESSIONTIMEZONE",
+                                               "DBTIMEZONE",
+                                               "CONNECT_BY_ISLEAF",
+                                               "CONNECT_BY_ISCYCLE",
+                                               "NEXTVAL",
+                                               "CURRVAL",
+                                               "COLUMN_VALUE",
+                                               "OBJECT_VALUE"};
+  auto In = [](const auto& List, std::string_view W) {
+    return std::find(std::begin(List), std::end(List), W) != std::end(List);
+  };
+  auto Ident = [&](size_t K) {
+    return K < Tokens.size() && (Tokens[K].Kind == tkName || Tokens[K].Kind == tkWord);
+  };
+  for (size_t Select = 0, Depth = 0; Select < Tokens.size(); ++Select) {
+    if (IsPunct(Tokens, Select, "("))
+      ++Depth;
+    else if (IsPunct(Tokens, Select, ")") && Depth > 0)
+      --Depth;
+    if (Depth != 0 || !IsWord(Tokens, Select, "SELECT"))
+      continue;
+    // The query's clauses at its own level, up to a set operator or the end.
+    size_t From = Tokens.size(), Into = Tokens.size(), GroupBy = Tokens.size(), End = Tokens.size();
+    for (size_t K = Select + 1, D = 0; K < Tokens.size() && End == Tokens.size(); ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++D;
+      else if (IsPunct(Tokens, K, ")") && D-- == 0)
+        End = K;
+      else if (D != 0 || Tokens[K].Kind != tkWord)
+        continue;
+      else if (Tokens[K].Upper == "FROM" && From == Tokens.size())
+        From = K;
+      else if (Tokens[K].Upper == "INTO" && From == Tokens.size())
+        Into = K;
+      else if (Tokens[K].Upper == "GROUP" && IsWord(Tokens, NextSolid(Tokens, K + 1), "BY"))
+        GroupBy = NextSolid(Tokens, K + 1);
+      else if (Tokens[K].Upper == "UNION" || Tokens[K].Upper == "MINUS" ||
+               Tokens[K].Upper == "INTERSECT" || Tokens[K].Upper == "EXCEPT" ||
+               Tokens[K].Upper == "HAVING" || Tokens[K].Upper == "ORDER" ||
+               Tokens[K].Upper == "FETCH" || Tokens[K].Upper == "OFFSET")
+        End = K;
+    }
+    if (From == Tokens.size())
+      continue;
+    // The names the GROUP BY mentions.
+    std::set<std::string> Grouped;
+    for (size_t K = GroupBy; K < End; ++K)
+      if (Ident(K))
+        Grouped.insert(Tokens[K].Kind == tkName ? Tokens[K].Text : Tokens[K].Upper);
+    bool Aggregate = false;
+    std::vector<std::string> Columns; // the items that are columns
+    for (const auto& [A, B] : CommaItems(Tokens, Select + 1, std::min(From, Into))) {
+      std::vector<size_t> Solid;
+      for (size_t K = A; K < B; ++K) {
+        if (Tokens[K].Kind == tkBlank)
+          continue;
+        // A subquery's aggregates are its own.
+        if (IsPunct(Tokens, K, "(") && IsWord(Tokens, NextSolid(Tokens, K + 1), "SELECT")) {
+          K = CloseOf(Tokens, K);
+          Solid.push_back(Tokens.size());
+          continue;
+        }
+        Solid.push_back(K);
+        const size_t Open = NextSolid(Tokens, K + 1);
+        if (Tokens[K].Kind != tkWord || !In(Aggregates, Tokens[K].Upper) ||
+            !IsPunct(Tokens, Open, "("))
+          continue;
+        // An aggregate, unless OVER (after WITHIN GROUP (...) or KEEP
+        // (...)) makes it analytic.
+        size_t After = NextSolid(Tokens, CloseOf(Tokens, Open) + 1);
+        if (IsWord(Tokens, After, "WITHIN"))
+          After = NextSolid(Tokens, After + 1);
+        if (IsWord(Tokens, After, "GROUP") || IsWord(Tokens, After, "KEEP"))
+          After = NextSolid(Tokens, CloseOf(Tokens, NextSolid(Tokens, After + 1)) + 1);
+        if (!IsWord(Tokens, After, "OVER"))
+          Aggregate = true;
+      }
+      if (Solid.size() >= 2 && Ident(Solid.back()) &&
+          !IsPunct(Tokens, Solid[Solid.size() - 2], "."))
+        Solid.pop_back(); // an alias
+      if (!Solid.empty() && IsWord(Tokens, Solid.back(), "AS"))
+        Solid.pop_back();
+      // name, or qualifier.name: a column.
+      const bool Column =
+          (Solid.size() == 1 ||
+           (Solid.size() == 3 && IsPunct(Tokens, Solid[1], ".") && Ident(Solid[0]))) &&
+          Ident(Solid.back()) &&
+          !(Tokens[Solid.back()].Kind == tkWord &&
+            (IsKeyword(Tokens[Solid.back()].Upper) || In(NoColumns, Tokens[Solid.back()].Upper)));
+      if (Column)
+        Columns.push_back(Tokens[Solid.back()].Kind == tkName ? Tokens[Solid.back()].Text
+                                                              : Tokens[Solid.back()].Upper);
+    }
+    if (GroupBy == Tokens.size()) {
+      if (Aggregate && !Columns.empty())
+        ThrowOra(937, "not a single-group group function");
+      continue;
+    }
+    for (const std::string& C : Columns)
+      if (!Grouped.count(C))
+        ThrowOra(979, "not a GROUP BY expression");
+  }
 }
 
 // Oracle's old outer join: "FROM a, b WHERE a.x = b.y(+)" becomes "FROM a
@@ -4551,7 +4802,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
     if (TranslateView(Sql, Columns, Schema, View.Text))
       return View;
   }
-  const std::string Joined = OuterJoins(PrepareText(Sql, Columns, Schema));
+  const std::string Joined = OuterJoins(SingleRowSubqueries(PrepareText(Sql, Columns, Schema)));
   std::vector<TToken> Tokens = Tokenize(Joined);
   {
     // Statements SQLite runs as several.
@@ -4619,6 +4870,8 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       R.Table = Table;
   }
   bool ReadsDual = false;
+  if (Query || Dml)
+    CheckGrouping(Tokens);
   if (Query || Dml) {
     int Moved = 0;
     Hierarchical(Tokens, Numbers, Moved, Columns);

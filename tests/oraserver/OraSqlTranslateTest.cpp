@@ -638,7 +638,7 @@ TEST(OraSqlTranslateTest, GivesTheWidthsAndTypesOfSelectItemsTheirTextTells) {
   // text literal is a CHAR of its bytes, '' (NULL) and text made of
   // literals are not.
   const std::pair<const char*, std::vector<std::string>> TypeCases[] = {
-      {"SELECT 12, -3.5 x, COUNT(*), SUM(n) s, 1 + n, n FROM t",
+      {"SELECT 12, -3.5 x, COUNT(*), SUM(n) s, 1 + n, n FROM t GROUP BY n",
        {"NUMBER", "NUMBER", "NUMBER", "NUMBER", "", ""}},
       {"SELECT 'abc', 'it''s' AS q, '\xC3\xA9', '' e, 'a' || 'b' FROM dual",
        {"CHAR(3)", "CHAR(4)", "CHAR(2)", "", ""}},

@@ -3168,3 +3168,176 @@ test('describes a cached query again after its table is created anew', async () 
     await conn.execute('DROP TABLE recreated');
   });
 });
+
+// ---------------------------------------------------------------------------
+// Oracle semantics an application branches on: PL/SQL's cursor attributes,
+// exceptions and conversions, single-row subqueries, grouping, EXTRACT of a
+// DATE, sequence bounds and the names in constraint errors.
+
+// A PL/SQL block's :o as text, or the Oracle error it raises.
+async function expectBlock(conn, block, expected) {
+  if (typeof expected === 'number') {
+    await assert.rejects(conn.execute(block, expected === 6510 ? {} : { o: outString }),
+      { errorNum: expected }, block);
+  } else {
+    assert.strictEqual((await conn.execute(block, { o: outString })).outBinds.o, expected, block);
+  }
+}
+
+test('answers SQL%FOUND, SQL%NOTFOUND, SQLCODE, SQLERRM and VALUE_ERROR in PL/SQL as Oracle does', async () => {
+  const cases = [
+    // SQL%FOUND and SQL%NOTFOUND after DML of no rows and of two.
+    ["BEGIN DELETE FROM sema_rows WHERE g = 99; :o := CASE WHEN SQL%NOTFOUND THEN 'none' ELSE 'some' END; END;",
+      'none'],
+    ["BEGIN UPDATE sema_rows SET v = v WHERE g = 1; IF SQL%FOUND THEN :o := 'some'; ELSE :o := 'none'; END IF; END;",
+      'some'],
+    ["BEGIN DELETE FROM sema_rows WHERE g = 99; IF SQL%NOTFOUND THEN :o := 'none'; ELSE :o := 'some'; END IF; END;",
+      'none'],
+    ["BEGIN UPDATE sema_rows SET v = v WHERE g = 1; :o := CASE WHEN SQL%FOUND THEN 'f' ELSE 'n' END || SQL%ROWCOUNT; END;",
+      'f2'],
+    ["BEGIN UPDATE sema_rows SET v = v WHERE g = 99; :o := CASE WHEN SQL%NOTFOUND THEN 'n' END || SQL%ROWCOUNT; END;",
+      'n0'],
+    // A user-defined exception is error 1 in its handler, ORA-06510 unhandled.
+    ["DECLARE e EXCEPTION; BEGIN RAISE e; EXCEPTION WHEN e THEN :o := SQLCODE || ' ' || SQLERRM; END;",
+      '1 User-Defined Exception'],
+    ["DECLARE e EXCEPTION; BEGIN RAISE e; EXCEPTION WHEN OTHERS THEN :o := SQLCODE; END;", '1'],
+    ['DECLARE e EXCEPTION; BEGIN RAISE e; END;', 6510],
+    // Text that is no number: VALUE_ERROR in PL/SQL, INVALID_NUMBER in SQL.
+    ["DECLARE n NUMBER; BEGIN n := TO_NUMBER('abc'); EXCEPTION WHEN VALUE_ERROR THEN :o := SQLCODE; END;",
+      '-6502'],
+    ["DECLARE n NUMBER; BEGIN IF TO_NUMBER('abc') > 1 THEN NULL; END IF; EXCEPTION WHEN VALUE_ERROR THEN :o := 'v'; END;",
+      'v'],
+    ["DECLARE n NUMBER; BEGIN n := TO_NUMBER('abc'); :o := n; END;", 6502],
+    ["DECLARE n NUMBER; BEGIN SELECT TO_NUMBER('abc') INTO n FROM dual; EXCEPTION WHEN INVALID_NUMBER THEN :o := SQLCODE; END;",
+      '-1722'],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE sema_rows (g NUMBER, v NUMBER)');
+    await conn.execute('INSERT INTO sema_rows VALUES (1, 10)');
+    await conn.execute('INSERT INTO sema_rows VALUES (1, 20)');
+    try {
+      for (const [block, expected] of cases)
+        await expectBlock(conn, block, expected);
+      await expectCase(conn, "SELECT TO_NUMBER('abc') FROM dual", [], 1722);
+    } finally {
+      await conn.execute('DROP TABLE sema_rows');
+    }
+  });
+});
+
+test('refuses a single-row subquery of two rows, and groups only by GROUP BY', async () => {
+  const cases = [
+    // A subquery that stands for one value: one row, none (NULL) or ORA-01427.
+    ['SELECT (SELECT v FROM sema_rows) FROM dual', [], 1427],
+    ['SELECT g, (SELECT v FROM sema_rows WHERE g = 1) FROM sema_rows', [], 1427],
+    ['SELECT g FROM sema_rows WHERE v = (SELECT v FROM sema_rows WHERE g = 1)', [], 1427],
+    ['UPDATE sema_rows SET v = (SELECT v FROM sema_rows WHERE g = 1)', [], 1427],
+    ['SELECT NVL((SELECT v FROM sema_rows WHERE g = 1), 0) FROM dual', [], 1427],
+    ['SELECT (SELECT v FROM sema_rows WHERE g = 2) FROM dual', [], [[30]]],
+    ['SELECT (SELECT v FROM sema_rows WHERE g = 5) FROM dual', [], [[null]]],
+    ['SELECT (SELECT MAX(v) FROM sema_rows) m FROM dual', [], [[30]]],
+    ['SELECT v, (SELECT COUNT(*) FROM sema_rows x WHERE x.g = sema_rows.g) FROM sema_rows ORDER BY v', [],
+      [[10, 2], [20, 2], [30, 1]]],
+    ['SELECT v FROM sema_rows WHERE v = (SELECT DISTINCT v FROM sema_rows WHERE v = 20)', [], [[20]]],
+    ['SELECT v FROM sema_rows WHERE v IN (SELECT v FROM sema_rows WHERE g = 1) ORDER BY v', [], [[10], [20]]],
+    ['SELECT COUNT(*) FROM sema_rows WHERE (g, v) = (SELECT 1, 10 FROM dual)', [], [[1]]],
+    // Grouping: a column beside an aggregate only when grouped by.
+    ['SELECT g, COUNT(*) FROM sema_rows', [], 937],
+    ['SELECT sema_rows.g AS k, SUM(v) FROM sema_rows', [], 937],
+    ['SELECT g, v, COUNT(*) FROM sema_rows GROUP BY g', [], 979],
+    ['SELECT g FROM sema_rows WHERE COUNT(*) > 1', [], 934],
+    ['SELECT g, COUNT(*) FROM sema_rows GROUP BY g ORDER BY g', [], [[1, 2], [2, 1]]],
+    ['SELECT s.g grp, SUM(s.v) FROM sema_rows s GROUP BY g ORDER BY 1', [], [[1, 30], [2, 30]]],
+    ['SELECT COUNT(*), MAX(v) FROM sema_rows', [], [[3, 30]]],
+    ['SELECT g, COUNT(*) OVER () FROM sema_rows ORDER BY v', [], [[1, 3], [1, 3], [2, 3]]],
+    ['SELECT g, (SELECT COUNT(*) FROM sema_rows) FROM sema_rows ORDER BY v', [], [[1, 3], [1, 3], [2, 3]]],
+    ['SELECT COUNT(*) FROM sema_rows HAVING COUNT(*) > 1', [], [[3]]],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE sema_rows (g NUMBER, v NUMBER)');
+    for (const row of [[1, 10], [1, 20], [2, 30]])
+      await conn.execute('INSERT INTO sema_rows VALUES (:1, :2)', row);
+    try {
+      for (const [sql, binds, expected] of cases)
+        await expectCase(conn, sql, binds, expected);
+    } finally {
+      await conn.rollback();
+      await conn.execute('DROP TABLE sema_rows');
+    }
+  });
+});
+
+test('answers EXTRACT of a DATE, sequence bounds and constraint errors as Oracle does', async () => {
+  const cases = [
+    // HOUR, MINUTE and SECOND are fields of a TIMESTAMP, not of a DATE.
+    ['SELECT EXTRACT(HOUR FROM d) FROM sema_times', [], 30076],
+    ['SELECT EXTRACT(MINUTE FROM SYSDATE) FROM dual', [], 30076],
+    ["SELECT EXTRACT(SECOND FROM DATE '2020-01-02') FROM dual", [], 30076],
+    ['SELECT EXTRACT(YEAR FROM d), EXTRACT(MONTH FROM d), EXTRACT(DAY FROM d) FROM sema_times', [],
+      [[2020, 1, 2]]],
+    ['SELECT EXTRACT(HOUR FROM ts), EXTRACT(MINUTE FROM ts) FROM sema_times', [], [[10, 11]]],
+    ['SELECT EXTRACT(HOUR FROM CAST(d AS TIMESTAMP)) FROM sema_times', [], [[0]]],
+    ['SELECT d + d FROM sema_times', [], 975],
+    ['SELECT SYSDATE + SYSDATE FROM dual', [], 975],
+    // Sequences stop at MAXVALUE, or start again at MINVALUE with CYCLE.
+    ['CREATE SEQUENCE sema_stop MAXVALUE 2 NOCYCLE', [], undefined],
+    ['SELECT sema_stop.NEXTVAL FROM dual', [], [[1]]],
+    ['SELECT sema_stop.NEXTVAL FROM dual', [], [[2]]],
+    ['SELECT sema_stop.NEXTVAL FROM dual', [], 8004],
+    ['SELECT sema_stop.CURRVAL FROM dual', [], [[2]]],
+    ['CREATE SEQUENCE sema_cycle START WITH 2 MINVALUE 1 MAXVALUE 3 CYCLE NOCACHE', [], undefined],
+    ['SELECT sema_cycle.NEXTVAL FROM dual', [], [[2]]],
+    ['SELECT sema_cycle.NEXTVAL FROM dual', [], [[3]]],
+    ['SELECT sema_cycle.NEXTVAL FROM dual', [], [[1]]],
+    ['CREATE SEQUENCE sema_down INCREMENT BY -2 MINVALUE -3', [], undefined],
+    ['SELECT sema_down.NEXTVAL FROM dual', [], [[-1]]],
+    ['SELECT sema_down.NEXTVAL FROM dual', [], [[-3]]],
+    ['SELECT sema_down.NEXTVAL FROM dual', [], 8004],
+    ["SELECT sequence_name, min_value, max_value, cycle_flag FROM user_sequences WHERE sequence_name IN ('SEMA_CYCLE', 'SEMA_STOP') ORDER BY 1",
+      [], [['SEMA_CYCLE', 1, 3, 'Y'], ['SEMA_STOP', 1, 2, 'N']]],
+    ['DROP SEQUENCE sema_stop', [], undefined],
+    ['DROP SEQUENCE sema_cycle', [], undefined],
+    ['DROP SEQUENCE sema_down', [], undefined],
+    // A UNION of two column counts.
+    ['SELECT 1, 2 FROM dual UNION SELECT 1 FROM dual', [], 1789],
+    ['SELECT 1 FROM dual UNION ALL SELECT 1, 2 FROM dual', [], 1789],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE sema_times (d DATE, ts TIMESTAMP)');
+    await conn.execute("INSERT INTO sema_times VALUES (DATE '2020-01-02', TIMESTAMP '2020-01-02 10:11:12.5')");
+    try {
+      for (const [sql, binds, expected] of cases)
+        await expectCase(conn, sql, binds, expected);
+    } finally {
+      await conn.execute('DROP TABLE sema_times');
+    }
+  });
+  // ORA-02291 and ORA-02292 name the foreign key: its own name, or the one
+  // the data dictionary shows for it.
+  const keys = [
+    ['INSERT INTO sema_named VALUES (1, 9)', 'ORA-02291: integrity constraint (SCOTT.SEMA_NAMED_FK) violated - parent key not found'],
+    ['INSERT INTO sema_table VALUES (1, 9)', 'ORA-02291: integrity constraint (SCOTT.SEMA_TABLE_FK) violated - parent key not found'],
+    ['UPDATE sema_unnamed SET pid = 9', 'ORA-02291: integrity constraint (SCOTT.SEMA_UNNAMED_FK1) violated - parent key not found'],
+    ['DELETE FROM sema_parent', 'ORA-02292: integrity constraint (SCOTT.SEMA_UNNAMED_FK1) violated - child record found'],
+    ['UPDATE sema_parent SET id = 2', 'ORA-02292: integrity constraint (SCOTT.SEMA_UNNAMED_FK1) violated - child record found'],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE sema_parent (id NUMBER PRIMARY KEY)');
+    await conn.execute('CREATE TABLE sema_named (id NUMBER, pid NUMBER CONSTRAINT sema_named_fk REFERENCES sema_parent)');
+    await conn.execute('CREATE TABLE sema_table (id NUMBER, pid NUMBER, CONSTRAINT sema_table_fk FOREIGN KEY (pid) REFERENCES sema_parent (id))');
+    await conn.execute('CREATE TABLE sema_unnamed (id NUMBER, pid NUMBER REFERENCES sema_parent)');
+    await conn.execute('INSERT INTO sema_parent VALUES (1)');
+    await conn.execute('INSERT INTO sema_unnamed VALUES (1, 1)');
+    try {
+      for (const [sql, message] of keys)
+        await assert.rejects(conn.execute(sql), (e) => e.message.split('\n')[0] === message, sql);
+      assert.deepStrictEqual((await conn.execute(
+        "SELECT constraint_name FROM user_constraints WHERE table_name = 'SEMA_UNNAMED' AND constraint_type = 'R'")).rows,
+      [['SEMA_UNNAMED_FK1']]);
+    } finally {
+      await conn.rollback();
+      for (const table of ['sema_named', 'sema_table', 'sema_unnamed', 'sema_parent'])
+        await conn.execute(`DROP TABLE ${table}`);
+    }
+  });
+});
