@@ -3,6 +3,7 @@
 #include "oracle/provider/OraClassesUni.h"
 
 #include "access/DAConsts.h"
+#include "oracle/client/OraCallWatch.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
@@ -197,6 +198,7 @@ void TOCIConnection::BeforeDestruction() {
   // The watchdog ends at once when idle; a detached worker is waited for,
   // since its call still uses this connection's session.
   if (TTimeoutThread* Watchdog = std::exchange(FTimeoutThread, nullptr)) {
+    ClearCallWatch(Watchdog);
     Watchdog->Release();
     TObjectDeleter()(Watchdog);
   }
