@@ -33,8 +33,10 @@
 // is never deleted, as a waiter holds it open.
 //
 // Bounds: the connection's connect time-out covers the logon and the
-// session's set-up, the query's command time-out each call (each read of the
-// BLOB included), and TRunDeadline the whole run.
+// session's set-up, the query's command time-out each call's silence (each
+// part of a reply starts it anew, so a BLOB read over a slow link that keeps
+// delivering goes on while a server that stops answering is given up), and
+// TRunDeadline the whole run.
 #include "agent/uRenovoCore.h"
 
 #include "agent/AgentConsts.h"

@@ -23,9 +23,11 @@ extern const char16_t* const DefaultUser;
 extern const char16_t* const DefaultPassword;
 
 // The bounds of a run, in seconds. Connect: a connect with its logon and the
-// session's set-up statements. Call: each call of the run on the server, a
-// read of the program's BLOB included (a read brings at most 16 MB). Run: the
-// whole run (see TRunDeadline).
+// session's set-up statements. Call: how long each call of the run on the
+// server may go without a byte of its reply (a server that stops answering;
+// a read of the program's BLOB that keeps arriving over a slow link is not
+// cut, however long it takes). Run: the whole run (see TRunDeadline), and so
+// the ceiling of a download over a slow link.
 struct TAgentTimeouts {
   int Connect = 30;
   int Call = 120;

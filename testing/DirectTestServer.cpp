@@ -6,6 +6,7 @@
 #include "platform/Sockets.h"
 #include "rtl/SysUtils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -55,14 +56,16 @@ public:
       throw std::runtime_error("no loopback listener");
     return A.Port;
   }
-  void SendAll(const std::string& Bytes) {
+  // False when the connection failed.
+  bool SendAll(const std::string& Bytes) {
     for (size_t Done = 0; Done < Bytes.size();) {
       int Sent = 0;
       if (SocketServices().Send(FSd, Bytes.data() + Done, static_cast<int>(Bytes.size() - Done),
                                 Sent) != 0)
-        return;
+        return false;
       Done += static_cast<size_t>(Sent);
     }
+    return true;
   }
   // One receive; false at the end of the stream or on an error.
   bool ReceiveSome(std::string& Out) {
@@ -363,10 +366,23 @@ struct TStallProxy::TImpl {
   bool ClientSpoke = false;        // since the server's last bytes
   size_t InReply = 0;              // bytes of the current reply so far
   bool Struck = false, ClientClosed = false;
+  // The link's rate (0: none), and the moment the last byte before a strike
+  // went on.
+  size_t Rate = 0;
+  std::chrono::steady_clock::time_point StruckAt;
+  // When the current reply's first bytes came, and the longest a reply took
+  // from its first byte to its last.
+  std::chrono::steady_clock::time_point ReplyBegan;
+  std::chrono::steady_clock::duration LongestReply{};
 
   void Serve(TSocketHandle ClientSd);
   void PumpClient(TSocket& Client, TSocket& Server);
   void PumpServer(TSocket& Server, TSocket& Client);
+  // Sends Bytes to Client at the link's rate: in sends of a fiftieth of a
+  // second's bytes, none before Next, which each send moves on by its time
+  // at the rate (a link that was idle does not catch up in a burst).
+  void Forward(TSocket& Client, const std::string& Bytes,
+               std::chrono::steady_clock::time_point& Next);
   bool WaitFor(int TimeoutMs, const bool& Flag) {
     std::unique_lock<std::mutex> Guard(Lock);
     return Changed.wait_for(Guard, std::chrono::milliseconds(TimeoutMs), [&] { return Flag; });
@@ -402,8 +418,32 @@ void TStallProxy::TImpl::PumpClient(TSocket& Client, TSocket& Server) {
   SocketServices().Shutdown(Server.Sd(), SockShutdownSend);
 }
 
+void TStallProxy::TImpl::Forward(TSocket& Client, const std::string& Bytes,
+                                 std::chrono::steady_clock::time_point& Next) {
+  size_t PerSecond;
+  {
+    std::lock_guard<std::mutex> Guard(Lock);
+    PerSecond = Rate;
+  }
+  if (PerSecond == 0) {
+    Client.SendAll(Bytes);
+    return;
+  }
+  using namespace std::chrono;
+  const size_t Chunk = std::max<size_t>(PerSecond / 50, 1);
+  for (size_t At = 0; At < Bytes.size(); At += Chunk) {
+    const size_t N = std::min(Chunk, Bytes.size() - At);
+    Next = std::max(Next, steady_clock::now());
+    std::this_thread::sleep_until(Next);
+    if (!Client.SendAll(Bytes.substr(At, N)))
+      return;
+    Next += duration_cast<steady_clock::duration>(duration<double>(double(N) / PerSecond));
+  }
+}
+
 void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
   bool Stalled = false, Split = false;
+  auto Next = std::chrono::steady_clock::now();
   for (;;) {
     std::string In;
     if (!Server.ReceiveSome(In))
@@ -416,6 +456,7 @@ void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
         ++Replies;
         InReply = 0;
         ClientSpoke = false;
+        ReplyBegan = std::chrono::steady_clock::now();
       }
       if (Armed && Request.empty() && (Replies == Reply || Reply == AnyReply) &&
           Offset < InReply + In.size()) {
@@ -432,8 +473,12 @@ void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
     if (Stalled)
       continue; // held back for good
     if (!Split)
-      Client.SendAll(In.substr(0, Pass));
+      Forward(Client, In.substr(0, Pass), Next);
     if (Strike) {
+      {
+        std::lock_guard<std::mutex> Guard(Lock);
+        StruckAt = std::chrono::steady_clock::now();
+      }
       if (Action == paCut) {
         SocketServices().Shutdown(Client.Sd(), SockShutdownBoth);
         SocketServices().Shutdown(Server.Sd(), SockShutdownBoth);
@@ -446,7 +491,11 @@ void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
     }
     if (Split)
       for (size_t At = 0; At < In.size(); At += Piece)
-        Client.SendAll(In.substr(At, Piece));
+        Forward(Client, In.substr(At, Piece), Next);
+    {
+      std::lock_guard<std::mutex> Guard(Lock);
+      LongestReply = std::max(LongestReply, std::chrono::steady_clock::now() - ReplyBegan);
+    }
   }
   if (!Stalled)
     SocketServices().Shutdown(Client.Sd(), SockShutdownSend);
@@ -544,6 +593,21 @@ bool TStallProxy::WaitStruck(int TimeoutMs) {
 
 bool TStallProxy::WaitClientClosed(int TimeoutMs) {
   return FImpl->WaitFor(TimeoutMs, FImpl->ClientClosed);
+}
+
+void TStallProxy::Throttle(size_t BytesPerSecond) {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  FImpl->Rate = BytesPerSecond;
+}
+
+std::chrono::steady_clock::time_point TStallProxy::StruckAt() const {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  return FImpl->StruckAt;
+}
+
+std::chrono::steady_clock::duration TStallProxy::LongestReply() const {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  return FImpl->LongestReply;
 }
 
 int TStallProxy::Replies() const {

@@ -4,6 +4,7 @@
 // the suite (testing/oraserver/oraserver_launcher.py).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -111,7 +112,8 @@ private:
 // replies (the server's bytes after each send of the client form one reply;
 // reply 1 is the answer to the CONNECT). Then the rest is split into sends of
 // a few bytes, or both connections are cut, or the server's bytes stall: they
-// are held back for good. Connections are served one after another.
+// are held back for good. A throttled proxy is a slow link: the server's bytes
+// pass at a steady rate. Connections are served one after another.
 class TStallProxy {
 public:
   enum TAction { paSplit, paCut, paStall };
@@ -134,6 +136,13 @@ public:
   // client to close its side of the connection; false at the time-out.
   bool WaitStruck(int TimeoutMs);
   bool WaitClientClosed(int TimeoutMs);
+  // Holds the server's bytes to BytesPerSecond from now on (0: they pass as
+  // they come), in sends 20 ms apart.
+  void Throttle(size_t BytesPerSecond);
+  // When the strike took effect: the bytes before it had gone on.
+  std::chrono::steady_clock::time_point StruckAt() const;
+  // The longest any reply took to pass, from its first byte to its last.
+  std::chrono::steady_clock::duration LongestReply() const;
   // The replies the server began on the current (or the last) connection:
   // the boundaries a fault loop arms its strikes at.
   int Replies() const;

@@ -7,6 +7,7 @@
 #include "oracle/direct/TnsPacket.h"
 
 #include "net/CRVio.h"
+#include "oracle/client/OraCallWatch.h"
 #include "oracle/direct/DirectConsts.h"
 #include "platform/Clock.h"
 #include "platform/Sockets.h"
@@ -221,27 +222,32 @@ void TTnsTransport::Write(const std::string& Bytes) {
 int TTnsTransport::ReadSome(uint8_t* Buffer, size_t Count, bool& TimedOut) {
   TimedOut = false;
   const int Want = static_cast<int>(std::min<size_t>(Count, 0x7FFFFFFF));
+  int Received = 0;
   try {
-    if (!FDeadline)
-      return FVio->Read(Buffer, 0, Want);
     // What the read-ahead buffer holds comes without a receive (Read would
-    // receive for the rest, without the bound).
+    // receive for the rest, and wait for all of it).
     if (const int Held = FVio->Buffered(); Held > 0)
       return FVio->Read(Buffer, 0, std::min(Want, Held));
-    // Wait with the bound, then take what came in one receive: into the
-    // read-ahead buffer, or straight into Buffer for a large read.
-    const uint64_t Now = Clock().TickCount64();
-    if (Now >= FDeadline || !FVio->WaitForData(MsLeft(FDeadline, Now))) {
-      std::lock_guard<std::mutex> Guard(FAbortLock);
-      TimedOut = FAbortReason.empty();
-      return 0;
+    if (FDeadline) {
+      const uint64_t Now = Clock().TickCount64();
+      if (Now >= FDeadline || !FVio->WaitForData(MsLeft(FDeadline, Now))) {
+        std::lock_guard<std::mutex> Guard(FAbortLock);
+        TimedOut = FAbortReason.empty();
+        return 0;
+      }
     }
-    if (Want >= TCRVio::ReadDirectThreshold)
-      return FVio->ReadNoWait(Buffer, 0, Want);
-    return FVio->Read(Buffer, 0, Want);
+    // One receive: into the read-ahead buffer, or straight into Buffer for a
+    // large read.
+    Received = Want >= TCRVio::ReadDirectThreshold ? FVio->ReadNoWait(Buffer, 0, Want)
+                                                   : FVio->Read(Buffer, 0, Want);
   } catch (const Exception& E) {
     RaiseClosed(E.Message()); // the socket was aborted meanwhile
   }
+  // Whoever watches the call learns that its reply is still coming, however
+  // far the packet is from whole.
+  if (Received > 0)
+    NoteCallProgress();
+  return Received;
 }
 
 void TTnsTransport::ReadExact(uint8_t* Buffer, size_t Count, bool AtPacketStart) {

@@ -3,6 +3,7 @@
 #include "oracle/provider/OraClassesUni.h"
 
 #include "access/DAConsts.h"
+#include "oracle/client/OraCallWatch.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
@@ -194,13 +195,15 @@ TOCIConnection::TOCIConnection() {
 TOCIConnection::~TOCIConnection() = default;
 
 void TOCIConnection::BeforeDestruction() {
-  // The watchdog ends at once when idle; a detached worker is waited for,
-  // since its call still uses this connection's session.
+  // A detached worker is waited for first, since its call still uses this
+  // connection's session and tells the watchdog of its reply; then the
+  // watchdog ends, at once when idle.
+  WaitDetachedThreads(this);
   if (TTimeoutThread* Watchdog = std::exchange(FTimeoutThread, nullptr)) {
+    ClearCallWatch(Watchdog);
     Watchdog->Release();
     TObjectDeleter()(Watchdog);
   }
-  WaitDetachedThreads(this);
   TCRConnection::BeforeDestruction();
   if (ConnectionList)
     ConnectionList->Remove(this);

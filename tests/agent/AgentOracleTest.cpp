@@ -365,6 +365,35 @@ TEST_F(AgentOracleTest, AStalledServerEndsTheRunWithinItsBound) {
   }
 }
 
+// A slow link is not a dead one: over a link held to a rate at which the
+// program's read takes several times the call time-out, the run updates the
+// program byte for byte; frozen in the middle of that read, the link still
+// ends the run (exit code 2, everything as it was, the old program started)
+// within the call time-out and the break wait. The rows are shared with the
+// Windows program's test.
+TEST_F(AgentOracleTest, ASlowLinkUpdatesAndAFrozenOneEndsWithinItsBound) {
+  const std::string NewExe = "MZ new program " + std::string(SlowLinkProgramSize - 15, 'S');
+  TOraServerProcess Server("2.0.0.0", NewExe);
+  for (const TSlowLinkCase& Case : SlowLinkCases) {
+    SCOPED_TRACE(Case.Name);
+    TAgentSite Site;
+    Site.Install(OldExe, "1.2.0.15");
+    Site.Process.Environment[u"RENOVO_AGENT_TIMEOUTS"] = Utf8ToString(SlowLinkTimeouts);
+    TSlowLink Link(Case, Server.Port());
+    Link.ExpectOutcome(Case, [&] {
+      return Site.Run(Database, {u"--server", TPublishingServer::AddressOf(Link.Port()), u"--user",
+                                 u"scott", u"--pass", u"tiger"});
+    });
+    const bool Updated = Case.ExitCode == ecReplaced;
+    EXPECT_TRUE(Site.Read(Site.Exe()) == (Updated ? NewExe : OldExe));
+    EXPECT_EQ(Site.Exists(Site.Backup()), Updated);
+    EXPECT_FALSE(Site.Exists(Site.Temp()));
+    EXPECT_NE(Site.Read(Site.Ini()).find(Updated ? "APP_VERSION=2.0.0.0" : "APP_VERSION=1.2.0.15"),
+              std::string::npos);
+    EXPECT_TRUE(Site.Started());
+  }
+}
+
 // No APP_VERSION: the installed version is the executable's version resource,
 // recorded before the server is asked, and compared with the published one.
 TEST_F(AgentOracleTest, InstalledVersionFromTheVersionResource) {

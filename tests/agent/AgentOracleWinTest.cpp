@@ -257,5 +257,44 @@ TEST(AgentOracleWinTest, AStalledServerEndsTheRunWithinItsBound) {
   }
 }
 
+// The slow-link rows the Linux run goes through, for renovo.exe: over a link
+// held to a rate at which the program's read takes several times the call
+// time-out, the run updates the program byte for byte; frozen in the middle
+// of that read, the link ends the run with exit code 2 within the call
+// time-out and the break wait, everything as it was and the old program
+// started. The published bytes are the rows' size, far below any program
+// this build links: the start of the updated one fails, as the agent allows.
+TEST(AgentOracleWinTest, ASlowLinkUpdatesAndAFrozenOneEndsWithinItsBound) {
+  UnsetTestEnv("RENOVO_SETTINGS");
+  auto Unset = ScopeExit([] { UnsetTestEnv("RENOVO_AGENT_TIMEOUTS"); });
+  const std::string Probe = ReadFileBytes(Utf8ToString(TestPath("QuillonProbe")));
+  const std::string Published(SlowLinkProgramSize, 'S');
+  TTempDir ServerDir;
+  const TPublishingServer Server(ServerDir, Published);
+  for (const TSlowLinkCase& Case : SlowLinkCases) {
+    SCOPED_TRACE(Case.Name);
+    TSlowLink Link(Case, Server.Server->Port());
+    TTempDir Site;
+    const TWinInstallation App(Site, TestPath("Agent"));
+    WriteFileBytes(App.Exe, Probe);
+    WriteFileBytes(App.Ini, "[Version]\r\nAPP_VERSION=1.2.0.15\r\n");
+    const std::string Ini = ReadFileBytes(App.Ini);
+    SetTestEnv("RENOVO_AGENT_TIMEOUTS", SlowLinkTimeouts);
+    Link.ExpectOutcome(
+        Case, [&] { return RunProgram(App.Agent, TPublishingServer::OptionsFor(Link.Port())); });
+    const bool Updated = Case.ExitCode == 1;
+    EXPECT_TRUE(ReadFileBytes(App.Exe) == (Updated ? Published : Probe));
+    EXPECT_EQ(FileSystem().FileExists(App.Exe + u".bak"), Updated);
+    EXPECT_FALSE(FileSystem().FileExists(App.Exe + u".new"));
+    if (Updated) {
+      EXPECT_TRUE(IniHolds(App.Ini, "2.0.0.0")) << ReadFileBytes(App.Ini);
+      continue;
+    }
+    EXPECT_EQ(ReadFileBytes(App.Ini), Ini);
+    WaitForProgramsToEnd(L"Quillon.exe");
+    EXPECT_EQ(ReadFileBytes(App.Record), StringToUtf8(PathExpand(App.Exe)) + "\n1\n");
+  }
+}
+
 } // namespace
 } // namespace renovo

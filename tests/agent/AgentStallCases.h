@@ -90,4 +90,82 @@ private:
   std::unique_ptr<TFullListener> FListener;
 };
 
+// ---------------------------------------------------------------------------
+// A slow link: the rows of the rate-limited link, which both programs go
+// through as well. The server's bytes pass at a steady rate so low that the
+// program's read takes several times the call time-out to arrive, while the
+// link is never silent for long: a link that keeps delivering updates, and
+// the same link frozen in the middle of that read ends the run within the
+// call time-out and the break wait from the freeze.
+
+// The link and the program: the program's one read of 24 KB takes 6 s at
+// 4 KB/s, six times the call time-out of 1 s, while the link's sends come
+// 20 ms apart; even its 8 KB packets take twice the time-out. A watch that
+// bounded the whole read would break it after 1 s, and the rest of the
+// reply would still be on its way when the break's wait for the server's
+// answer (3 s) ran out.
+constexpr size_t SlowLinkRate = 4u << 10;
+constexpr size_t SlowLinkProgramSize = 24u << 10;
+constexpr int SlowLinkCallS = 1;
+inline constexpr const char* SlowLinkTimeouts = "connect=60,call=1,run=600";
+
+struct TSlowLinkCase {
+  const char* Name;
+  // The byte of the read's reply (the first reply that long) at which the
+  // link freezes for good; 0: it never does.
+  size_t FreezeAt;
+  int ExitCode;
+};
+
+inline constexpr TSlowLinkCase SlowLinkCases[] = {
+    {"a slow link that keeps delivering", 0, ecReplaced},
+    {"the slow link frozen in the middle of the read", 8u << 10, ecFailed},
+};
+
+// The proxy that makes a row's link in front of the server at ServerPort.
+class TSlowLink {
+public:
+  TSlowLink(const TSlowLinkCase& Case, int ServerPort) : FProxy(ServerPort) {
+    FProxy.Throttle(SlowLinkRate);
+    if (Case.FreezeAt)
+      FProxy.Arm(TStallProxy::paStall, TStallProxy::AnyReply, Case.FreezeAt);
+  }
+  int Port() const { return FProxy.Port(); }
+
+  // Runs Run (which returns the exit code of the row's run), prints the
+  // figures and checks the exit code: a link that keeps delivering carried a
+  // reply that took at least five call time-outs; a frozen link's run ended
+  // after the call time-out from the freeze, and within it and the break
+  // wait (and 5 s for a loaded machine).
+  template <class TRun>
+  void ExpectOutcome(const TSlowLinkCase& Case, TRun Run) {
+    using namespace std::chrono;
+    int ExitCode;
+    steady_clock::time_point Ended;
+    {
+      TWatchdog Hung(EventWaitMs, std::string("a run over ") + Case.Name);
+      ExitCode = Run();
+      Ended = steady_clock::now();
+    }
+    const auto Longest = duration_cast<milliseconds>(FProxy.LongestReply());
+    EXPECT_EQ(ExitCode, Case.ExitCode);
+    if (!Case.FreezeAt) {
+      std::printf("[ slow     ] %s: exit %d, longest reply %d ms (call time-out %d s)\n", Case.Name,
+                  ExitCode, static_cast<int>(Longest.count()), SlowLinkCallS);
+      EXPECT_GE(Longest, seconds(5 * SlowLinkCallS));
+      return;
+    }
+    ASSERT_TRUE(FProxy.WaitStruck(0)); // the link froze where the row says
+    const auto Took = duration_cast<milliseconds>(Ended - FProxy.StruckAt());
+    std::printf("[ slow     ] %s: exit %d %d ms after the freeze (time-out %d s, bound %d s)\n",
+                Case.Name, ExitCode, static_cast<int>(Took.count()), SlowLinkCallS,
+                SlowLinkCallS + StallBreakWaitS + StallSlackS);
+    EXPECT_GE(Took, milliseconds(SlowLinkCallS * 1000 - 100));
+    EXPECT_LT(Took, seconds(SlowLinkCallS + StallBreakWaitS + StallSlackS));
+  }
+
+private:
+  TStallProxy FProxy;
+};
+
 } // namespace renovo

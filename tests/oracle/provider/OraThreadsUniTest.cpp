@@ -134,6 +134,35 @@ TEST(OraTimeoutThreadTest, WhatComesRightBeforeTheWatchIsTakenUp) {
   }
 }
 
+// The time-out counts from the latest part of the reply: a watch whose
+// time-out has passed since it began, but not since the latest part came,
+// waits out the rest instead of breaking; a whole time-out of silence after
+// that part breaks it. The watchdog reads the test's clock, so only the
+// parts told decide, however the threads are scheduled.
+TEST(OraTimeoutThreadTest, EachPartOfTheReplyRenewsTheWatch) {
+  struct TTestClock : TClock {
+    uint64_t TickCount64() override { return Now.load(); }
+    std::atomic<uint64_t> Now{1000};
+  } Clock;
+  TClock* Previous = SetClock(&Clock);
+  auto RestoreClock = ScopeExit([&] { SetClock(Previous); });
+  TEvent Renewed, Broken;
+  TTimeoutThread::OnRenewed = [&] { Renewed.SetEvent(); };
+  auto NoSeam = ScopeExit([] { TTimeoutThread::OnRenewed = nullptr; });
+  TObjectPtr<TTimeoutThread> Watchdog(new TTimeoutThread([&] { Broken.SetEvent(); }));
+  Watchdog->Run(1); // due at 2000
+  Clock.Now = 1900;
+  Watchdog->Progressed(); // due at 2900
+  Clock.Now = 2500;
+  ASSERT_EQ(Renewed.WaitFor(EventWaitMs), wrSignaled);
+  EXPECT_EQ(Watchdog->Breaks(), 0);
+  Clock.Now = 2900;
+  ASSERT_EQ(Broken.WaitFor(EventWaitMs), wrSignaled);
+  Watchdog->Stop();
+  Watchdog->Release();
+  EXPECT_EQ(Watchdog->Breaks(), 1);
+}
+
 TEST(OraUtilWindowTest, AMessageForAFreedObjectIsDropped) {
   AllocVRODWnd();
   struct THook {
