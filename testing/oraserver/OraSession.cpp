@@ -1848,7 +1848,8 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       try {
         C.Result = DescribeOnly && !SizeByRows ? Db().Describe(C.Translated.Text)
                    : C.Translated.ForUpdate
-                       ? Db().LockQuery(C.Translated.Text, Values, C.Translated.NoWait)
+                       ? Db().LockQuery(C.Translated.Text, Values, C.Translated.LockWait,
+                                        C.Translated.SkipLocked)
                        : Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
         break;
       } catch (const EOraReply& E) {
