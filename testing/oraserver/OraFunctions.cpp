@@ -276,13 +276,13 @@ static bool IntegerFitsColumn(int64_t I, int64_t Precision, int64_t Scale) {
   constexpr int64_t Largest = 999999999999999999; // 18 digits
   if (I > Largest || I < -Largest)
     return false;
-  if (Precision <= 0)
-    return true;
-  if (Scale < 0 || Scale > 127)
-    return false;
   int64_t Digits = 0;
   for (int64_t M = I < 0 ? -I : I; M; M /= 10)
     ++Digits;
+  if (Precision <= 0) // a FLOAT's digits (see ColumnNumber)
+    return Scale <= 0 || Digits <= Scale;
+  if (Scale < 0 || Scale > 127)
+    return false;
   return Digits <= Precision - Scale;
 }
 

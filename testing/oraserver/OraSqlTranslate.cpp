@@ -15,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -2782,8 +2783,12 @@ bool ColumnConversion(const std::string& Declared, char& Kind, long& P, long& S)
     Kind = 'N';
     P = 38;
   } else if (Is({"FLOAT", "INT", "NUM", "REAL", "DOUBLE PRECISION"})) {
-    Kind = 'N'; // without rounding: a FLOAT's binary precision, and the types
-                // SQLite gives the columns of CREATE TABLE ... AS SELECT
+    // FLOAT(p) keeps p binary digits, the decimal digits that many hold
+    // (see ColumnNumber); the others, among them the types SQLite gives the
+    // columns of CREATE TABLE ... AS SELECT, a NUMBER's.
+    Kind = 'N';
+    if (Base == "FLOAT" && Args[0] > 0)
+      S = static_cast<long>(std::ceil(static_cast<double>(Args[0]) * 0.30103));
   } else if (Is({"BINARY_FLOAT", "BINARY_DOUBLE"})) {
     Kind = Base == "BINARY_FLOAT" ? 'F' : 'B';
   } else if (Is({"RAW", "LONG RAW", "BLOB"})) {

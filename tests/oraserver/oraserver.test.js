@@ -3355,6 +3355,39 @@ test('stores a BUFFER bound into a CLOB column as its hex digits', async () => {
   });
 });
 
+// FLOAT(p) keeps the decimal digits p binary digits hold (p times 0.30103,
+// rounded up), NUMBER(p,-s) rounds to 10^s. Each case: the column, the value,
+// then the value kept (as TO_CHAR writes it) or Oracle's error.
+test('keeps FLOAT(p) to its binary precision and NUMBER(p,-s) to tens', async () => {
+  const cases = [
+    ['f10', '123456789', '123500000'],
+    ['f10', '0.000123456', '.0001235'],
+    ['f10', '-98765', '-98770'],
+    ['f', '123456789', '123456789'],
+    ['f63', '1234567890123456789012', '1234567890123456789000'],
+    ['n', '12345', '12300'],
+    ['n', '12351', '12400'],
+    ['n', '9999999', 1438],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE floats (f10 FLOAT(10), f FLOAT, f63 FLOAT(63), n NUMBER(5,-2))');
+    try {
+      for (const [column, value, expected] of cases) {
+        await conn.execute('DELETE FROM floats');
+        const insert = `INSERT INTO floats (${column}) VALUES (${value})`;
+        if (typeof expected === 'number') {
+          await assert.rejects(conn.execute(insert), { errorNum: expected }, insert);
+          continue;
+        }
+        await conn.execute(insert);
+        await expectCase(conn, `SELECT TO_CHAR(${column}) FROM floats`, [], [[expected]]);
+      }
+    } finally {
+      await conn.execute('DROP TABLE floats');
+    }
+  });
+});
+
 // Errors an application's handling is tested against, with Oracle's numbers.
 // Each case: SQL, then Oracle's error.
 test('raises Oracle\'s error numbers for NULL updates and other refused forms', async () => {
