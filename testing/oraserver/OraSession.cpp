@@ -2428,6 +2428,11 @@ void TOraSession::SetSessionParameter(const std::string& Sql) {
       Db().SetNls("OPTIMIZER_MODE", Mode);
       continue;
     }
+    if (T[I].Upper == "TIME_ZONE" && V.Kind == tkString) {
+      int Minutes = 0; // an offset beyond a zone's hours or minutes is refused
+      ZoneOffset(Unquoted(V.Text), Minutes);
+      continue;
+    }
     if (T[I].Upper.rfind("NLS_", 0) != 0)
       continue;
     Db().SetNls(T[I].Upper, V.Kind == tkString ? Unquoted(V.Text) : V.Text);

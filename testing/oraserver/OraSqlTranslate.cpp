@@ -648,6 +648,28 @@ static bool IsKeyword(std::string_view Upper) {
   return false;
 }
 
+// Oracle SQL's reserved words, which name no bind unless quoted.
+static bool IsSqlReservedWord(std::string_view Upper) {
+  static const char* const Words[] = {
+      "ACCESS",    "ADD",     "ALL",        "ALTER",      "AND",        "ANY",       "AS",
+      "ASC",       "AUDIT",   "BETWEEN",    "BY",         "CHAR",       "CHECK",     "CLUSTER",
+      "COLUMN",    "COMMENT", "COMPRESS",   "CONNECT",    "CREATE",     "CURRENT",   "DATE",
+      "DECIMAL",   "DEFAULT", "DELETE",     "DESC",       "DISTINCT",   "DROP",      "ELSE",
+      "EXCLUSIVE", "EXISTS",  "FILE",       "FLOAT",      "FOR",        "FROM",      "GRANT",
+      "GROUP",     "HAVING",  "IDENTIFIED", "IMMEDIATE",  "IN",         "INCREMENT", "INDEX",
+      "INITIAL",   "INSERT",  "INTEGER",    "INTERSECT",  "INTO",       "IS",        "LEVEL",
+      "LIKE",      "LOCK",    "LONG",       "MAXEXTENTS", "MINUS",      "MLSLABEL",  "MODE",
+      "MODIFY",    "NOAUDIT", "NOCOMPRESS", "NOT",        "NOWAIT",     "NULL",      "NUMBER",
+      "OF",        "OFFLINE", "ON",         "ONLINE",     "OPTION",     "OR",        "ORDER",
+      "PCTFREE",   "PRIOR",   "PUBLIC",     "RAW",        "RENAME",     "RESOURCE",  "REVOKE",
+      "ROW",       "ROWID",   "ROWNUM",     "ROWS",       "SELECT",     "SESSION",   "SET",
+      "SHARE",     "SIZE",    "SMALLINT",   "START",      "SUCCESSFUL", "SYNONYM",   "SYSDATE",
+      "TABLE",     "THEN",    "TO",         "TRIGGER",    "UID",        "UNION",     "UNIQUE",
+      "UPDATE",    "USER",    "VALIDATE",   "VALUES",     "VARCHAR",    "VARCHAR2",  "VIEW",
+      "WHENEVER",  "WHERE",   "WITH"};
+  return std::find(std::begin(Words), std::end(Words), Upper) != std::end(Words);
+}
+
 static bool IsPunctAt(const std::vector<TToken>& Tokens, size_t I, std::string_view Text) {
   return I < Tokens.size() && Tokens[I].Kind == tkPunct && std::string_view(Tokens[I].Text) == Text;
 }
@@ -4880,6 +4902,8 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       continue;
     }
     if (T.Kind == tkBind) {
+      if (IsSqlReservedWord(T.Upper.find('"') == std::string::npos ? BindName(T) : std::string()))
+        ThrowOra(1745, "invalid host/bind variable name");
       T.Text = Numbers.Numbered ? "?" + std::to_string(Numbers.Of[I]) : "?";
       const size_t Open = PrevSolid(Tokens, I);
       if (IsPunct(Tokens, Open, "(") && IsWord(Tokens, PrevSolid(Tokens, Open), "DUMP") &&

@@ -3395,13 +3395,19 @@ test('raises Oracle\'s error numbers for NULL updates and other refused forms', 
     ["UPDATE errnums SET nn = '' WHERE id = 1", 1407],
     ['UPDATE errnums SET nn = NULL', 1407],
     ['INSERT INTO errnums (id, nn) VALUES (2, NULL)', 1400],
+    ['SELECT :ROWID FROM dual', 1745],
+    ['SELECT :select FROM dual', 1745],
+    ["ALTER SESSION SET TIME_ZONE = '+99:99'", 1874],
+    ["ALTER SESSION SET TIME_ZONE = '+05:75'", 1875],
+    ["ALTER SESSION SET TIME_ZONE = '+05:30'", undefined],
   ];
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE errnums (id NUMBER, nn VARCHAR2(5) NOT NULL)');
     try {
       await conn.execute("INSERT INTO errnums VALUES (1, 'a')");
       for (const [sql, expected] of cases)
-        await expectCase(conn, sql, [], expected);
+        await expectCase(conn, sql, sql.includes(':') && !sql.includes("'") ? [1] : [], expected);
+      await expectCase(conn, 'SELECT :"ROWID" FROM dual', [7], [[7]]);
     } finally {
       await conn.execute('DROP TABLE errnums');
     }
