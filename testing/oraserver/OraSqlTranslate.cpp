@@ -1684,6 +1684,40 @@ static void CharComparisons(std::vector<TToken>& Tokens, const TColumnLookup& Co
   }
 }
 
+// The results of a CASE are of one type group: a number literal beside a
+// text literal among them is ORA-00932 (SQLite would return either).
+static void CaseResultTypes(const std::vector<TToken>& Tokens) {
+  for (size_t Case = 0; Case < Tokens.size(); ++Case) {
+    if (!IsWord(Tokens, Case, "CASE"))
+      continue;
+    int Depth = 0, Nested = 0;
+    const TToken* First = nullptr; // the first literal result
+    for (size_t K = Case + 1; K < Tokens.size(); ++K) {
+      Depth += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+      if (Depth < 0)
+        break;
+      if (Depth == 0 && IsWord(Tokens, K, "CASE"))
+        ++Nested;
+      if (Depth == 0 && IsWord(Tokens, K, "END") && Nested-- == 0)
+        break;
+      if (Depth != 0 || Nested != 0 || !(IsWord(Tokens, K, "THEN") || IsWord(Tokens, K, "ELSE")))
+        continue;
+      // A result that is one literal: up to WHEN, ELSE or END.
+      const size_t R = NextSolid(Tokens, K + 1), After = NextSolid(Tokens, R + 1);
+      if (R >= Tokens.size() ||
+          !(IsWord(Tokens, After, "WHEN") || IsWord(Tokens, After, "ELSE") ||
+            IsWord(Tokens, After, "END")) ||
+          !(Tokens[R].Kind == tkNumber || (Tokens[R].Kind == tkString && Tokens[R].Text != "''")))
+        continue;
+      if (!First)
+        First = &Tokens[R];
+      else if (First->Kind != Tokens[R].Kind)
+        ThrowOra(932, std::string("inconsistent datatypes: expected ") +
+                          (First->Kind == tkNumber ? "NUMBER got CHAR" : "CHAR got NUMBER"));
+    }
+  }
+}
+
 // Functions of Oracle's packages the server has, by the SQL function
 // standing for them: PACKAGE.NAME( at Tokens[I], or PACKAGE.NAME alone for
 // those that may be called without arguments.
@@ -4799,6 +4833,8 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
   }
   if ((Query || Dml) && Columns)
     CharComparisons(Tokens, Columns, Appends);
+  if (Query || Dml)
+    CaseResultTypes(Tokens);
   TBindNumbers Numbers(Tokens);
   if (IsWord(Tokens, First, "DELETE") || IsWord(Tokens, First, "UPDATE")) {
     std::string Table;

@@ -3400,6 +3400,10 @@ test('raises Oracle\'s error numbers for NULL updates and other refused forms', 
     ["ALTER SESSION SET TIME_ZONE = '+99:99'", 1874],
     ["ALTER SESSION SET TIME_ZONE = '+05:75'", 1875],
     ["ALTER SESSION SET TIME_ZONE = '+05:30'", undefined],
+    ["SELECT CASE WHEN 1 = 1 THEN 1 ELSE 'a' END FROM dual", 932],
+    ["SELECT CASE id WHEN 1 THEN 'a' WHEN 2 THEN 2 END FROM errnums", 932],
+    ["SELECT CASE WHEN 1 = 1 THEN 'a' ELSE CASE WHEN 1 = 2 THEN 'b' END END FROM dual", [['a']]],
+    ["SELECT CASE WHEN 1 = 1 THEN 1 WHEN 1 = 2 THEN NULL ELSE '' END FROM dual", [[1]]],
   ];
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE errnums (id NUMBER, nn VARCHAR2(5) NOT NULL)');
