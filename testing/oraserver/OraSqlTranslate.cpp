@@ -1718,6 +1718,47 @@ static void CaseResultTypes(const std::vector<TToken>& Tokens) {
   }
 }
 
+// The queries a set operator (UNION, INTERSECT, MINUS) joins give each
+// column one type group: a number literal where another query has a text
+// literal is ORA-01790 (SQLite would compare them as they come). Select:
+// the statement's first SELECT.
+static void SetOperandTypes(const std::vector<TToken>& Tokens, size_t Select) {
+  std::vector<const TToken*> Literals; // per column of the first query: its literal
+  bool Firstly = true;
+  while (Select < Tokens.size()) {
+    const size_t From = TopFrom(Tokens, Select + 1, Tokens.size());
+    size_t Column = 0;
+    for (const auto& [A, B] : CommaItems(Tokens, Select + 1, From)) {
+      const TToken* L = B == A + 1 && (Tokens[A].Kind == tkNumber ||
+                                       (Tokens[A].Kind == tkString && Tokens[A].Text != "''"))
+                            ? &Tokens[A]
+                            : nullptr;
+      if (Firstly)
+        Literals.push_back(L);
+      else if (Column < Literals.size() && L && Literals[Column] &&
+               Literals[Column]->Kind != L->Kind)
+        ThrowOra(1790, "expression must have same datatype as corresponding expression");
+      ++Column;
+    }
+    Firstly = false;
+    // The next query of depth 0 after a set operator.
+    int Depth = 0;
+    size_t Next = Tokens.size();
+    for (size_t K = From; K < Tokens.size() && Next == Tokens.size(); ++K) {
+      Depth += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+      if (Depth == 0 && (IsWord(Tokens, K, "UNION") || IsWord(Tokens, K, "INTERSECT") ||
+                         IsWord(Tokens, K, "MINUS"))) {
+        size_t S = NextSolid(Tokens, K + 1);
+        if (IsWord(Tokens, S, "ALL"))
+          S = NextSolid(Tokens, S + 1);
+        if (IsWord(Tokens, S, "SELECT"))
+          Next = S;
+      }
+    }
+    Select = Next;
+  }
+}
+
 // Functions of Oracle's packages the server has, by the SQL function
 // standing for them: PACKAGE.NAME( at Tokens[I], or PACKAGE.NAME alone for
 // those that may be called without arguments.
@@ -4835,6 +4876,8 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
     CharComparisons(Tokens, Columns, Appends);
   if (Query || Dml)
     CaseResultTypes(Tokens);
+  if (IsWord(Tokens, First, "SELECT"))
+    SetOperandTypes(Tokens, First);
   TBindNumbers Numbers(Tokens);
   if (IsWord(Tokens, First, "DELETE") || IsWord(Tokens, First, "UPDATE")) {
     std::string Table;

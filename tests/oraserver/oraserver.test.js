@@ -3404,6 +3404,10 @@ test('raises Oracle\'s error numbers for NULL updates and other refused forms', 
     ["SELECT CASE id WHEN 1 THEN 'a' WHEN 2 THEN 2 END FROM errnums", 932],
     ["SELECT CASE WHEN 1 = 1 THEN 'a' ELSE CASE WHEN 1 = 2 THEN 'b' END END FROM dual", [['a']]],
     ["SELECT CASE WHEN 1 = 1 THEN 1 WHEN 1 = 2 THEN NULL ELSE '' END FROM dual", [[1]]],
+    ["SELECT 1 FROM dual UNION SELECT 'a' FROM dual", 1790],
+    ["SELECT 'a', 1 FROM dual UNION ALL SELECT 'b', 'c' FROM dual", 1790],
+    ["SELECT 1 FROM dual MINUS SELECT 2 FROM dual UNION SELECT 'a' FROM dual", 1790],
+    ["SELECT 'a', 1 FROM dual UNION SELECT 'b', NULL FROM dual ORDER BY 1", [['a', 1], ['b', null]]],
   ];
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE errnums (id NUMBER, nn VARCHAR2(5) NOT NULL)');
