@@ -288,9 +288,16 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
     ThrowOra(2290, "check constraint (" + User + "." + (Named ? OracleIdentifier(Name) : "SYS_C") +
                        ") violated");
   }
-  if (Has("NOT NULL constraint failed"))
-    ThrowOra(1400, "cannot insert NULL into (" +
-                       OracleColumnPath(User, After("NOT NULL constraint failed: ")) + ")");
+  if (Has("NOT NULL constraint failed")) {
+    // An UPDATE that sets NULL has an error of its own.
+    const std::string Column = OracleColumnPath(User, After("NOT NULL constraint failed: "));
+    const size_t P = Sql.find_first_not_of(" \t\r\n(");
+    if (P != std::string_view::npos && Sql.size() - P >= 6 &&
+        std::equal(Sql.begin() + P, Sql.begin() + P + 6, "UPDATE",
+                   [](char A, char B) { return std::toupper(static_cast<unsigned char>(A)) == B; }))
+      ThrowOra(1407, "cannot update (" + Column + ") to NULL");
+    ThrowOra(1400, "cannot insert NULL into (" + Column + ")");
+  }
   if (Has("invalid hex number"))
     ThrowOra(1465, "invalid hex number");
   // An INSERT's query gives another count of values than it names columns
@@ -1247,8 +1254,11 @@ TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
 }
 
 TResultSet TOraDatabase::SessionLockQuery(const TCall& Call, const std::string& Sql,
-                                          const std::vector<TSqlValue>& Binds, bool NoWait) {
+                                          const std::vector<TSqlValue>& Binds, int Wait,
+                                          bool SkipLocked) {
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
+  const auto Until = Wait < 0 ? std::chrono::steady_clock::time_point::max()
+                              : std::chrono::steady_clock::now() + std::chrono::seconds(Wait);
   FCurrentUser = Call.User;
   FCurrentSession = Call.Session;
   // The rows are read and locked under one hold of the connection: no other
@@ -1267,6 +1277,22 @@ TResultSet TOraDatabase::SessionLockQuery(const TCall& Call, const std::string& 
     for (int64_t Id : R.RowIds)
       if (const uint32_t Other = OtherOwner(Table, Id, Call.Session))
         Owner = Other;
+    if (Owner != 0 && SkipLocked) {
+      // The rows others lock are left out (their held LOBs renumbered).
+      TResultSet Free;
+      Free.Columns = std::move(R.Columns);
+      Free.Version = R.Version;
+      for (size_t Row = 0; Row < R.RowIds.size(); ++Row) {
+        if (OtherOwner(Table, R.RowIds[Row], Call.Session))
+          continue;
+        for (auto H = R.Held.lower_bound({Row, 0}); H != R.Held.end() && H->first.first == Row; ++H)
+          Free.Held[{Free.Rows.size(), H->first.second}] = std::move(H->second);
+        Free.Rows.push_back(std::move(R.Rows[Row]));
+        Free.RowIds.push_back(R.RowIds[Row]);
+      }
+      R = std::move(Free);
+      Owner = 0;
+    }
     if (Owner == 0) {
       // The locks last until the transaction ends, as those of changed rows.
       auto& Mine = FChanges[Call.Session];
@@ -1277,13 +1303,14 @@ TResultSet TOraDatabase::SessionLockQuery(const TCall& Call, const std::string& 
         Rows[Id] = Call.Session;
       return R;
     }
-    if (NoWait)
+    if (Wait == 0)
       ThrowOra(54, "resource busy and acquire with NOWAIT specified or timeout expired");
-    WaitFor(Call, Owner, Scope.Guard());
+    WaitFor(Call, Owner, Scope.Guard(), Until);
   }
 }
 
-void TOraDatabase::WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<std::mutex>& Guard) {
+void TOraDatabase::WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<std::mutex>& Guard,
+                           std::chrono::steady_clock::time_point Until) {
   // A deadlock is a chain of waits from the owner back to this session; a
   // wait ends with its transaction, so every edge of the chain is current.
   size_t Steps = 0;
@@ -1298,10 +1325,15 @@ void TOraDatabase::WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<s
   // the next one before this session runs again).
   const uint64_t Ended = FEnded[Owner];
   FInterrupted = nullptr;
-  bool Broken = false;
-  while (FEnded[Owner] == Ended && FChanges.count(Owner) && !Broken) {
-    FReleased.wait_for(Guard, std::chrono::milliseconds(100));
+  bool Broken = false, Expired = false;
+  while (FEnded[Owner] == Ended && FChanges.count(Owner) && !Broken && !Expired) {
+    const auto Now = std::chrono::steady_clock::now();
+    FReleased.wait_for(Guard,
+                       Until - Now < std::chrono::milliseconds(100)
+                           ? Until - Now
+                           : std::chrono::steady_clock::duration(std::chrono::milliseconds(100)));
     Broken = Call.Interrupted && Call.Interrupted();
+    Expired = std::chrono::steady_clock::now() >= Until;
   }
   const auto Mine = FWaitsFor.find(Call.Session);
   if (Mine != FWaitsFor.end() && Mine->second == Owner)
@@ -1309,6 +1341,8 @@ void TOraDatabase::WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<s
   FInterrupted = &Call.Interrupted;
   if (Broken)
     ThrowOra(1013, "user requested cancel of current operation");
+  if (Expired && FEnded[Owner] == Ended && FChanges.count(Owner))
+    ThrowOra(30006, "resource busy; acquire with WAIT timeout expired");
 }
 
 uint32_t TOraDatabase::OtherOwner(const std::string& Table, int64_t RowId, uint32_t Session) const {

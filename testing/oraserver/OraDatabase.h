@@ -7,6 +7,7 @@
 #include "testing/oraserver/TtcBuffer.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -233,10 +234,12 @@ public:
   void SessionDdl(const TCall& Call, const std::string& Sql);
   // SELECT ... FOR UPDATE: runs the query and locks its rows (of the one
   // table it reads) for the session's transaction, waiting for other
-  // sessions' locks and reading the rows again after a wait (NoWait:
-  // ORA-00054 instead).
+  // sessions' locks and reading the rows again after a wait: Wait seconds
+  // at most (-1: without bound), ORA-00054 at once for 0 (NOWAIT) and
+  // ORA-30006 once they passed; SkipLocked: the rows others lock are left
+  // out of the result instead.
   TResultSet SessionLockQuery(const TCall& Call, const std::string& Sql,
-                              const std::vector<TSqlValue>& Binds, bool NoWait);
+                              const std::vector<TSqlValue>& Binds, int Wait, bool SkipLocked);
   // A point in a session's transaction, and the changes after it undone:
   // a call that fails takes back its own changes, as Oracle's statements
   // (an anonymous block among them) are atomic.
@@ -349,8 +352,11 @@ private:
   TResultSet QueryAsSeenBy(const TCall& Call, const std::string& Sql,
                            const std::vector<TSqlValue>& Binds, bool WantRowIds);
   // Waits (the lock released meanwhile) until Owner's transaction ends;
-  // ORA-00060 when Owner waits, directly or not, for this session.
-  void WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<std::mutex>& Guard);
+  // ORA-00060 when Owner waits, directly or not, for this session;
+  // ORA-30006 when it has not ended by Until.
+  void WaitFor(
+      const TCall& Call, uint32_t Owner, std::unique_lock<std::mutex>& Guard,
+      std::chrono::steady_clock::time_point Until = std::chrono::steady_clock::time_point::max());
   // A session's transaction is over: its locks and others' waits for it go.
   void EndTransaction(uint32_t Session);
   // The session other than Session that changed or locked row RowId of
@@ -470,8 +476,9 @@ public:
   // TOraDatabase::Query).
   void SetHeldLob(THeldLob Held) { FCall.HeldLob = std::move(Held); }
   void ExecuteDdl(const std::string& Sql) { FDb.SessionDdl(FCall, Sql); }
-  TResultSet LockQuery(const std::string& Sql, const std::vector<TSqlValue>& Binds, bool NoWait) {
-    return WithFunctions([&] { return FDb.SessionLockQuery(FCall, Sql, Binds, NoWait); });
+  TResultSet LockQuery(const std::string& Sql, const std::vector<TSqlValue>& Binds, int Wait,
+                       bool SkipLocked) {
+    return WithFunctions([&] { return FDb.SessionLockQuery(FCall, Sql, Binds, Wait, SkipLocked); });
   }
   void SetNls(const std::string& Name, const std::string& Value) {
     FDb.SetSessionNls(FCall.Session, Name, Value);

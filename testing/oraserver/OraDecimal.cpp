@@ -343,6 +343,9 @@ TDecimal TextNumber(const TDecimal& D) {
 }
 
 TDecimal ColumnNumber(const TDecimal& D, int64_t Precision, int64_t Scale) {
+  if (Precision <= 0 && Scale > 0 && !D.IsZero()) // FLOAT: Scale significant digits
+    return NumberPrecision(
+        RoundDecimal(D, static_cast<int>(std::clamp<int64_t>(Scale, 1, 40)) - 1 - LeadingPower(D)));
   if (Precision <= 0)
     return NumberPrecision(D);
   const int S = static_cast<int>(std::clamp<int64_t>(Scale, -84, 127));

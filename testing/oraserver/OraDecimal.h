@@ -56,7 +56,8 @@ int LeadingPower(const TDecimal& D);
 // D as a NUMBER(Precision, Scale) column keeps it: rounded to the scale and
 // to a NUMBER's digits; ORA-01438 when it needs more than Precision - Scale
 // digits left of the decimal point. Precision 0 or less: NUMBER without
-// precision.
+// precision, or with a Scale above 0 a FLOAT keeping Scale significant
+// decimal digits.
 TDecimal ColumnNumber(const TDecimal& D, int64_t Precision, int64_t Scale);
 // The stored value of a NUMBER of the decimal's digits (NumberPrecision
 // applied): an integer of up to 18 digits, else a decimal, as DecodeNumber

@@ -147,7 +147,8 @@ std::string DictionarySql() {
   View("all_ind_columns", "SELECT orauser() AS index_owner, orauser() AS table_owner, * "
                           "FROM user_ind_columns");
   View("dba_ind_columns", "SELECT * FROM all_ind_columns");
-  // Constraints: primary keys, unique keys, foreign keys and NOT NULL checks.
+  // Constraints: primary keys, unique keys, foreign keys and NOT NULL checks
+  // (a key's columns are NOT NULL by the key, not by a check of their own).
   const std::string Fixed = "'ENABLED' AS \"status\", 'NOT DEFERRABLE' AS \"deferrable\", "
                             "'IMMEDIATE' AS \"deferred\", 'VALIDATED' AS \"validated\"";
   View("oraserver_constraints",
@@ -174,7 +175,7 @@ std::string DictionarySql() {
            "'C', oraname(m.name), '\"' || oraname(p.name) || '\" IS NOT NULL', NULL, NULL, NULL, "
            "'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', 'GENERATED NAME', NULL, NULL "
            "FROM main.sqlite_master m, pragma_table_info(m.name) p "
-           "WHERE m.type = 'table' AND p.\"notnull\" AND " +
+           "WHERE m.type = 'table' AND p.\"notnull\" AND p.pk = 0 AND " +
            O);
   // With the columns of Oracle's view that keep no state here.
   View("user_constraints",
@@ -201,7 +202,7 @@ std::string DictionarySql() {
           " UNION ALL SELECT orauser(), 'SYS_C_' || oraname(m.name) || '_' || oraname(p.name), "
           "oraname(m.name), oraname(p.name), NULL "
           "FROM main.sqlite_master m, pragma_table_info(m.name) p "
-          "WHERE m.type = 'table' AND p.\"notnull\" AND " +
+          "WHERE m.type = 'table' AND p.\"notnull\" AND p.pk = 0 AND " +
           O);
   View("all_cons_columns", "SELECT * FROM user_cons_columns");
   View("dba_cons_columns", "SELECT * FROM user_cons_columns");

@@ -286,13 +286,13 @@ static bool IntegerFitsColumn(int64_t I, int64_t Precision, int64_t Scale) {
   constexpr int64_t Largest = 999999999999999999; // 18 digits
   if (I > Largest || I < -Largest)
     return false;
-  if (Precision <= 0)
-    return true;
-  if (Scale < 0 || Scale > 127)
-    return false;
   int64_t Digits = 0;
   for (int64_t M = I < 0 ? -I : I; M; M /= 10)
     ++Digits;
+  if (Precision <= 0) // a FLOAT's digits (see ColumnNumber)
+    return Scale <= 0 || Digits <= Scale;
+  if (Scale < 0 || Scale > 127)
+    return false;
   return Digits <= Precision - Scale;
 }
 
@@ -1407,6 +1407,16 @@ static void TruncRoundFunction(sqlite3_context* Ctx, int Count, sqlite3_value** 
         ResultDate(Ctx, S + (Up ? 3600 : 0));
         return;
       }
+      if (Model == "IW") {
+        // The Monday of the ISO week (1970-01-05 was one); ROUND goes on
+        // to the next from Thursday noon.
+        const double Day = std::floor(Seconds / 86400);
+        const double Into =
+            std::fmod(std::fmod(Day + 3, 7) + 7, 7) * 86400 + (Seconds - Day * 86400);
+        const double Monday = Seconds - Into;
+        ResultDate(Ctx, Round && Into >= 3.5 * 86400 ? Monday + 7 * 86400 : Monday);
+        return;
+      }
       if (Model == "MI") {
         const bool Up = Round && P.Second >= 30;
         P.Second = 0;
@@ -1861,6 +1871,9 @@ static bool LittleEndian(int Count, sqlite3_value** Args) {
   return Count > 1 && IntArg(Args[1]) != 1;
 }
 
+// UTL_RAW.CAST_FROM_BINARY_DOUBLE, and with user data "F" or "I"
+// CAST_FROM_BINARY_FLOAT and CAST_FROM_BINARY_INTEGER: the value's bytes,
+// big-endian unless the second argument asks otherwise.
 static void RawFromDoubleFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   if (sqlite3_value_type(Args[0]) == SQLITE_NULL) {
     sqlite3_result_null(Ctx);
@@ -1872,11 +1885,28 @@ static void RawFromDoubleFunction(sqlite3_context* Ctx, int Count, sqlite3_value
       return;
   }
   const double X = OperandDouble(Args[0]);
+  const auto* Kind = static_cast<const char*>(sqlite3_user_data(Ctx));
   uint64_t Bits = 0;
-  std::memcpy(&Bits, &X, sizeof Bits);
-  std::string Bytes(DoubleBytes, '\0');
-  for (size_t I = 0; I < DoubleBytes; ++I)
-    Bytes[I] = static_cast<char>(Bits >> (8 * (DoubleBytes - 1 - I)));
+  size_t Size = DoubleBytes;
+  if (!Kind) {
+    std::memcpy(&Bits, &X, sizeof Bits);
+  } else if (*Kind == 'F') {
+    const auto F = static_cast<float>(X);
+    uint32_t B = 0;
+    std::memcpy(&B, &F, sizeof B);
+    Bits = B;
+    Size = sizeof B;
+  } else {
+    if (!(std::fabs(X) < 2147483648.0)) {
+      ResultOraError(Ctx, 1426, "numeric overflow");
+      return;
+    }
+    Bits = static_cast<uint32_t>(static_cast<int32_t>(std::llround(X)));
+    Size = sizeof(int32_t);
+  }
+  std::string Bytes(Size, '\0');
+  for (size_t I = 0; I < Size; ++I)
+    Bytes[I] = static_cast<char>(Bits >> (8 * (Size - 1 - I)));
   if (LittleEndian(Count, Args))
     std::reverse(Bytes.begin(), Bytes.end());
   ResultBlob(Ctx, Bytes);
@@ -1939,13 +1969,58 @@ static void MonthIntervalFunction(sqlite3_context* Ctx, int, sqlite3_value** Arg
   Guarded(Ctx, [&] { ResultMonthInterval(Ctx, MonthIntervalText(ArgText(Args[0]))); });
 }
 
-// oranextval(name), oracurrval(name): a sequence's NEXTVAL and CURRVAL.
-static void SequenceFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+// The values of the sequences a statement's rows advance: by sequence, the
+// row's value and the mentions that read it.
+struct TRowSequence {
+  std::string Name;
+  int64_t Value = 0;
+  std::vector<int64_t> Mentions;
+};
+using TRowSequences = std::vector<TRowSequence>;
+
+// SQLite keeps auxiliary data of a negative number for the run of the
+// statement, shared by all its calls, and frees it when the statement is reset.
+constexpr int RowSequencesAux = -111;
+
+// orasequence(name, next): a sequence's NEXTVAL (next 1) or CURRVAL (0).
+// orasequence(name, 2, mention): a mention of the sequence in a statement
+// that reads its NEXTVAL, which Oracle advances once per row however often
+// the row names it, NEXTVAL and CURRVAL alike then being the row's value. A
+// row's first call advances it: one whose mention the row read already
+// starts the next row.
+static void SequenceFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   auto* Db = static_cast<TOraDatabase*>(sqlite3_user_data(Ctx));
-  const bool Next = IntArg(Args[1]) != 0;
+  const int64_t Mode = IntArg(Args[1]);
   Guarded(Ctx, [&] {
     const std::string Name = ArgText(Args[0]);
-    ResultInteger(Ctx, Next ? Db->NextValue(Name) : Db->CurrentValue(Name));
+    if (Mode != 2 || Count < 3) {
+      ResultInteger(Ctx, Mode != 0 ? Db->NextValue(Name) : Db->CurrentValue(Name));
+      return;
+    }
+    auto* Rows = static_cast<TRowSequences*>(sqlite3_get_auxdata(Ctx, RowSequencesAux));
+    if (!Rows) {
+      sqlite3_set_auxdata(Ctx, RowSequencesAux, new TRowSequences(),
+                          [](void* P) { delete static_cast<TRowSequences*>(P); });
+      Rows = static_cast<TRowSequences*>(sqlite3_get_auxdata(Ctx, RowSequencesAux));
+    }
+    const int64_t Mention = IntArg(Args[2]);
+    TRowSequence* Row = nullptr;
+    if (Rows) {
+      auto It = std::find_if(Rows->begin(), Rows->end(),
+                             [&](const TRowSequence& R) { return R.Name == Name; });
+      Row = It != Rows->end() ? &*It : &Rows->emplace_back(TRowSequence{Name, 0, {}});
+    }
+    if (!Row) { // no room kept: each mention on its own
+      ResultInteger(Ctx, Db->NextValue(Name));
+      return;
+    }
+    if (Row->Mentions.empty() ||
+        std::find(Row->Mentions.begin(), Row->Mentions.end(), Mention) != Row->Mentions.end()) {
+      Row->Value = Db->NextValue(Name);
+      Row->Mentions.clear();
+    }
+    Row->Mentions.push_back(Mention);
+    ResultInteger(Ctx, Row->Value);
   });
 }
 
@@ -2497,8 +2572,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
           sqlite3_result_value(Ctx, V);
         return;
       }
-      if (Kind == 'L' && Bytes) // RAW converts to text, not to a CLOB
-        ThrowOra(932, "inconsistent datatypes: expected CLOB got BINARY");
+      // Bytes convert to their hex digits, into a CLOB as into text.
       std::string Text;
       if (IsInterval)
         Text = std::move(Interval);
@@ -3157,6 +3231,10 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"utl_raw_concat", -1, RawConcatFunction, nullptr},
       {"utl_raw_cast_from_binary_double", 1, RawFromDoubleFunction, nullptr},
       {"utl_raw_cast_from_binary_double", 2, RawFromDoubleFunction, nullptr},
+      {"utl_raw_cast_from_binary_float", 1, RawFromDoubleFunction, const_cast<char*>("F")},
+      {"utl_raw_cast_from_binary_float", 2, RawFromDoubleFunction, const_cast<char*>("F")},
+      {"utl_raw_cast_from_binary_integer", 1, RawFromDoubleFunction, const_cast<char*>("I")},
+      {"utl_raw_cast_from_binary_integer", 2, RawFromDoubleFunction, const_cast<char*>("I")},
       {"utl_raw_cast_to_binary_double", 1, RawToDoubleFunction, nullptr},
       {"utl_raw_cast_to_binary_double", 2, RawToDoubleFunction, nullptr},
       {"oraname", 1, NameFunction, nullptr},
@@ -3202,6 +3280,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
   sqlite3_create_function(Db, "sys_context", 2, SQLITE_UTF8, &Owner, SysContextFunction, nullptr,
                           nullptr);
   sqlite3_create_function(Db, "orasequence", 2, SQLITE_UTF8, &Owner, SequenceFunction, nullptr,
+                          nullptr);
+  sqlite3_create_function(Db, "orasequence", 3, SQLITE_UTF8, &Owner, SequenceFunction, nullptr,
                           nullptr);
   sqlite3_create_function(Db, "oranls", 1, SQLITE_UTF8, &Owner, NlsFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "concat", 2, SQLITE_UTF8, &Owner, ConcatFunction, nullptr, nullptr);

@@ -1422,7 +1422,7 @@ private:
       SkipExpression({";", ":="}, {"DEFAULT", "NOT"});
       DeclareOfType(V, TypeFrom, FP, Scope);
       if (!V.Record && !V.Collection)
-        V.Declared = TypeText(TypeFrom, FP);
+        V.Declared = AnchoredType(TypeFrom, FP, Scope);
       if (IsWord("NOT")) // NOT NULL
         SkipExpression({";", ":="}, {"DEFAULT"});
       if (IsPunct(":=") || IsWord("DEFAULT")) {
@@ -1534,6 +1534,29 @@ private:
       SkipExpression({";"});
       ++FP;
     }
+  }
+
+  // The scalar type at [From, To) as written, or the one x%TYPE anchors to:
+  // variable x's, or column c's of [schema.]table.c as the table keeps it
+  // (empty, taking any value, when there is none).
+  std::string AnchoredType(size_t From, size_t To, TScope& Scope) {
+    if (To < From + 3 || !IsPunct("%", To - 2) || !IsWord("TYPE", To - 1))
+      return TypeText(From, To);
+    const size_t Last = To - 3; // the variable or column
+    if (Last == From) {
+      const TVariable* Other = Find(Scope, Name(FTokens[Last]));
+      return Other ? Other->Declared : std::string();
+    }
+    if (Last < From + 2 || !IsPunct(".", Last - 1))
+      return {};
+    const std::string Column = Upper(Name(FTokens[Last]));
+    for (const auto& Row : FHost
+                               .Query("SELECT name, type FROM pragma_table_info(:p1)",
+                                      {TSqlValue::Text(Name(FTokens[Last - 2]))})
+                               .Rows)
+      if (Upper(Row[0].AsText()) == Column)
+        return Row[1].AsText();
+    return {};
   }
 
   // V declared of the type at [From, To): a collection or record of a
@@ -1989,9 +2012,10 @@ private:
   // - of INSERT INTO t [(columns)] VALUES (items) whose items are all made of
   //   bindable literals, the operators + - * / || and parentheses, every one
   //   (any name, call or keyword leaves the statement as written);
-  // - of UPDATE and DELETE, outside parentheses, a bindable literal that is
+  // - of UPDATE and DELETE, outside parentheses, a bindable number that is
   //   an operand of a comparison (after =, <, >, and so after <=, >=, <>,
-  //   != ...) or a number that is an operand of + - * /: the same value in
+  //   != ...) or of + - * / (a text literal is a CHAR, which a CHAR column
+  //   compares blank-padded, a bind not): the same value in
   //   the same place as the literal's, never a function's argument (whose
   //   text the translation may read), a LIMIT's count or an ORDER BY
   //   position. A statement naming ROWNUM keeps its literals, as the
@@ -2009,10 +2033,10 @@ private:
         Depth += ParenDepth(FTokens[I]);
         if (Depth != 0 || I == From || !Bindable(I))
           continue;
-        const bool Number = FTokens[I].Kind == tkNumber;
-        if (IsPunct("=", I - 1) || IsPunct("<", I - 1) || IsPunct(">", I - 1) ||
-            (Number && (IsPunct("+", I - 1) || IsPunct("-", I - 1) || IsPunct("*", I - 1) ||
-                        IsPunct("/", I - 1))))
+        if (FTokens[I].Kind == tkNumber &&
+            (IsPunct("=", I - 1) || IsPunct("<", I - 1) || IsPunct(">", I - 1) ||
+             IsPunct("+", I - 1) || IsPunct("-", I - 1) || IsPunct("*", I - 1) ||
+             IsPunct("/", I - 1)))
           Bound.push_back(I);
       }
       return;

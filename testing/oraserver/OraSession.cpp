@@ -1848,7 +1848,8 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       try {
         C.Result = DescribeOnly && !SizeByRows ? Db().Describe(C.Translated.Text)
                    : C.Translated.ForUpdate
-                       ? Db().LockQuery(C.Translated.Text, Values, C.Translated.NoWait)
+                       ? Db().LockQuery(C.Translated.Text, Values, C.Translated.LockWait,
+                                        C.Translated.SkipLocked)
                        : Db().Query(C.Translated.Text, Values, /*WantRowIds=*/true);
         break;
       } catch (const EOraReply& E) {
@@ -2425,6 +2426,11 @@ void TOraSession::SetSessionParameter(const std::string& Sql) {
                          "first_rows_100, first_rows_10, first_rows_1, first_rows, all_rows, "
                          "choose, rule");
       Db().SetNls("OPTIMIZER_MODE", Mode);
+      continue;
+    }
+    if (T[I].Upper == "TIME_ZONE" && V.Kind == tkString) {
+      int Minutes = 0; // an offset beyond a zone's hours or minutes is refused
+      ZoneOffset(Unquoted(V.Text), Minutes);
       continue;
     }
     if (T[I].Upper.rfind("NLS_", 0) != 0)

@@ -15,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -647,6 +648,28 @@ static bool IsKeyword(std::string_view Upper) {
   return false;
 }
 
+// Oracle SQL's reserved words, which name no bind unless quoted.
+static bool IsSqlReservedWord(std::string_view Upper) {
+  static const char* const Words[] = {
+      "ACCESS",    "ADD",     "ALL",        "ALTER",      "AND",        "ANY",       "AS",
+      "ASC",       "AUDIT",   "BETWEEN",    "BY",         "CHAR",       "CHECK",     "CLUSTER",
+      "COLUMN",    "COMMENT", "COMPRESS",   "CONNECT",    "CREATE",     "CURRENT",   "DATE",
+      "DECIMAL",   "DEFAULT", "DELETE",     "DESC",       "DISTINCT",   "DROP",      "ELSE",
+      "EXCLUSIVE", "EXISTS",  "FILE",       "FLOAT",      "FOR",        "FROM",      "GRANT",
+      "GROUP",     "HAVING",  "IDENTIFIED", "IMMEDIATE",  "IN",         "INCREMENT", "INDEX",
+      "INITIAL",   "INSERT",  "INTEGER",    "INTERSECT",  "INTO",       "IS",        "LEVEL",
+      "LIKE",      "LOCK",    "LONG",       "MAXEXTENTS", "MINUS",      "MLSLABEL",  "MODE",
+      "MODIFY",    "NOAUDIT", "NOCOMPRESS", "NOT",        "NOWAIT",     "NULL",      "NUMBER",
+      "OF",        "OFFLINE", "ON",         "ONLINE",     "OPTION",     "OR",        "ORDER",
+      "PCTFREE",   "PRIOR",   "PUBLIC",     "RAW",        "RENAME",     "RESOURCE",  "REVOKE",
+      "ROW",       "ROWID",   "ROWNUM",     "ROWS",       "SELECT",     "SESSION",   "SET",
+      "SHARE",     "SIZE",    "SMALLINT",   "START",      "SUCCESSFUL", "SYNONYM",   "SYSDATE",
+      "TABLE",     "THEN",    "TO",         "TRIGGER",    "UID",        "UNION",     "UNIQUE",
+      "UPDATE",    "USER",    "VALIDATE",   "VALUES",     "VARCHAR",    "VARCHAR2",  "VIEW",
+      "WHENEVER",  "WHERE",   "WITH"};
+  return std::find(std::begin(Words), std::end(Words), Upper) != std::end(Words);
+}
+
 static bool IsPunctAt(const std::vector<TToken>& Tokens, size_t I, std::string_view Text) {
   return I < Tokens.size() && Tokens[I].Kind == tkPunct && std::string_view(Tokens[I].Text) == Text;
 }
@@ -1239,6 +1262,7 @@ static void TypeColumn(std::vector<TToken>& Tokens, size_t Column, const std::st
   const std::string Type = Tokens[TypeAt].Upper;
   size_t Last = TypeAt; // the type's last token
   long Args[2] = {-1, -1};
+  bool NegativeScale = false;
   // National text counts characters; other text counts bytes unless
   // declared "(n CHAR)" (CHAR values are padded in the same unit).
   bool Chars = Type == "NCHAR" || Type == "NVARCHAR2";
@@ -1254,6 +1278,8 @@ static void TypeColumn(std::vector<TToken>& Tokens, size_t Column, const std::st
     for (; P < Tokens.size() && !IsPunct(Tokens, P, ")"); ++P) {
       if (Tokens[P].Kind == tkNumber && A < 2)
         Args[A++] = std::strtol(Tokens[P].Text.c_str(), nullptr, 10);
+      else if (IsPunct(Tokens, P, "-") && A == 1)
+        NegativeScale = true; // NUMBER(5,-2) rounds to hundreds
       else if (IsWord(Tokens, P, "CHAR"))
         Chars = true;
     }
@@ -1293,7 +1319,7 @@ static void TypeColumn(std::vector<TToken>& Tokens, size_t Column, const std::st
                        Type == "DEC" || Type == "INTEGER" || Type == "INT" || Type == "SMALLINT" ||
                        Type == "FLOAT" || Type == "REAL" || Type == "DOUBLE";
   if (Numeric) {
-    long P = Args[0], S = Args[1] < 0 ? 0 : Args[1];
+    long P = Args[0], S = Args[1] < 0 ? 0 : NegativeScale ? -Args[1] : Args[1];
     std::string Stored = "NUMBER TEXT";
     if (Type == "INTEGER" || Type == "INT" || Type == "SMALLINT") {
       P = 38, S = 0;
@@ -1496,12 +1522,25 @@ static void TypeColumns(std::vector<TToken>& Tokens, size_t First,
     return;
   const std::string TableName = Table.Kind == tkName ? Table.Text : "\"" + Table.Text + "\"";
   int Keys = 0;
+  // SQLite lets a PRIMARY KEY column other than an INTEGER one hold NULL;
+  // Oracle's key columns are NOT NULL. The columns of the key and the last
+  // token of each column's definition, to say so once all are seen.
+  std::vector<std::string> PrimaryKey;
+  std::vector<std::pair<size_t, std::string>> Definitions;
+  auto Upper = [](const std::string& Quoted) {
+    std::string Name = Quoted.substr(1, Quoted.size() - 2);
+    for (char& C : Name)
+      C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+    return Name;
+  };
   size_t Column = NextSolid(Tokens, I + 1);
-  while (Column < Tokens.size()) {
+  bool Closed = false;
+  while (Column < Tokens.size() && !Closed) {
     size_t K = Column;
-    if (IsDefinition(Column))
+    const bool Definition = IsDefinition(Column);
+    if (Definition)
       TypeColumn(Tokens, Column, Label, Appends);
-    // [CONSTRAINT name] UNIQUE (columns)
+    // [CONSTRAINT name] UNIQUE (columns) or PRIMARY KEY (columns)
     size_t U = Column;
     if (IsWord(Tokens, U, "CONSTRAINT"))
       U = NextSolid(Tokens, NextSolid(Tokens, U + 1) + 1);
@@ -1512,18 +1551,230 @@ static void TypeColumns(std::vector<TToken>& Tokens, size_t First,
                                        std::to_string(++Keys),
                                    TableName, Key);
     }
+    const size_t KeyWord = NextSolid(Tokens, U + 1);
+    if (IsWord(Tokens, U, "PRIMARY") && IsWord(Tokens, KeyWord, "KEY") &&
+        IsPunct(Tokens, NextSolid(Tokens, KeyWord + 1), "("))
+      for (const std::string& Key : NameList(Tokens, NextSolid(Tokens, KeyWord + 1)))
+        PrimaryKey.push_back(Upper(Key));
     // The next column: after the next comma at depth 1.
     int Depth = 0;
+    bool Keyed = false;
     for (; K < Tokens.size(); ++K) {
       if (IsPunct(Tokens, K, "("))
         ++Depth;
       else if (IsPunct(Tokens, K, ")")) {
-        if (--Depth < 0)
-          return;
+        if (--Depth < 0) {
+          Closed = true;
+          break;
+        }
       } else if (Depth == 0 && IsPunct(Tokens, K, ","))
         break;
+      else if (Depth == 0 && K > Column && IsWord(Tokens, K, "PRIMARY"))
+        Keyed = true;
+    }
+    if (Definition && K < Tokens.size()) {
+      const TToken& C = Tokens[Column];
+      const std::string Name = Upper(C.Kind == tkName ? C.Text : "\"" + C.Text + "\"");
+      if (Keyed)
+        PrimaryKey.push_back(Name);
+      Definitions.push_back({PrevSolid(Tokens, K), Name});
     }
     Column = NextSolid(Tokens, K + 1);
+  }
+  for (const auto& [Last, Name] : Definitions)
+    if (std::find(PrimaryKey.begin(), PrimaryKey.end(), Name) != PrimaryKey.end())
+      Appends.push_back({Last, " NOT NULL"});
+}
+
+// Oracle compares text blank-padded only when both sides are CHAR (columns
+// or text literals); a CHAR column's collation pads, so beside a bind or a
+// column of another type the column compares as varying text, and two
+// text literals compare without their trailing blanks (one kept: a blank
+// literal is no empty text). Columns names the columns of the tables the
+// statement names after FROM, JOIN, UPDATE and INTO.
+static void CharComparisons(std::vector<TToken>& Tokens, const TColumnLookup& Columns,
+                            std::vector<std::pair<size_t, std::string>>& Appends) {
+  auto Key = [&](size_t K) {
+    return ToUpper(Tokens[K].Kind == tkName ? Tokens[K].Text.substr(1, Tokens[K].Text.size() - 2)
+                                            : Tokens[K].Text);
+  };
+  auto IsNameAt = [&](size_t K) {
+    return K < Tokens.size() &&
+           (Tokens[K].Kind == tkName || (Tokens[K].Kind == tkWord && !IsKeyword(Tokens[K].Upper)));
+  };
+  // By table name or alias: the table's columns.
+  std::vector<std::pair<std::string, std::vector<TTableColumn>>> Tables;
+  bool Compares = false;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    Compares =
+        Compares || IsPunct(Tokens, I, "=") || IsPunct(Tokens, I, "<") || IsPunct(Tokens, I, ">");
+    if (!(IsWord(Tokens, I, "FROM") || IsWord(Tokens, I, "JOIN") || IsWord(Tokens, I, "UPDATE") ||
+          IsWord(Tokens, I, "INTO")))
+      continue;
+    for (size_t K = NextSolid(Tokens, I + 1); IsNameAt(K);) {
+      size_t NameAt = K;
+      K = NextSolid(Tokens, K + 1);
+      if (IsPunct(Tokens, K, ".") && IsNameAt(NextSolid(Tokens, K + 1))) {
+        NameAt = NextSolid(Tokens, K + 1);
+        K = NextSolid(Tokens, NameAt + 1);
+      }
+      std::string Alias = Key(NameAt);
+      if (IsNameAt(K)) {
+        Alias = Key(K);
+        K = NextSolid(Tokens, K + 1);
+      }
+      Tables.emplace_back(Alias, Columns(Key(NameAt)));
+      if (!IsPunct(Tokens, K, ","))
+        break;
+      K = NextSolid(Tokens, K + 1);
+    }
+  }
+  if (!Compares)
+    return;
+  // The column [qualifier.]name whose last token is Last: its type, empty
+  // for none (or a name of several tables).
+  auto TypeOf = [&](size_t Last) {
+    std::string Type;
+    if (!IsNameAt(Last))
+      return Type;
+    const size_t Dot = PrevSolid(Tokens, Last);
+    const bool Qualified = IsPunct(Tokens, Dot, ".") && IsNameAt(PrevSolid(Tokens, Dot));
+    int Found = 0;
+    for (const auto& [Alias, Table] : Tables) {
+      if (Qualified && Alias != Key(PrevSolid(Tokens, Dot)))
+        continue;
+      for (const TTableColumn& C : Table)
+        if (ToUpper(C.Name) == Key(Last)) {
+          Type = ToUpper(C.Type);
+          ++Found;
+        }
+    }
+    return Found == 1 ? Type : std::string();
+  };
+  auto IsChar = [](const std::string& Type) {
+    const std::string Base = Type.substr(0, Type.find_first_of(" ("));
+    return Base == "CHAR" || Base == "NCHAR";
+  };
+  // Punctuation around a side that leaves it a whole operand.
+  auto Bounds = [&](size_t K) {
+    return K >= Tokens.size() || Tokens[K].Kind != tkPunct || Tokens[K].Text == "(" ||
+           Tokens[K].Text == ")" || Tokens[K].Text == "," || Tokens[K].Text == ";";
+  };
+  bool Set = false; // in an UPDATE's assignments, whose "=" compares nothing
+  int Depth = 0;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    Depth += IsPunct(Tokens, I, "(") ? 1 : IsPunct(Tokens, I, ")") ? -1 : 0;
+    if (Depth == 0 && IsWord(Tokens, I, "SET"))
+      Set = true;
+    else if (Depth == 0 && (IsWord(Tokens, I, "WHERE") || IsWord(Tokens, I, "RETURNING")))
+      Set = false;
+    size_t OpLast = I;
+    const std::string Op = ComparisonAt(Tokens, I, OpLast);
+    if (Op.empty() || (Set && Depth == 0 && Op == "="))
+      continue;
+    const size_t L = PrevSolid(Tokens, I), R = NextSolid(Tokens, OpLast + 1);
+    if (L >= Tokens.size() || R >= Tokens.size())
+      continue;
+    // The sides' first and last tokens: a column may be qualified.
+    size_t LFirst = L, RLast = R;
+    if (IsPunct(Tokens, PrevSolid(Tokens, L), ".") && IsNameAt(L))
+      LFirst = PrevSolid(Tokens, PrevSolid(Tokens, L));
+    if (IsPunct(Tokens, NextSolid(Tokens, R + 1), ".") && IsNameAt(R))
+      RLast = NextSolid(Tokens, NextSolid(Tokens, R + 1) + 1);
+    if (LFirst >= Tokens.size() || RLast >= Tokens.size() || !Bounds(PrevSolid(Tokens, LFirst)) ||
+        !Bounds(NextSolid(Tokens, RLast + 1)))
+      continue;
+    const TToken &A = Tokens[L], &B = Tokens[RLast];
+    if (A.Kind == tkString && B.Kind == tkString && RLast == R) {
+      for (TToken* T : {&Tokens[L], &Tokens[R]}) {
+        std::string& Text = T->Text;
+        while (Text.size() > 3 && Text[Text.size() - 2] == ' ' && Text[0] == '\'')
+          Text.erase(Text.size() - 2, 1);
+      }
+      continue;
+    }
+    const std::string TypeA = TypeOf(L), TypeB = TypeOf(RLast);
+    const bool OtherOfB = B.Kind == tkBind || (!TypeB.empty() && !IsChar(TypeB));
+    const bool OtherOfA = A.Kind == tkBind || (!TypeA.empty() && !IsChar(TypeA));
+    if (IsChar(TypeA) && OtherOfB)
+      Appends.push_back({L, std::string(" COLLATE ") + VarcharCollation});
+    else if (IsChar(TypeB) && OtherOfA)
+      Appends.push_back({RLast, std::string(" COLLATE ") + VarcharCollation});
+  }
+}
+
+// The results of a CASE are of one type group: a number literal beside a
+// text literal among them is ORA-00932 (SQLite would return either).
+static void CaseResultTypes(const std::vector<TToken>& Tokens) {
+  for (size_t Case = 0; Case < Tokens.size(); ++Case) {
+    if (!IsWord(Tokens, Case, "CASE"))
+      continue;
+    int Depth = 0, Nested = 0;
+    const TToken* First = nullptr; // the first literal result
+    for (size_t K = Case + 1; K < Tokens.size(); ++K) {
+      Depth += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+      if (Depth < 0)
+        break;
+      if (Depth == 0 && IsWord(Tokens, K, "CASE"))
+        ++Nested;
+      if (Depth == 0 && IsWord(Tokens, K, "END") && Nested-- == 0)
+        break;
+      if (Depth != 0 || Nested != 0 || !(IsWord(Tokens, K, "THEN") || IsWord(Tokens, K, "ELSE")))
+        continue;
+      // A result that is one literal: up to WHEN, ELSE or END.
+      const size_t R = NextSolid(Tokens, K + 1), After = NextSolid(Tokens, R + 1);
+      if (R >= Tokens.size() ||
+          !(IsWord(Tokens, After, "WHEN") || IsWord(Tokens, After, "ELSE") ||
+            IsWord(Tokens, After, "END")) ||
+          !(Tokens[R].Kind == tkNumber || (Tokens[R].Kind == tkString && Tokens[R].Text != "''")))
+        continue;
+      if (!First)
+        First = &Tokens[R];
+      else if (First->Kind != Tokens[R].Kind)
+        ThrowOra(932, std::string("inconsistent datatypes: expected ") +
+                          (First->Kind == tkNumber ? "NUMBER got CHAR" : "CHAR got NUMBER"));
+    }
+  }
+}
+
+// The queries a set operator (UNION, INTERSECT, MINUS) joins give each
+// column one type group: a number literal where another query has a text
+// literal is ORA-01790 (SQLite would compare them as they come). Select:
+// the statement's first SELECT.
+static void SetOperandTypes(const std::vector<TToken>& Tokens, size_t Select) {
+  std::vector<const TToken*> Literals; // per column of the first query: its literal
+  bool Firstly = true;
+  while (Select < Tokens.size()) {
+    const size_t From = TopFrom(Tokens, Select + 1, Tokens.size());
+    size_t Column = 0;
+    for (const auto& [A, B] : CommaItems(Tokens, Select + 1, From)) {
+      const TToken* L = B == A + 1 && (Tokens[A].Kind == tkNumber ||
+                                       (Tokens[A].Kind == tkString && Tokens[A].Text != "''"))
+                            ? &Tokens[A]
+                            : nullptr;
+      if (Firstly)
+        Literals.push_back(L);
+      else if (Column < Literals.size() && L && Literals[Column] &&
+               Literals[Column]->Kind != L->Kind)
+        ThrowOra(1790, "expression must have same datatype as corresponding expression");
+      ++Column;
+    }
+    Firstly = false;
+    // The next query of depth 0 after a set operator.
+    int Depth = 0;
+    size_t Next = Tokens.size();
+    for (size_t K = From; K < Tokens.size() && Next == Tokens.size(); ++K) {
+      Depth += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+      if (Depth == 0 && (IsWord(Tokens, K, "UNION") || IsWord(Tokens, K, "INTERSECT") ||
+                         IsWord(Tokens, K, "MINUS"))) {
+        size_t S = NextSolid(Tokens, K + 1);
+        if (IsWord(Tokens, S, "ALL"))
+          S = NextSolid(Tokens, S + 1);
+        if (IsWord(Tokens, S, "SELECT"))
+          Next = S;
+      }
+    }
+    Select = Next;
   }
 }
 
@@ -1547,6 +1798,8 @@ static const char* PackageFunction(const std::vector<TToken>& Tokens, size_t I) 
       {"UTL_RAW", "CAST_FROM_NUMBER", "utl_raw_cast_from_number"},
       {"UTL_RAW", "CAST_TO_NUMBER", "utl_raw_cast_to_number"},
       {"UTL_RAW", "CAST_FROM_BINARY_DOUBLE", "utl_raw_cast_from_binary_double"},
+      {"UTL_RAW", "CAST_FROM_BINARY_FLOAT", "utl_raw_cast_from_binary_float"},
+      {"UTL_RAW", "CAST_FROM_BINARY_INTEGER", "utl_raw_cast_from_binary_integer"},
       {"UTL_RAW", "CAST_TO_BINARY_DOUBLE", "utl_raw_cast_to_binary_double"},
       {"UTL_RAW", "LENGTH", "lengthb"},
       {"UTL_RAW", "SUBSTR", "substr"},
@@ -2626,15 +2879,18 @@ bool ColumnConversion(const std::string& Declared, char& Kind, long& P, long& S)
   while (!Base.empty() && Base.front() == ' ')
     Base.erase(0, 1);
   long Args[2] = {-1, -1};
+  bool Scaled = false; // a scale given, which may be negative
   if (Open != std::string::npos) {
     const char* C = T.c_str() + Open + 1;
     for (long& A : Args) {
       while (*C == ' ')
         ++C;
-      if (!std::isdigit(static_cast<unsigned char>(*C)))
+      if (!std::isdigit(static_cast<unsigned char>(*C)) &&
+          !(&A == &Args[1] && *C == '-' && std::isdigit(static_cast<unsigned char>(C[1]))))
         break;
       char* End = nullptr;
       A = std::strtol(C, &End, 10);
+      Scaled = &A == &Args[1];
       C = End;
       while (*C == ' ')
         ++C;
@@ -2651,13 +2907,17 @@ bool ColumnConversion(const std::string& Declared, char& Kind, long& P, long& S)
   if (Is({"NUMBER", "NUMERIC", "DECIMAL", "DEC"})) {
     Kind = 'N';
     P = Args[0];
-    S = Args[1] < 0 ? 0 : Args[1];
+    S = Scaled ? Args[1] : 0;
   } else if (Is({"INTEGER", "SMALLINT"})) {
     Kind = 'N';
     P = 38;
   } else if (Is({"FLOAT", "INT", "NUM", "REAL", "DOUBLE PRECISION"})) {
-    Kind = 'N'; // without rounding: a FLOAT's binary precision, and the types
-                // SQLite gives the columns of CREATE TABLE ... AS SELECT
+    // FLOAT(p) keeps p binary digits, the decimal digits that many hold
+    // (see ColumnNumber); the others, among them the types SQLite gives the
+    // columns of CREATE TABLE ... AS SELECT, a NUMBER's.
+    Kind = 'N';
+    if (Base == "FLOAT" && Args[0] > 0)
+      S = static_cast<long>(std::ceil(static_cast<double>(Args[0]) * 0.30103));
   } else if (Is({"BINARY_FLOAT", "BINARY_DOUBLE"})) {
     Kind = Base == "BINARY_FLOAT" ? 'F' : 'B';
   } else if (Is({"RAW", "LONG RAW", "BLOB"})) {
@@ -4863,6 +5123,12 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       R.Table = Tokens[N].Kind == tkName ? Tokens[N].Text.substr(1, Tokens[N].Text.size() - 2)
                                          : Tokens[N].Text;
   }
+  if ((Query || Dml) && Columns)
+    CharComparisons(Tokens, Columns, Appends);
+  if (Query || Dml)
+    CaseResultTypes(Tokens);
+  if (IsWord(Tokens, First, "SELECT"))
+    SetOperandTypes(Tokens, First);
   TBindNumbers Numbers(Tokens);
   if (IsWord(Tokens, First, "DELETE") || IsWord(Tokens, First, "UPDATE")) {
     std::string Table;
@@ -4968,6 +5234,8 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       continue;
     }
     if (T.Kind == tkBind) {
+      if (IsSqlReservedWord(T.Upper.find('"') == std::string::npos ? BindName(T) : std::string()))
+        ThrowOra(1745, "invalid host/bind variable name");
       T.Text = Numbers.Numbered ? "?" + std::to_string(Numbers.Of[I]) : "?";
       const size_t Open = PrevSolid(Tokens, I);
       if (IsPunct(Tokens, Open, "(") && IsWord(Tokens, PrevSolid(Tokens, Open), "DUMP") &&
@@ -5124,8 +5392,22 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
         if (Schema < Tokens.size())
           Tokens[Schema].Text.clear();
       }
-      T.Text = "orasequence(" + SqlQuote(ObjectName(T)) + ", " +
-               (Tokens[Which].Upper == "NEXTVAL" ? "1" : "0") + ")";
+      // Where the statement reads the sequence's NEXTVAL, each mention is
+      // the row's value (see SequenceFunction), told apart by its place.
+      const std::string Sequence = ObjectName(T);
+      bool Advances = false;
+      for (size_t K = 0; K + 2 < Tokens.size() && !Advances; ++K) {
+        const size_t KDot = NextSolid(Tokens, K + 1);
+        Advances = (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName) &&
+                   IsPunct(Tokens, KDot, ".") &&
+                   IsWord(Tokens, NextSolid(Tokens, KDot + 1), "NEXTVAL") &&
+                   ObjectName(Tokens[K]) == Sequence;
+      }
+      T.Text = "orasequence(" + SqlQuote(Sequence) + ", " +
+               (Advances                           ? "2, " + std::to_string(I)
+                : Tokens[Which].Upper == "NEXTVAL" ? "1"
+                                                   : "0") +
+               ")";
       Tokens[N].Text.clear();
       Tokens[Which].Text.clear();
     } else if (U == "EXTRACT" && IsPunct(Tokens, N, "(")) {
@@ -5240,7 +5522,15 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
       // The server locks the rows after the query (see TOraDatabase).
       R.ForUpdate = true;
       for (size_t K = I; K < Tokens.size(); ++K) {
-        R.NoWait = R.NoWait || IsWord(Tokens, K, "NOWAIT");
+        const size_t After = NextSolid(Tokens, K + 1);
+        if (IsWord(Tokens, K, "NOWAIT"))
+          R.LockWait = 0;
+        else if (IsWord(Tokens, K, "WAIT") && After < Tokens.size() &&
+                 Tokens[After].Kind == tkNumber)
+          R.LockWait = static_cast<int>(
+              std::min(std::strtol(Tokens[After].Text.c_str(), nullptr, 10), long{INT32_MAX}));
+        else if (IsWord(Tokens, K, "SKIP") && IsWord(Tokens, After, "LOCKED"))
+          R.SkipLocked = true;
         if (!(Tokens[K].Kind == tkPunct && Tokens[K].Text == ";"))
           Tokens[K].Text.clear();
       }

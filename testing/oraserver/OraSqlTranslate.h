@@ -75,10 +75,13 @@ struct TTranslatedSql {
   // Per returned expression: the column of Table it names, empty for other
   // expressions.
   std::vector<std::string> ReturnColumns;
-  // SELECT ... FOR UPDATE [NOWAIT]: the clause is dropped, the rows are to
-  // be locked.
+  // SELECT ... FOR UPDATE [NOWAIT | WAIT n | SKIP LOCKED]: the clause is
+  // dropped, the rows are to be locked, waiting for other sessions' locks
+  // LockWait seconds (-1: without bound, 0: NOWAIT), or SkipLocked leaving
+  // the rows others lock out.
   bool ForUpdate = false;
-  bool NoWait = false;
+  int LockWait = -1;
+  bool SkipLocked = false;
   // MERGE and INSERT ALL: the statements that run in its place (Text then
   // lists them for reading only).
   std::vector<TSqlPart> Parts;

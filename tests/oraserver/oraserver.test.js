@@ -296,10 +296,11 @@ test('pads CHAR, carries RAW, keeps DISTINCT and refuses a second statement', as
     assert.deepStrictEqual(r.metaData.slice(0, 2).map((m) => m.dbTypeName), ['CHAR', 'RAW']);
     assert.deepStrictEqual(r.rows, [['ab  ', Buffer.from([0x0a, 0x0b]), '0A0B'],
       ['cd  ', Buffer.from([1, 2, 3]), '010203'], ['éf ', Buffer.from([0x0a, 0xbc]), '0ABC']]);
-    // Blank-padded comparison: the stored and the fetched form both match.
-    for (const code of ['cd', 'cd  ']) {
+    // A text bind is VARCHAR2: it matches the padded value only, as
+    // written in full (blank-padded comparison is for CHAR with CHAR).
+    for (const [code, rows] of [['cd', []], ['cd  ', [[Buffer.from([1, 2, 3])]]]]) {
       const q = await conn.execute('SELECT bits FROM codes WHERE code = :1', [code]);
-      assert.deepStrictEqual(q.rows, [[Buffer.from([1, 2, 3])]], code);
+      assert.deepStrictEqual(q.rows, rows, code);
     }
     const names = await conn.execute(
       'SELECT DISTINCT name FROM kinds WHERE name IS NOT NULL ORDER BY name');
@@ -2485,8 +2486,6 @@ test('refuses binds that do not convert to their column types, with Oracle\'s nu
     ['INSERT INTO wrongs (dt) VALUES (:1)', [5], 932],
     ['UPDATE wrongs SET n = :1', ['1,5'], 1722],
     ['UPDATE wrongs SET dt = :1', ['garbage'], 1858],
-    ['INSERT INTO wrongs (c) VALUES (:1)', [bytes], 932],
-    ['UPDATE wrongs SET c = :1', [bytes], 932],
   ];
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE wrongs (n NUMBER, f BINARY_FLOAT, d BINARY_DOUBLE, r RAW(4), ' +
@@ -3339,5 +3338,282 @@ test('answers EXTRACT of a DATE, sequence bounds and constraint errors as Oracle
       for (const table of ['sema_named', 'sema_table', 'sema_unnamed', 'sema_parent'])
         await conn.execute(`DROP TABLE ${table}`);
     }
+  });
+});
+
+// Oracle-semantics probes: key columns, sequences per row, CHAR comparisons,
+// lock waits, anchored PL/SQL types, kept queries over a recreated table,
+// binds into LOBs, NUMBER and FLOAT storage, refused binds and error numbers.
+
+// A PRIMARY KEY column is NOT NULL, declared with the column or as the
+// table's key of one or several columns. Each case: the table, the row,
+// then the row count or Oracle's error.
+test('refuses NULL in a primary key column with ORA-01400', async () => {
+  const cases = [
+    ['(id NUMBER PRIMARY KEY)', '(NULL)', 1400],
+    ['(id NUMBER PRIMARY KEY)', '(1)', 1],
+    ['(id NUMBER CONSTRAINT pkn_pk PRIMARY KEY, v NUMBER)', '(NULL, 1)', 1400],
+    ['(id NUMBER, v NUMBER, CONSTRAINT pkn_pk PRIMARY KEY (id))', '(NULL, 1)', 1400],
+    ['(a NUMBER, b NUMBER, PRIMARY KEY (a, b))', '(1, NULL)', 1400],
+    ['(a NUMBER, b NUMBER, PRIMARY KEY (a, b))', '(1, 2)', 1],
+    ["(k VARCHAR2(5) PRIMARY KEY)", "('')", 1400],
+    ['(id NUMBER NOT NULL PRIMARY KEY, v NUMBER)', '(NULL, 1)', 1400],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [columns, row, expected] of cases) {
+      await conn.execute(`CREATE TABLE pkn ${columns}`);
+      try {
+        const sql = `INSERT INTO pkn VALUES ${row}`;
+        if (typeof expected === 'number' && expected > 1)
+          await assert.rejects(conn.execute(sql), { errorNum: expected }, columns);
+        else
+          assert.strictEqual((await conn.execute(sql)).rowsAffected, expected, columns);
+      } finally {
+        await conn.execute('DROP TABLE pkn');
+      }
+    }
+  });
+});
+
+// NEXTVAL advances a sequence once per row however often the row names it,
+// and CURRVAL in that row is the same value, before or after NEXTVAL; each
+// session reads the values it drew. Each case: SQL, then the rows.
+test('advances a sequence once per row, NEXTVAL and CURRVAL alike', async () => {
+  const [a, b] = await Promise.all([connect(main), connect(main)]);
+  try {
+    await a.execute('CREATE SEQUENCE rowseq START WITH 10 INCREMENT BY 5');
+    await a.execute('CREATE TABLE rowseq_t (x NUMBER, y NUMBER, z NUMBER)');
+    const cases = [
+      ['SELECT rowseq.NEXTVAL, rowseq.NEXTVAL, rowseq.CURRVAL FROM dual', [[10, 10, 10]]],
+      ['SELECT rowseq.CURRVAL, rowseq.NEXTVAL FROM dual', [[15, 15]]],
+      ['SELECT rowseq.CURRVAL FROM dual', [[15]]],
+      ['SELECT rowseq.NEXTVAL, rowseq.NEXTVAL FROM kinds WHERE id <= 3',
+        [[20, 20], [25, 25], [30, 30]]],
+    ];
+    for (const [sql, rows] of cases)
+      await expectCase(a, sql, [], rows);
+    await a.execute('INSERT INTO rowseq_t VALUES (rowseq.NEXTVAL, rowseq.NEXTVAL, rowseq.CURRVAL)');
+    await a.execute('INSERT INTO rowseq_t SELECT rowseq.NEXTVAL, rowseq.CURRVAL, id FROM kinds WHERE id <= 2');
+    await a.executeMany('INSERT INTO rowseq_t VALUES (rowseq.NEXTVAL, rowseq.NEXTVAL, :1)', [[7], [8]]);
+    await expectCase(a, 'SELECT x, y, z FROM rowseq_t ORDER BY x', [],
+      [[35, 35, 35], [40, 40, 1], [45, 45, 2], [50, 50, 7], [55, 55, 8]]);
+    // Another session draws the next value; each keeps its own CURRVAL.
+    await expectCase(b, 'SELECT rowseq.NEXTVAL, rowseq.CURRVAL FROM dual', [], [[60, 60]]);
+    await expectCase(a, 'SELECT rowseq.CURRVAL FROM dual', [], [[55]]);
+    await expectCase(a, 'SELECT rowseq.NEXTVAL, rowseq.CURRVAL FROM dual', [], [[65, 65]]);
+  } finally {
+    await a.execute('DROP TABLE rowseq_t').catch(() => {});
+    await a.execute('DROP SEQUENCE rowseq');
+    await Promise.all([a.close(), b.close()]);
+  }
+});
+
+// Oracle compares blank-padded only when both sides are CHAR: CHAR columns
+// and text literals. A CHAR column beside a text bind or a VARCHAR2 column
+// compares as it is stored, padded. Each case: SQL, binds, then the rows.
+test('compares CHAR blank-padded only with CHAR columns and text literals', async () => {
+  const cases = [
+    ['SELECT COUNT(*) FROM chars WHERE c5 = :1', ['ab'], [[0]]],
+    ['SELECT COUNT(*) FROM chars WHERE c5 = :1', ['ab   '], [[1]]],
+    ['SELECT COUNT(*) FROM chars WHERE :1 = c5', ['ab'], [[0]]],
+    ['SELECT COUNT(*) FROM chars t WHERE t.c5 = :1', ['ab'], [[0]]],
+    ["SELECT COUNT(*) FROM chars WHERE c5 = 'ab'", [], [[1]]],
+    ['SELECT COUNT(*) FROM chars WHERE c5 = v5', [], [[0]]],
+    ['SELECT COUNT(*) FROM chars WHERE v5 = c5', [], [[0]]],
+    ['SELECT COUNT(*) FROM chars WHERE c5 = c7', [], [[1]]],
+    ['SELECT COUNT(*) FROM chars a, chars b WHERE a.c5 = b.v5', [], [[0]]],
+    ["SELECT CASE WHEN 'a' = 'a ' THEN 1 ELSE 0 END FROM dual", [], [[1]]],
+    ["SELECT COUNT(*) FROM dual WHERE 'a  ' = 'a'", [], [[1]]],
+    ["SELECT COUNT(*) FROM dual WHERE 'a ' > 'a'", [], [[0]]],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE chars (c5 CHAR(5), v5 VARCHAR2(5), c7 CHAR(7))');
+    try {
+      await conn.execute("INSERT INTO chars VALUES ('ab', 'ab', 'ab')");
+      for (const [sql, binds, expected] of cases)
+        await expectCase(conn, sql, binds, expected);
+      // A block's statement compares as the same statement sent alone.
+      await conn.execute("BEGIN UPDATE chars SET v5 = 'x' WHERE c5 = 'ab'; END;");
+      await expectCase(conn, 'SELECT v5 FROM chars', [], [['x']]);
+    } finally {
+      await conn.execute('DROP TABLE chars');
+    }
+  });
+});
+
+// FOR UPDATE WAIT n gives up with ORA-30006 once n seconds passed without
+// the row's holder ending its transaction; SKIP LOCKED returns, and locks,
+// the rows no other session locks, at once.
+test('ends FOR UPDATE WAIT n with ORA-30006 and skips locked rows with SKIP LOCKED', async () => {
+  const [a, b] = await Promise.all([connect(main), connect(main)]);
+  try {
+    await a.execute('CREATE TABLE lockq (id NUMBER PRIMARY KEY, v VARCHAR2(5))');
+    await a.execute("INSERT INTO lockq SELECT id, 'q' FROM kinds WHERE id <= 3", [], { autoCommit: true });
+    await a.execute('SELECT id FROM lockq WHERE id = 2 FOR UPDATE');
+    const started = Date.now();
+    await assert.rejects(b.execute('SELECT id FROM lockq WHERE id = 2 FOR UPDATE WAIT 1'),
+      { errorNum: 30006 });
+    // The upper bound the statement promises: one second of waiting, with
+    // room for a loaded machine; the old server waited without end.
+    assert.ok(Date.now() - started < 3000, `WAIT 1 took ${Date.now() - started} ms`);
+    const cases = [
+      ['SELECT id FROM lockq ORDER BY id FOR UPDATE SKIP LOCKED', [[1], [3]]],
+      ['SELECT id FROM lockq WHERE id = 2 FOR UPDATE SKIP LOCKED', []],
+      ['SELECT id FROM lockq WHERE id = 2 FOR UPDATE NOWAIT', 54],
+    ];
+    for (const [sql, expected] of cases)
+      await expectCase(b, sql, [], expected);
+    // b holds rows 1 and 3 now: a skips them in turn.
+    await expectCase(a, 'SELECT id FROM lockq ORDER BY id FOR UPDATE SKIP LOCKED', [], [[2]]);
+    // A wait that its holder ends in time reads the row.
+    const waiting = b.execute('SELECT v FROM lockq WHERE id = 2 FOR UPDATE WAIT 100');
+    await a.rollback();
+    assert.deepStrictEqual((await waiting).rows, [['q']]);
+    await b.rollback();
+  } finally {
+    await a.execute('DROP TABLE lockq');
+    await Promise.all([a.close(), b.close()]);
+  }
+});
+
+// A variable declared table.column%TYPE or variable%TYPE keeps what that
+// type keeps. Each case: the declaration's type, the value, then the value
+// held or Oracle's error.
+test('constrains PL/SQL variables declared with %TYPE', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE anchored (vc10 VARCHAR2(10), n52 NUMBER(5,2), c3 CHAR(3))');
+    try {
+      const cases = [
+        ['anchored.vc10%TYPE', "'abcdefghijk'", 6502],
+        ['anchored.vc10%TYPE', "'abcdefghij'", 'abcdefghij'],
+        ['scott.anchored.vc10%TYPE', "'abcdefghijk'", 6502],
+        ['anchored.n52%TYPE', '1.005', '1.01'],
+        ['anchored.n52%TYPE', '1000', 6502],
+        ['anchored.c3%TYPE', "'a'", 'a  '],
+        ['w%TYPE', "'abcdef'", 6502],
+      ];
+      for (const [type, value, expected] of cases) {
+        const block = `DECLARE w VARCHAR2(5); v ${type} := ${value}; BEGIN :o := TO_CHAR(v); END;`;
+        const binds = { o: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 40 } };
+        if (typeof expected === 'number')
+          await assert.rejects(conn.execute(block, binds), { errorNum: expected }, type);
+        else
+          assert.strictEqual((await conn.execute(block, binds)).outBinds.o, expected, type);
+      }
+    } finally {
+      await conn.execute('DROP TABLE anchored');
+    }
+  });
+});
+
+// Bytes bound where a CLOB goes are stored as their hex digits, as Oracle
+// converts RAW to text. Each case: the statement, its bind, then the CLOB.
+test('stores a BUFFER bound into a CLOB column as its hex digits', async () => {
+  const cases = [
+    ['INSERT INTO rawclob (id, c) VALUES (1, :1)', [Buffer.from([1, 2, 0xab])], '0102AB'],
+    ['UPDATE rawclob SET c = :1 WHERE id = 1', [Buffer.from('abc')], '616263'],
+    ['UPDATE rawclob SET c = :1 WHERE id = 1', [{ val: null, type: oracledb.BUFFER }], null],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE rawclob (id NUMBER, c CLOB)');
+    try {
+      for (const [sql, binds, expected] of cases) {
+        await conn.execute(sql, binds);
+        await expectCase(conn, 'SELECT c FROM rawclob', [], [[expected]],
+          { fetchInfo: { C: { type: oracledb.STRING } } });
+      }
+    } finally {
+      await conn.execute('DROP TABLE rawclob');
+    }
+  });
+});
+
+// FLOAT(p) keeps the decimal digits p binary digits hold (p times 0.30103,
+// rounded up), NUMBER(p,-s) rounds to 10^s. Each case: the column, the value,
+// then the value kept (as TO_CHAR writes it) or Oracle's error.
+test('keeps FLOAT(p) to its binary precision and NUMBER(p,-s) to tens', async () => {
+  const cases = [
+    ['f10', '123456789', '123500000'],
+    ['f10', '0.000123456', '.0001235'],
+    ['f10', '-98765', '-98770'],
+    ['f', '123456789', '123456789'],
+    ['f63', '1234567890123456789012', '1234567890123456789000'],
+    ['n', '12345', '12300'],
+    ['n', '12351', '12400'],
+    ['n', '9999999', 1438],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE floats (f10 FLOAT(10), f FLOAT, f63 FLOAT(63), n NUMBER(5,-2))');
+    try {
+      for (const [column, value, expected] of cases) {
+        await conn.execute('DELETE FROM floats');
+        const insert = `INSERT INTO floats (${column}) VALUES (${value})`;
+        if (typeof expected === 'number') {
+          await assert.rejects(conn.execute(insert), { errorNum: expected }, insert);
+          continue;
+        }
+        await conn.execute(insert);
+        await expectCase(conn, `SELECT TO_CHAR(${column}) FROM floats`, [], [[expected]]);
+      }
+    } finally {
+      await conn.execute('DROP TABLE floats');
+    }
+  });
+});
+
+// Errors an application's handling is tested against, with Oracle's numbers.
+// Each case: SQL, then Oracle's error.
+test('raises Oracle\'s error numbers for NULL updates and other refused forms', async () => {
+  const cases = [
+    ["UPDATE errnums SET nn = '' WHERE id = 1", 1407],
+    ['UPDATE errnums SET nn = NULL', 1407],
+    ['INSERT INTO errnums (id, nn) VALUES (2, NULL)', 1400],
+    ['SELECT :ROWID FROM dual', 1745],
+    ['SELECT :select FROM dual', 1745],
+    ["ALTER SESSION SET TIME_ZONE = '+99:99'", 1874],
+    ["ALTER SESSION SET TIME_ZONE = '+05:75'", 1875],
+    ["ALTER SESSION SET TIME_ZONE = '+05:30'", undefined],
+    ["SELECT CASE WHEN 1 = 1 THEN 1 ELSE 'a' END FROM dual", 932],
+    ["SELECT CASE id WHEN 1 THEN 'a' WHEN 2 THEN 2 END FROM errnums", 932],
+    ["SELECT CASE WHEN 1 = 1 THEN 'a' ELSE CASE WHEN 1 = 2 THEN 'b' END END FROM dual", [['a']]],
+    ["SELECT CASE WHEN 1 = 1 THEN 1 WHEN 1 = 2 THEN NULL ELSE '' END FROM dual", [[1]]],
+    ["SELECT 1 FROM dual UNION SELECT 'a' FROM dual", 1790],
+    ["SELECT 'a', 1 FROM dual UNION ALL SELECT 'b', 'c' FROM dual", 1790],
+    ["SELECT 1 FROM dual MINUS SELECT 2 FROM dual UNION SELECT 'a' FROM dual", 1790],
+    ["SELECT 'a', 1 FROM dual UNION SELECT 'b', NULL FROM dual ORDER BY 1", [['a', 1], ['b', null]]],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE errnums (id NUMBER, nn VARCHAR2(5) NOT NULL)');
+    try {
+      await conn.execute("INSERT INTO errnums VALUES (1, 'a')");
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, sql.includes(':') && !sql.includes("'") ? [1] : [], expected);
+      await expectCase(conn, 'SELECT :"ROWID" FROM dual', [7], [[7]]);
+    } finally {
+      await conn.execute('DROP TABLE errnums');
+    }
+  });
+});
+
+// UTL_RAW's casts of BINARY_FLOAT and BINARY_INTEGER (big-endian unless told
+// 2, little-endian) and TRUNC to the ISO week's Monday. Each case: SQL, rows.
+test('casts floats and integers to RAW and truncates dates to the ISO week', async () => {
+  const cases = [
+    ['SELECT RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_FLOAT(1.5)) FROM dual', [['3FC00000']]],
+    ['SELECT RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_FLOAT(1.5, 2)) FROM dual', [['0000C03F']]],
+    ['SELECT RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_INTEGER(1)) FROM dual', [['00000001']]],
+    ['SELECT RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_INTEGER(-2)) FROM dual', [['FFFFFFFE']]],
+    ['SELECT RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_INTEGER(258, 2)) FROM dual', [['02010000']]],
+    ["SELECT TO_CHAR(TRUNC(DATE '2024-01-31', 'IW'), 'YYYY-MM-DD') FROM dual", [['2024-01-29']]],
+    ["SELECT TO_CHAR(TRUNC(DATE '2024-01-28', 'iw'), 'YYYY-MM-DD') FROM dual", [['2024-01-22']]],
+    ["SELECT TO_CHAR(TRUNC(DATE '2024-01-29', 'IW'), 'YYYY-MM-DD') FROM dual", [['2024-01-29']]],
+    ["SELECT TO_CHAR(TRUNC(DATE '1970-01-01', 'IW'), 'YYYY-MM-DD') FROM dual", [['1969-12-29']]],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, rows] of cases)
+      await expectCase(conn, sql, [], rows);
+    const block = 'BEGIN :o := RAWTOHEX(UTL_RAW.CAST_FROM_BINARY_INTEGER(16)); END;';
+    assert.strictEqual((await conn.execute(block,
+      { o: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 20 } })).outBinds.o, '00000010');
   });
 });
