@@ -257,5 +257,54 @@ TEST(AgentOracleWinTest, AStalledServerEndsTheRunWithinItsBound) {
   }
 }
 
+// The sweep the Linux run goes through, for renovo.exe: the server's replies
+// stop where any reply of the run's two connections would begin, as a clean
+// run through the proxy found them; each run ends with exit code 2 within
+// its bound, the program, the ini file and the folder as they were, and the
+// old program started only once the first connection read the published
+// version.
+TEST(AgentOracleWinTest, ARunStalledAtEveryReplyEndsWithinItsBound) {
+  UnsetTestEnv("RENOVO_SETTINGS");
+  auto Unset = ScopeExit([] { UnsetTestEnv("RENOVO_AGENT_TIMEOUTS"); });
+  const std::string Probe = ReadFileBytes(Utf8ToString(TestPath("QuillonProbe")));
+  TTempDir ServerDir;
+  const TPublishingServer Server(ServerDir, Probe + std::string(64u << 10, 'N'));
+  std::vector<int> Replies;
+  int VersionReply = 0;
+  {
+    TStallProxy Counting(Server.Server->Port());
+    Counting.NoteRequest(StallVersionQuery);
+    TTempDir Site;
+    const TWinInstallation App(Site, TestPath("Agent"));
+    WriteFileBytes(App.Ini, "[Version]\r\nAPP_VERSION=1.2.0.15\r\n");
+    ASSERT_EQ(RunProgram(App.Agent, TPublishingServer::OptionsFor(Counting.Port())), 1);
+    Replies = Counting.RepliesOfConnections();
+    VersionReply = Counting.RequestReply();
+    WaitForProgramsToEnd(L"Quillon.exe");
+  }
+  ASSERT_EQ(Replies.size(), 2u);
+  ASSERT_GT(VersionReply, 0);
+  for (const TReplyStall& Stall : ReplyStalls(Replies, VersionReply)) {
+    const std::string Name = Stall.Name();
+    SCOPED_TRACE(Name);
+    const TStallCase Case = Stall.Case(Name);
+    const TStalledServer Stalled(Stall, Server.Server->Port());
+    TTempDir Site;
+    const TWinInstallation App(Site, TestPath("Agent"));
+    WriteFileBytes(App.Exe, Probe);
+    WriteFileBytes(App.Ini, "[Version]\r\nAPP_VERSION=1.2.0.15\r\n");
+    const std::string Ini = ReadFileBytes(App.Ini);
+    SetTestEnv("RENOVO_AGENT_TIMEOUTS", Case.Timeouts);
+    Stalled.ExpectEndsWithinBound(
+        Case, [&] { return RunProgram(App.Agent, TPublishingServer::OptionsFor(Stalled.Port())); });
+    EXPECT_TRUE(ReadFileBytes(App.Exe) == Probe);
+    EXPECT_FALSE(FileSystem().FileExists(App.Exe + u".new"));
+    EXPECT_FALSE(FileSystem().FileExists(App.Exe + u".bak"));
+    EXPECT_EQ(ReadFileBytes(App.Ini), Ini);
+    WaitForProgramsToEnd(L"Quillon.exe");
+    EXPECT_EQ(FileSystem().FileExists(App.Record), Case.Started);
+  }
+}
+
 } // namespace
 } // namespace renovo
