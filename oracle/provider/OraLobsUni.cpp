@@ -113,7 +113,7 @@ void TOraLob::Check(sword Status) const {
   } catch (const EOraError& E) {
     // A lost link is the connection's to handle: it closes (or fails
     // over) as after an error of its own calls.
-    if (!E.IsFatalError() || !FOCISvcCtx)
+    if (!E.IsFatalError() || !FOCISvcCtx || !FUseErrorHook)
       throw;
     if (const TOCISvcCtx::TErrorHook Hook = FOCISvcCtx->ErrorHook())
       Hook(E);
