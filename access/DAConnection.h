@@ -841,6 +841,8 @@ protected:
   void DoError(const Exception& E, bool& Fail);
   // Failover (from the connection).
   void SaveFailOverState();
+  // Whether no lower connection of the transaction's was found lost.
+  bool ConnectionsValid();
   void RestoreFailOverState();
   // The shared lower transaction of a connection's internal default
   // transaction is no longer this one's to use.

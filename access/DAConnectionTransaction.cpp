@@ -510,9 +510,12 @@ void TDATransaction::ReleaseTransaction() {
 }
 
 void TDATransaction::CloseTransaction(bool Force) {
-  if (!DetectInTransaction(false))
-    return;
+  // Asking whether the transaction is open talks to the server too: its
+  // failure is handled as the commit's or rollback's would be, so that a
+  // lost connection still closes.
   try {
+    if (!DetectInTransaction(false))
+      return;
     if (FDefaultCloseAction == taCommit)
       Commit();
     else
@@ -558,8 +561,19 @@ void TDATransaction::DoError(const Exception& E, bool& Fail) {
 // ---------------------------------------------------------------------------
 // Failover
 
+bool TDATransaction::ConnectionsValid() {
+  for (int I = 0; I < FConnections->Count(); ++I) {
+    TCRConnection* Lower = FConnections->GetItems(I)->GetIConnection();
+    if (Lower && !Lower->IsValid())
+      return false;
+  }
+  return true;
+}
+
 void TDATransaction::SaveFailOverState() {
-  if (DetectInTransaction(false)) {
+  // Called for a lost connection: the server cannot be asked whether the
+  // transaction is open, what the transaction knows decides.
+  if (FITransaction && FITransaction->GetInTransaction()) {
     FFailOverSatus = FITransaction->CanRestoreAfterFailover() ? FTrStartCount : 0;
     for (TDAConnectionClient* Client : ClientsUsingThis(false)) {
       try {
@@ -568,13 +582,19 @@ void TDATransaction::SaveFailOverState() {
         // The server is gone; what the client held is dropped either way.
       }
     }
+    // Over a link known lost the end would only fail, and its error would
+    // come through the connection's error handling a second time, which
+    // may drop the lower transaction under this call.
     try {
-      if (FDefaultCloseAction == taCommit)
+      if (!ConnectionsValid())
+        FITransaction->Reset();
+      else if (FDefaultCloseAction == taCommit)
         FITransaction->Commit();
       else
         FITransaction->Rollback();
     } catch (...) {
-      FITransaction->Reset();
+      if (FITransaction)
+        FITransaction->Reset();
     }
   } else {
     FFailOverSatus = 0;

@@ -794,7 +794,9 @@ public:
   void SetIConnection(TCRConnection* Value) override;
   void ConnectChange(bool Connecting) override;
   void DisconnectForFailOver() override;
-  bool IsPrepared() override { return Prepared(); }
+  // Prepared by Prepare: the preparation an open makes for itself is not
+  // counted, as the open is repeated whole.
+  bool IsPrepared() override { return FPrepareHeld && Prepared(); }
   bool IsActive() override { return Active(); }
   bool IsFetchAll() override { return GetFetchAll(); }
   bool IsFetched() override { return Fetched(); }

@@ -330,8 +330,13 @@ void TData::UnPrepare() {
   if (!FPrepared)
     return;
   FPrepared = false;
-  if (FAutoInitFields)
+  if (FAutoInitFields) {
+    // Rows an open left (a lost connection's error path unprepares inside
+    // the open) go while the fields that describe them still exist.
+    if (!FActive)
+      FreeData();
     ClearFields();
+  }
   InternalUnPrepare();
 }
 

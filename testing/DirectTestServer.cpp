@@ -357,12 +357,17 @@ struct TStallProxy::TImpl {
   bool Armed = false;
   TAction Action = paStall;
   int Reply = 0;
-  std::string Request; // the rule waits for a send that holds it; empty: none
-  std::string Heard;   // the client's latest bytes, for a Request that spans two sends
+  int OnConnection = 0; // the connection the rule strikes on; 0: any
+  std::string Request;  // the rule waits for a send that holds it; empty: none
+  std::string Heard;    // the client's latest bytes, for a Request that spans two sends
+  std::string Noted;    // NoteRequest's text, until heard
+  std::string NotedHeard;
+  int NotedReply = 0;
   size_t Offset = 0, Piece = 1;
   // The current connection.
   std::vector<TSocketHandle> Open; // both ends, shut down by the destructor
   int Replies = 0;                 // replies begun
+  std::vector<int> RepliesOf;      // replies begun, a connection each
   bool ClientSpoke = false;        // since the server's last bytes
   size_t InReply = 0;              // bytes of the current reply so far
   bool Struck = false, ClientClosed = false;
@@ -399,6 +404,15 @@ void TStallProxy::TImpl::PumpClient(TSocket& Client, TSocket& Server) {
     {
       std::lock_guard<std::mutex> Guard(Lock);
       ClientSpoke = true;
+      if (!Noted.empty()) {
+        NotedHeard += In;
+        if (NotedHeard.find(Noted) != std::string::npos) {
+          NotedReply = Replies + 1;
+          Noted.clear();
+        }
+        NotedHeard.erase(0,
+                         NotedHeard.size() > Noted.size() ? NotedHeard.size() - Noted.size() : 0);
+      }
       if (Armed && !Request.empty()) {
         Heard += In;
         if (Heard.find(Request) != std::string::npos) {
@@ -454,11 +468,13 @@ void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
       std::lock_guard<std::mutex> Guard(Lock);
       if (ClientSpoke || Replies == 0) {
         ++Replies;
+        RepliesOf.back() = Replies;
         InReply = 0;
         ClientSpoke = false;
         ReplyBegan = std::chrono::steady_clock::now();
       }
       if (Armed && Request.empty() && (Replies == Reply || Reply == AnyReply) &&
+          (OnConnection == 0 || OnConnection == int(RepliesOf.size())) &&
           Offset < InReply + In.size()) {
         Pass = Offset > InReply ? Offset - InReply : 0;
         // Struck before the bytes ahead of the strike go on: a client that
@@ -511,6 +527,7 @@ void TStallProxy::TImpl::Serve(TSocketHandle ClientSd) {
     Open = {Client.Sd(), Server.Sd()};
     Heard.clear();
     Replies = 0;
+    RepliesOf.push_back(0);
     InReply = 0;
     ClientSpoke = false;
     Struck = ClientClosed = false;
@@ -569,6 +586,7 @@ void TStallProxy::Arm(TAction Action, int Reply, size_t Offset, size_t Piece) {
   FImpl->Armed = true;
   FImpl->Action = Action;
   FImpl->Reply = Reply > 0 || Reply == AnyReply ? Reply : FImpl->Replies + 1;
+  FImpl->OnConnection = 0;
   FImpl->Request.clear();
   FImpl->Offset = Offset;
   FImpl->Piece = Piece > 0 ? Piece : 1;
@@ -580,11 +598,41 @@ void TStallProxy::ArmOnRequest(TAction Action, std::string Request, size_t Offse
   FImpl->Armed = true;
   FImpl->Action = Action;
   FImpl->Reply = 0;
+  FImpl->OnConnection = 0;
   FImpl->Request = std::move(Request);
   FImpl->Heard.clear();
   FImpl->Offset = Offset;
   FImpl->Piece = Piece > 0 ? Piece : 1;
   FImpl->Struck = false;
+}
+
+void TStallProxy::ArmOnConnection(TAction Action, int Connection, int Reply, size_t Offset) {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  FImpl->Armed = true;
+  FImpl->Action = Action;
+  FImpl->Reply = Reply;
+  FImpl->OnConnection = Connection;
+  FImpl->Request.clear();
+  FImpl->Offset = Offset;
+  FImpl->Piece = 1;
+  FImpl->Struck = false;
+}
+
+std::vector<int> TStallProxy::RepliesOfConnections() const {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  return FImpl->RepliesOf;
+}
+
+void TStallProxy::NoteRequest(std::string Request) {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  FImpl->Noted = std::move(Request);
+  FImpl->NotedHeard.clear();
+  FImpl->NotedReply = 0;
+}
+
+int TStallProxy::RequestReply() const {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  return FImpl->NotedReply;
 }
 
 bool TStallProxy::WaitStruck(int TimeoutMs) {

@@ -146,6 +146,17 @@ public:
   // The replies the server began on the current (or the last) connection:
   // the boundaries a fault loop arms its strikes at.
   int Replies() const;
+  // Connections are counted from 1, the first this proxy served. Strikes at
+  // byte Offset of reply Reply (at least 1) of connection Connection alone.
+  void ArmOnConnection(TAction Action, int Connection, int Reply, size_t Offset);
+  // The replies the server began on each connection served so far, in
+  // order.
+  std::vector<int> RepliesOfConnections() const;
+  // Notes the reply that answers the first send of the client (of this or a
+  // later connection) that holds Request; RequestReply gives its number on
+  // its connection, 0 while none came.
+  void NoteRequest(std::string Request);
+  int RequestReply() const;
 
 private:
   struct TImpl;

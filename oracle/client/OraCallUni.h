@@ -14,6 +14,7 @@
 #include "rtl/SyncObjs.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -574,7 +575,16 @@ public:
   bool UnicodeEnv() const { return FUnicodeEnv; }
   bool UseUnicode() const { return FUseUnicode; }
 
+  // The connection that owns the session hears here of the errors of calls
+  // made on it by others (a LOB's), so that a lost link is handled as in
+  // its own calls; empty when no connection owns the session. The hook may
+  // close the session; a caller calls a copy.
+  using TErrorHook = std::function<void(const EOraError&)>;
+  const TErrorHook& ErrorHook() const { return FErrorHook; }
+  void SetErrorHook(TErrorHook Value) { FErrorHook = std::move(Value); }
+
 private:
+  TErrorHook FErrorHook;
   TOCIEnvironment* FEnvironment = nullptr; // not owned; counted
   TOracleHome* FHome = nullptr;            // the environment's
   TOCI7API* FOCI7 = nullptr;               // the home's tables

@@ -498,14 +498,15 @@ void TOCIConnection::Connect(const String& ConnectString) {
   // A connect that fails gives back what it got: a session that was logged
   // on is logged off again. The connect's error is the one reported; the
   // logoff of a session whose link is gone fails too, and its error is
-  // dropped.
+  // dropped. The error hook of a lost link may have disconnected already,
+  // which gave the context back.
   auto Undo = ScopeFinally([&] {
     if (FConnected) {
       Disconnect(); // gives the context back whatever the logoff does
       return;
     }
-    FOCISvcCtx->ReleaseRef();
-    FOCISvcCtx = nullptr;
+    if (TOCISvcCtx* Context = std::exchange(FOCISvcCtx, nullptr))
+      Context->ReleaseRef();
   });
   ResolveCallStyle();
   if (FOCICallStyle == OCI73)
@@ -515,6 +516,10 @@ void TOCIConnection::Connect(const String& ConnectString) {
   else
     RaiseError(LoadResString(SOCINotInited));
   FConnected = true;
+  FOCISvcCtx->SetErrorHook([this](const EOraError& E) {
+    EOraError Error(E);
+    HandleWorkerError(&Error);
+  });
   ApplyStatementCacheSize();
   RegisterFailover();
   {
@@ -526,6 +531,10 @@ void TOCIConnection::Connect(const String& ConnectString) {
     auto Unwatched = ScopeExit([&] { StopTimeoutThread(); });
     SetupSession();
   }
+  // The error handling of a lost link may have closed the session under a
+  // step that goes on without its answer: the connect has failed.
+  if (!FConnected)
+    RaiseError(LoadResString(SConnectionClosed));
   TCRConnection::Connect(ConnectString);
   Undo.Release();
 }
@@ -745,6 +754,9 @@ void TOCIConnection::Disconnect() {
   // service context.
   auto Forget = ScopeExit([&] {
     if (FOCISvcCtx) {
+      // The LOBs that still hold the context have no session to lose.
+      if (FNativeConnection)
+        FOCISvcCtx->SetErrorHook(nullptr);
       FOCISvcCtx->ReleaseRef();
       FOCISvcCtx = nullptr;
     }

@@ -106,8 +106,19 @@ int TOraLob::OCIVersion() const {
 }
 
 void TOraLob::Check(sword Status) const {
-  if (Status != OCI_SUCCESS)
+  if (Status == OCI_SUCCESS)
+    return;
+  try {
     API().DoOraError(Status, FOCISvcCtx);
+  } catch (const EOraError& E) {
+    // A lost link is the connection's to handle: it closes (or fails
+    // over) as after an error of its own calls.
+    if (!E.IsFatalError() || !FOCISvcCtx || !FUseErrorHook)
+      throw;
+    if (const TOCISvcCtx::TErrorHook Hook = FOCISvcCtx->ErrorHook())
+      Hook(E);
+    throw;
+  }
 }
 
 void TOraLob::CheckAlloc() const {

@@ -124,6 +124,10 @@ public:
   // each read call (the fetching command bounds each with its time-out).
   void ReadLob(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPieces = false,
                const TLobCallRunner& Run = {});
+  // Whether an error of a call goes to the session's error hook; off while
+  // a caller that holds the LOB passes the error on itself (a fetch, whose
+  // rows the connection's error handling may free).
+  void SetUseErrorHook(bool Value) { FUseErrorHook = Value; }
   // Replaces the LOB's contents on the server with the pieces. Raises
   // before any call when the locator is not initialised, when 8-bit text
   // is written in a UTF-16 environment, or when 8-bit UTF-8 text ends inside
@@ -164,6 +168,7 @@ protected:
   TLobType FLobType = ltBlob;
   uint8_t FCharLength = 1;
   bool FNeedReadLob = false;
+  bool FUseErrorHook = true;
 
 private:
   // One read call into Buffer: status and bytes delivered. First asks for

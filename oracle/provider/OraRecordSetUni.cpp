@@ -722,14 +722,24 @@ void TOCIRecordSet::ExecFetch(bool DisableInitFields) {
   // A scrollable cursor's window starts before its first row.
   FFetchStart = FFetchEnd = 0;
   FFetchAbsolute = false;
-  if (Command->GetCursorState() != csExecuted && !Prepared())
+  // A failed open takes back the preparation it made for itself, so that a
+  // repetition after a reconnect prepares on the new session: the open's
+  // clean-up then unprepares the statement, and frees the rows before the
+  // fields that describe them.
+  const bool PreparesItself = Command->GetCursorState() != csExecuted && !Prepared();
+  if (PreparesItself)
     Prepare();
+  auto Unprepare = ScopeExit([&] {
+    if (PreparesItself)
+      FPrepared = false;
+  });
   // A block may hand back implicit result sets, known once it ran (its
   // execution raises SNotRows without one).
   if (!RowsReturn() && Command->SQLType() != BlockStatement)
     throw EDatabaseError(LoadResString(SNotRows));
   if (Command->NonBlocking()) {
     ExecFetchInBackground(DisableInitFields);
+    Unprepare.Release();
     return;
   }
   FInExecFetch = true;
@@ -738,6 +748,7 @@ void TOCIRecordSet::ExecFetch(bool DisableInitFields) {
   if (Command->OpenNext() && !Command->NativeCursor())
     FForceInitFieldsOnFetch = FFieldsOfNextResult = true;
   TCRRecordSet::ExecFetch(DisableInitFields);
+  Unprepare.Release();
 }
 
 void TOCIRecordSet::ExecCommand(int Iters, int Offset) {
@@ -1104,9 +1115,22 @@ void TOCIRecordSet::ReadFetchedLob(TOraLob& Lob, bool IsFile, PPieceHeader& Scra
   }
   if (!Scratch)
     TCRBlobData::AllocPiece(Scratch, DefaultPieceSize);
-  // Each read is a call of the fetch, bounded as the fetch's own are.
-  Lob.ReadLob(Scratch, Command->PrefetchLobSize(), /*GrowPieces=*/true,
-              [Command](const std::function<sword()>& Call) { return Command->RunWatched(Call); });
+  // Each read is a call of the fetch, bounded as the fetch's own are. A lost
+  // link goes to the connection's error handling once the read has let go
+  // of the LOB, which that handling may free with the rows.
+  Lob.SetUseErrorHook(false);
+  try {
+    auto Restore = ScopeExit([&] { Lob.SetUseErrorHook(true); });
+    Lob.ReadLob(
+        Scratch, Command->PrefetchLobSize(), /*GrowPieces=*/true,
+        [Command](const std::function<sword()>& Call) { return Command->RunWatched(Call); });
+  } catch (const EOraError& E) {
+    if (!E.IsFatalError())
+      throw;
+    EOraError Error(E.ErrorCode(), E.Message(), Command->Component());
+    Command->OCIConnection()->HandleWorkerError(&Error);
+    throw Error;
+  }
 }
 
 void TOCIRecordSet::DecryptRecords(PItemHeader First, PItemHeader Last) {

@@ -166,8 +166,13 @@ void TOCIConnection::QuerySessionInfo() {
       FCharsetId = FInternalCharsetId;
     if (FQueryCharLength)
       FCharLength = FInternalCharsetId != 0 ? MaxCharBytes(FInternalCharsetId) : FMaxCharLength;
-  } catch (const Exception&) {
-    // The session works without what the query would have told.
+  } catch (const Exception& E) {
+    // A lost link ends the session (the error handling may have closed it
+    // already); otherwise the session works without what the query would
+    // have told.
+    const auto* Ora = dynamic_cast<const EOraError*>(&E);
+    if (!FConnected || (Ora && Ora->IsFatalError()))
+      throw;
     FCharsetId = 0;
     FInternalCharsetId = 0;
   }

@@ -389,6 +389,10 @@ void TOCITransaction::RollbackToSavepoint(const String& Name) {
 }
 
 bool TOCITransaction::DetectInTransaction(bool CanActivate) {
+  // A session whose link was lost cannot be asked: the transaction stands
+  // as last known until the connection's error handling closes it.
+  if (ConnectionCount() == 0 || !Connection(0)->IsValid() || !Connection(0)->GetConnected())
+    return FActive;
   if (FActive) {
     if (!FLocalTransactionId.empty() && QueryLocalTransactionId(false) != FLocalTransactionId) {
       FActive = false;

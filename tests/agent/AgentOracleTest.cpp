@@ -394,6 +394,55 @@ TEST_F(AgentOracleTest, ASlowLinkUpdatesAndAFrozenOneEndsWithinItsBound) {
   }
 }
 
+// The server's replies stop where any reply of the run's two connections
+// would begin (the logon's, each statement's that sets the session up, the
+// version query's, the BLOB's open and reads), each in a run of its own: a
+// clean run through the proxy finds them. Each run ends with exit code 2
+// within its bound, the installed program and the recorded version as they
+// were and no file left behind; the old program starts only once the first
+// connection read the published version. A stall among the statements that
+// set the session up used to crash the run.
+TEST_F(AgentOracleTest, ARunStalledAtEveryReplyEndsWithinItsBound) {
+  const std::string NewExe(64u << 10, 'N');
+  TOraServerProcess Server("2.0.0.0", NewExe);
+  std::vector<int> Replies;
+  int VersionReply = 0;
+  {
+    TStallProxy Counting(Server.Port());
+    Counting.NoteRequest(StallVersionQuery);
+    TAgentSite Site;
+    Site.Install(OldExe, "1.2.0.15");
+    ASSERT_EQ(Site.Run(Database, {u"--server", TPublishingServer::AddressOf(Counting.Port()),
+                                  u"--user", u"scott", u"--pass", u"tiger"}),
+              ecReplaced);
+    Replies = Counting.RepliesOfConnections();
+    VersionReply = Counting.RequestReply();
+  }
+  ASSERT_EQ(Replies.size(), 2u);
+  ASSERT_GT(VersionReply, 0);
+  std::printf(
+      "[ replies  ] %d on the first connection (the version query's: %d), %d on the second\n",
+      Replies[0], VersionReply, Replies[1]);
+  for (const TReplyStall& Stall : ReplyStalls(Replies, VersionReply)) {
+    const std::string Name = Stall.Name();
+    SCOPED_TRACE(Name);
+    const TStallCase Case = Stall.Case(Name);
+    TAgentSite Site;
+    Site.Install(OldExe, "1.2.0.15");
+    Site.Process.Environment[u"RENOVO_AGENT_TIMEOUTS"] = Utf8ToString(Case.Timeouts);
+    const TStalledServer Stalled(Stall, Server.Port());
+    Stalled.ExpectEndsWithinBound(Case, [&] {
+      return Site.Run(Database, {u"--server", TPublishingServer::AddressOf(Stalled.Port()),
+                                 u"--user", u"scott", u"--pass", u"tiger"});
+    });
+    EXPECT_EQ(Site.Read(Site.Exe()), OldExe);
+    EXPECT_FALSE(Site.Exists(Site.Temp()));
+    EXPECT_FALSE(Site.Exists(Site.Backup()));
+    EXPECT_NE(Site.Read(Site.Ini()).find("APP_VERSION=1.2.0.15"), std::string::npos);
+    EXPECT_EQ(Site.Started(), Case.Started);
+  }
+}
+
 // No APP_VERSION: the installed version is the executable's version resource,
 // recorded before the server is asked, and compared with the published one.
 TEST_F(AgentOracleTest, InstalledVersionFromTheVersionResource) {

@@ -211,6 +211,34 @@ TEST(AgentOracleWinTest, RunningProgramIsNotReplaced) {
   EXPECT_EQ(WaitForRecord(Record), Started);
 }
 
+// A run of renovo.exe against Stalled with the time-outs of Case, in an
+// installation of the probe whose ini's version is older than the published
+// one (so that the run downloads and a start shows): it ends within the
+// row's bound, the program, the ini file and the folder as they were, and
+// the program started only where the row says.
+void ExpectStalledRun(const TStallCase& Case, const TStalledServer& Stalled,
+                      const std::string& Probe) {
+  TTempDir Site;
+  const TWinInstallation App(Site, TestPath("Agent"));
+  WriteFileBytes(App.Exe, Probe);
+  WriteFileBytes(App.Ini, "[Version]\r\nAPP_VERSION=1.2.0.15\r\n");
+  const std::string Ini = ReadFileBytes(App.Ini);
+  SetTestEnv("RENOVO_AGENT_TIMEOUTS", Case.Timeouts);
+  Stalled.ExpectEndsWithinBound(
+      Case, [&] { return RunProgram(App.Agent, TPublishingServer::OptionsFor(Stalled.Port())); });
+  EXPECT_TRUE(ReadFileBytes(App.Exe) == Probe);
+  EXPECT_FALSE(FileSystem().FileExists(App.Exe + u".new"));
+  EXPECT_FALSE(FileSystem().FileExists(App.Exe + u".bak"));
+  EXPECT_EQ(ReadFileBytes(App.Ini), Ini);
+  // A start the run made is a process by now: once it has ended, its record
+  // is there.
+  WaitForProgramsToEnd(L"Quillon.exe");
+  EXPECT_EQ(FileSystem().FileExists(App.Record), Case.Started);
+  if (Case.Started) {
+    EXPECT_EQ(ReadFileBytes(App.Record), StringToUtf8(PathExpand(App.Exe)) + "\n1\n");
+  }
+}
+
 // The stalled-server rows the Linux run goes through, for renovo.exe: a
 // server that stops answering at the logon, on the version query's reply or
 // in the middle of the BLOB ends the run with exit code 2 within the row's
@@ -233,27 +261,43 @@ TEST(AgentOracleWinTest, AStalledServerEndsTheRunWithinItsBound) {
       std::printf("[ skipped  ] %s: this system refuses a connect to a full queue\n", Case.Name);
       continue;
     }
+    ExpectStalledRun(Case, Stalled, Probe);
+  }
+}
+
+// The sweep the Linux run goes through, for renovo.exe: the server's replies
+// stop where any reply of the run's two connections would begin, as a clean
+// run through the proxy found them; each run ends with exit code 2 within
+// its bound, the program, the ini file and the folder as they were, and the
+// old program started only once the first connection read the published
+// version.
+TEST(AgentOracleWinTest, ARunStalledAtEveryReplyEndsWithinItsBound) {
+  UnsetTestEnv("RENOVO_SETTINGS");
+  auto Unset = ScopeExit([] { UnsetTestEnv("RENOVO_AGENT_TIMEOUTS"); });
+  const std::string Probe = ReadFileBytes(Utf8ToString(TestPath("QuillonProbe")));
+  TTempDir ServerDir;
+  const TPublishingServer Server(ServerDir, Probe + std::string(64u << 10, 'N'));
+  std::vector<int> Replies;
+  int VersionReply = 0;
+  {
+    TStallProxy Counting(Server.Server->Port());
+    Counting.NoteRequest(StallVersionQuery);
     TTempDir Site;
     const TWinInstallation App(Site, TestPath("Agent"));
-    // The probe, so that a start shows; the ini's version is older than the
-    // published one, so that the run downloads.
-    WriteFileBytes(App.Exe, Probe);
     WriteFileBytes(App.Ini, "[Version]\r\nAPP_VERSION=1.2.0.15\r\n");
-    const std::string Ini = ReadFileBytes(App.Ini);
-    SetTestEnv("RENOVO_AGENT_TIMEOUTS", Case.Timeouts);
-    Stalled.ExpectEndsWithinBound(
-        Case, [&] { return RunProgram(App.Agent, TPublishingServer::OptionsFor(Stalled.Port())); });
-    EXPECT_TRUE(ReadFileBytes(App.Exe) == Probe);
-    EXPECT_FALSE(FileSystem().FileExists(App.Exe + u".new"));
-    EXPECT_FALSE(FileSystem().FileExists(App.Exe + u".bak"));
-    EXPECT_EQ(ReadFileBytes(App.Ini), Ini);
-    // A start the run made is a process by now: once it has ended, its
-    // record is there.
+    ASSERT_EQ(RunProgram(App.Agent, TPublishingServer::OptionsFor(Counting.Port())), 1);
+    Replies = Counting.RepliesOfConnections();
+    VersionReply = Counting.RequestReply();
     WaitForProgramsToEnd(L"Quillon.exe");
-    EXPECT_EQ(FileSystem().FileExists(App.Record), Case.Started);
-    if (Case.Started) {
-      EXPECT_EQ(ReadFileBytes(App.Record), StringToUtf8(PathExpand(App.Exe)) + "\n1\n");
-    }
+  }
+  ASSERT_EQ(Replies.size(), 2u);
+  ASSERT_GT(VersionReply, 0);
+  for (const TReplyStall& Stall : ReplyStalls(Replies, VersionReply)) {
+    const std::string Name = Stall.Name();
+    SCOPED_TRACE(Name);
+    const TStallCase Case = Stall.Case(Name);
+    const TStalledServer Stalled(Stall, Server.Server->Port());
+    ExpectStalledRun(Case, Stalled, Probe);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace renovo {
 
@@ -45,6 +46,44 @@ inline constexpr TStallCase StallCases[] = {
      [](TStallProxy& P) { P.Arm(TStallProxy::paStall, TStallProxy::AnyReply, 16u << 10); }, true},
 };
 
+// The sweep over every reply of a run: the server's replies stop where
+// reply Reply of the run's connection Connection would begin. The first
+// connection reads the published version, the second the BLOB. The replies
+// that follow the version query's on the first connection end its session
+// (its disconnect's), with nothing more to read: the second connection
+// ends with as many, and the sweep leaves both out. The run's time-outs
+// are those of the rows above.
+struct TReplyStall {
+  int Connection, Reply;
+  std::string Name() const {
+    return "at reply " + std::to_string(Reply) + " of connection " + std::to_string(Connection);
+  }
+  // The published version was read once the first connection has ended.
+  bool Started() const { return Connection == 2; }
+  // Its row: the time-out of the connect or of a call, a break unanswered.
+  TStallCase Case(const std::string& Named) const {
+    return {
+        Named.c_str(), "connect=1,call=1,run=600", 1, 1 + StallBreakWaitS + StallSlackS, nullptr,
+        Started()};
+  }
+};
+
+// The version query's text: the proxy notes the reply that answers it.
+inline const char* const StallVersionQuery = "SELECT verinfo";
+
+// The stalls of the sweep, from a clean run: the replies of each of its
+// connections (as the proxy's RepliesOfConnections gives them) and the
+// number of the version query's reply on the first.
+inline std::vector<TReplyStall> ReplyStalls(const std::vector<int>& RepliesOfConnections,
+                                            int VersionReply) {
+  std::vector<TReplyStall> Result;
+  const int Ending = RepliesOfConnections.empty() ? 0 : RepliesOfConnections[0] - VersionReply;
+  for (size_t C = 0; C < RepliesOfConnections.size(); ++C)
+    for (int Reply = 1; Reply <= RepliesOfConnections[C] - Ending; ++Reply)
+      Result.push_back({int(C) + 1, Reply});
+  return Result;
+}
+
 // What the run of a row talks to instead of the server at ServerPort: the
 // proxy armed as the row says, or a listener whose queue is full.
 class TStalledServer {
@@ -56,6 +95,11 @@ public:
     } else {
       FListener = std::make_unique<TFullListener>();
     }
+  }
+  // The proxy that stops the server's replies where Stall says.
+  TStalledServer(const TReplyStall& Stall, int ServerPort)
+      : FProxy(std::make_unique<TStallProxy>(ServerPort)) {
+    FProxy->ArmOnConnection(TStallProxy::paStall, Stall.Connection, Stall.Reply, 0);
   }
   int Port() const { return FProxy ? FProxy->Port() : FListener->Port(); }
   // Whether the run meets the stall the row names: false for a full queue

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/access/components/UniComponentTest.h"
 
@@ -271,10 +272,14 @@ TEST_F(UniQueryTest, GeneratorServiceGivesTheUpdateCommand) {
 // The link to the server cut at each reply of the server while a query
 // reads 2,000 rows ten at a time, and while one reads rows whose BLOBs each
 // come by a call of their own, with failover on and off. A cut in the open
-// is repeated by a reconnect where failover is on, and the query reads
-// every row; any other cut raises the connection's fatal error and leaves
-// the query closed and able to open again. The error's disconnect used to
-// free the block a fetch was filling while the fetch still held it.
+// is repeated by a reconnect where failover is on (the connection-lost
+// handler told of an open), and the query reads every row; any other cut
+// raises the connection's fatal error and leaves the connection closed,
+// without asking the handler (a half-read cursor does not survive a
+// reconnect), and it connects and opens again. The error's disconnect used
+// to free the block a fetch was filling while the fetch still held it; the
+// open's own preparation vetoed its reconnect; a BLOB's read left the
+// connection counting itself connected.
 TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAFetch) {
   const TProviderFixture& Fixture = ProviderFixture();
   if (!Fixture.OpenCuttableLink)
@@ -313,10 +318,14 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAFetch) {
   for (const Case& C : Cases) {
     for (const bool Failover : {false, true}) {
       SCOPED_TRACE(StringToUtf8(String(C.SQL)) + (Failover ? ", failover" : ""));
+      std::vector<TConnLostCause> Lost; // what the handler was told
       const auto Connected = [&] {
         auto Result = NewUniConnection(Fixture);
         Result->SetServer(Link->Server());
         Result->Options()->SetLocalFailover(Failover);
+        Result->SetOnConnectionLost([&](TObject*, TComponent*, TConnLostCause Cause, TRetryMode&) {
+          Lost.push_back(Cause);
+        });
         Result->Connect();
         return Result;
       };
@@ -353,6 +362,7 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAFetch) {
         End = Link->Replies();
       }
       ASSERT_GT(End - Opened, 2) << "a fetch of several blocks";
+      int AskedAfterOpen = 0;
       for (int Reply = Start + 1; Reply <= End; ++Reply) {
         // The replies of a long run of blocks are alike, and each cut reads
         // the rows before it again: in the middle of the run every tenth.
@@ -362,35 +372,112 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAFetch) {
         auto Cut = Connected();
         ASSERT_EQ(Link->Replies(), Start);
         Link->CutAtReply(Reply);
+        Lost.clear();
         auto Q = Reading(Cut.get());
-        // With failover a cut in the open may be repeated (unless the query
-        // is prepared by then, which vetoes the reconnect).
-        const bool MayRepeat = Failover && Reply <= Opened;
+        const bool Repeats = Failover && Reply <= Opened;
         try {
           Q->Open();
           const int Count = ReadAll(Q.get());
-          EXPECT_TRUE(MayRepeat) << "no error";
+          EXPECT_TRUE(Repeats) << "no error";
           EXPECT_EQ(Count, C.Rows);
           EXPECT_TRUE(Q->Active());
+          EXPECT_EQ(Lost, std::vector<TConnLostCause>{clOpen});
           continue;
         } catch (const EDAError& E) {
+          EXPECT_FALSE(Repeats) << StringToUtf8(E.Message());
           EXPECT_TRUE(E.IsFatalError()) << StringToUtf8(E.Message());
         }
-        if (Q->Active()) {
-          // The error of a BLOB read reaches no error hook of the
-          // connection, which stays connected: the query stays open over
-          // the rows it holds, and they stay readable.
-          EXPECT_TRUE(Cut->Connected());
-          Q->First();
-          EXPECT_EQ(Q->Fields()->Fields(0)->AsInteger(), 1);
-          Q->Close();
-        }
+        // No operation that repeats was cut: the handler is asked only
+        // where no cursor is left half read (the BLOBs of the last block),
+        // told of no cause, and the preset gives up.
+        EXPECT_LE(Lost.size(), 1u);
+        for (const TConnLostCause Cause : Lost)
+          EXPECT_EQ(Cause, clUnknown);
+        AskedAfterOpen += int(Lost.size());
+        EXPECT_FALSE(Cut->Connected());
+        EXPECT_FALSE(Q->Active());
         // Closed, not broken: it opens again on a new session.
-        Cut->Disconnect();
         Cut->Connect();
         Q->Open();
-        EXPECT_EQ(Q->Fields()->Fields(0)->AsInteger(), 1);
+        EXPECT_EQ(ReadAll(Q.get()), C.Rows);
       }
+      // A BLOB's read that lost the link reached the handler.
+      EXPECT_EQ(AskedAfterOpen > 0, Failover && C.SQL == Cases[1].SQL);
+    }
+  }
+}
+
+// The link cut at each reply of a transaction's work: an explicit start, an
+// insert and the commit.
+// Each cut raises the connection's fatal error and leaves the connection
+// closed, and it connects again; the row is there only when the cut came
+// with the commit's reply (the server had committed it). A lost link in an
+// explicit transaction used to leave the connection connected for good.
+TEST_F(UniQueryTest, LinkCutAtEveryReplyOfATransaction) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.OpenCuttableLink || !Fixture.StartsTransactions)
+    GTEST_SKIP() << "the provider reaches its database over no link";
+  const std::unique_ptr<TCuttableLink> Link = Fixture.OpenCuttableLink();
+  const auto Connected = [&] {
+    auto Result = NewUniConnection(Fixture);
+    Result->SetServer(Link->Server());
+    Result->Connect();
+    return Result;
+  };
+  struct Case {
+    const char* Name;
+    // The work; BeforeCommit is set to the replies before its commit.
+    void (*Work)(TUniConnection* On, TCuttableLink& Link, int& BeforeCommit);
+  };
+  const Case Cases[] = {
+      {"StartTransaction, an insert, Commit",
+       [](TUniConnection* On, TCuttableLink& L, int& BeforeCommit) {
+         On->StartTransaction();
+         {
+           auto Insert = MakeObject<TUniSQL>(nullptr);
+           Insert->SetConnection(On);
+           Insert->SetSQLText(u"INSERT INTO renovo_access_t (id, name) VALUES (100, 'x')");
+           Insert->Execute();
+         }
+         BeforeCommit = L.Replies();
+         On->Commit();
+       }},
+  };
+  const auto Committed = [&] { return Rows(u"SELECT name FROM renovo_access_t WHERE id = 100"); };
+  const auto Remove = [&] {
+    Exec(u"DELETE FROM renovo_access_t WHERE id = 100");
+    CommitPending(TDBAccessUtils::GetIConnection(Conn.get()));
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    int Start = 0, End = 0, BeforeCommit = 0;
+    {
+      auto Clean = Connected();
+      Start = Link->Replies();
+      C.Work(Clean.get(), *Link, BeforeCommit);
+      End = Link->Replies();
+    }
+    ASSERT_EQ(Committed(), std::vector<std::string>{"x"});
+    Remove();
+    for (int Reply = Start + 1; Reply <= End; ++Reply) {
+      SCOPED_TRACE("cut at reply " + std::to_string(Reply));
+      auto Cut = Connected();
+      ASSERT_EQ(Link->Replies(), Start);
+      Link->CutAtReply(Reply);
+      try {
+        int Unused = 0;
+        C.Work(Cut.get(), *Link, Unused);
+        ADD_FAILURE() << "no error";
+      } catch (const EDAError& E) {
+        EXPECT_TRUE(E.IsFatalError()) << StringToUtf8(E.Message());
+      }
+      EXPECT_FALSE(Cut->Connected());
+      EXPECT_FALSE(Cut->InTransaction());
+      Cut->Connect();
+      EXPECT_TRUE(Cut->Connected());
+      EXPECT_EQ(Committed(),
+                Reply > BeforeCommit ? std::vector<std::string>{"x"} : std::vector<std::string>{});
+      Remove();
     }
   }
 }
