@@ -4,10 +4,10 @@
 // password such as "or" or a data source such as "//host:1521/svc" keeps
 // its text. A value that begins with a quote runs to the matching quote, so
 // it may hold ";" and "="; double quotes around a value are dropped, and a
-// quote that is never closed is an error. Inside double quotes a doubled
-// quote stands for one, so that every value written reads back whole: the
-// writer puts a value in double quotes (doubling its own) when it holds ";"
-// or "=" or begins with a quote.
+// quote that is never closed, or text after the closing one, is an error.
+// Inside double quotes a doubled quote stands for one, so that every value
+// written reads back whole: the writer puts a value in double quotes
+// (doubling its own) when it holds ";" or "=" or begins with a quote.
 #include "access/CRConnectionString.h"
 
 #include "access/DAConsts.h"
@@ -214,7 +214,11 @@ void TConnectionStringBuilder::LoadConnectionString(const String& Value) {
     Ext->ReadUnknownParams(List.get());
   if (List->Count() > 0)
     throw EConnectionStringError(FormatRes(SConnectionParameterNameUnknown, {List->Keys(0)}));
+  for (TConnectionStringBuilder* B = this; B; B = B->FExtStringBuilder.get())
+    B->CheckReadParams();
 }
+
+void TConnectionStringBuilder::CheckReadParams() {}
 
 void TConnectionStringBuilder::FreeExtStringBuilder() {
   FExtStringBuilder.reset();
@@ -375,6 +379,10 @@ std::unique_ptr<TStrValueStringList> TConnectionStringBuilder::Parse(const Strin
     size_t ValueEnd = Text.find(u';', Scan);
     if (ValueEnd == String::npos)
       ValueEnd = Len;
+    // Text after a value's closing quote would make a value that was never
+    // written: a lone quote inside double quotes read as part of it.
+    if (Scan > ValueStart && !Trim(StringView(Text).substr(Scan, ValueEnd - Scan)).empty())
+      throw EConnectionStringError(FormatRes(SConnectionParameterTextAfterQuote, {Name}));
     String ItemValue = Trim(StringView(Text).substr(ValueStart, ValueEnd - ValueStart));
     bool Quoted = false;
     if (IsEnclosedInDoubleQuotes(ItemValue)) {
@@ -461,6 +469,22 @@ void TCRConnectionStringBuilder::InitParams() {
 
 bool TCRConnectionStringBuilder::SkipParamOnWrite(int Code) {
   return Code == cpPersistSecurityInfo;
+}
+
+void TCRConnectionStringBuilder::CheckReadParams() {
+  // Each pool size is checked alone as it is read; a minimum above the
+  // maximum shows only once both are.
+  const int MinIndex = IndexOfCode(cpMinPoolSize);
+  if (MinIndex < 0)
+    return;
+  const Variant Min = FGetPropMethod(cpMinPoolSize);
+  const Variant Max = FGetPropMethod(cpMaxPoolSize);
+  if (!VarIsOrdinalValue(Min) || !VarIsOrdinalValue(Max) || Min.AsInteger() <= Max.AsInteger())
+    return;
+  throw EConnectionStringError(FormatRes(SInvalidConnectionParameterValue,
+                                         {Params(MinIndex)->FName, IntToStr(Min.AsInteger())}) +
+                               String(sLineBreak) +
+                               FormatRes(SMinPoolSizeAboveMax, {Min.AsInteger(), Max.AsInteger()}));
 }
 
 } // namespace renovo

@@ -96,6 +96,9 @@ public:
   virtual void ReadUnknownParams(TStrValueStringList* List);
   virtual void WriteParam(String& ConnectionString, TConnectionStringParam* Param);
   virtual void WriteUnknownParams(String& ConnectionString);
+  // Checks what no key read alone shows, once every item is read; the base
+  // checks nothing.
+  virtual void CheckReadParams();
 
   // Adds a key, or replaces the key with the same code.
   void AddParam(TConnectionStringParamPriotity Priority, StringView Name,
@@ -153,6 +156,8 @@ public:
   TCRConnectionStringBuilder() = default;
   ~TCRConnectionStringBuilder() override;
   bool SkipParamOnWrite(int Code) override;
+  // A minimum pool size above the maximum.
+  void CheckReadParams() override;
 
 protected:
   void InitParams() override;

@@ -82,6 +82,7 @@ enum TUniMessage : TMessageId {
   SCyclicMacroConditions,
   SFieldTypeShouldBeObject,
   SFieldTypeShouldBeArray,
+  SPortOutOfRange,
 };
 
 // Connection strings and connection pools.
@@ -96,6 +97,10 @@ enum TConnectionStringMessage : TMessageId {
   SMaxConnectionsReached,
   SConnectionParameterQuoteNotClosed,
   SPoolSettingBelowMinimum,
+  // The numbers that follow are taken: the block goes on after the data
+  // set's.
+  SConnectionParameterTextAfterQuote = 64875,
+  SMinPoolSizeAboveMax,
 };
 
 // The data set component.

@@ -325,6 +325,9 @@ void TUniConnection::SetDatabase(const String& Value) {
 }
 
 void TUniConnection::SetPort(int Value) {
+  // 0 leaves the port to the provider.
+  if (Value < 0 || Value > 65535)
+    throw EDatabaseError(FormatRes(SPortOutOfRange, {Value}));
   if (Value == FPort)
     return;
   Disconnect();

@@ -93,7 +93,7 @@ Variant TIntegerOption::GetAsNative(StringView Value) const {
 
 bool TIntegerOption::CheckValue(StringView Value) const {
   int32_t V;
-  return TryStrToInt(Trim(Value), V);
+  return TryStrToInt(Trim(Value), V) && V >= FMinimum;
 }
 
 TBooleanOption::~TBooleanOption() = default;

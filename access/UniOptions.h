@@ -8,6 +8,7 @@
 #include "rtl/TypInfo.h"
 #include "rtl/Variants.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -81,16 +82,20 @@ public:
   Variant GetAsNative(StringView Value) const override;
 };
 
-// A 32-bit integer, blanks around it allowed. Every value of the range is
-// accepted.
+// A 32-bit integer, blanks around it allowed. Every value of the range from
+// Minimum (the lowest 32-bit value unless set) up is accepted.
 class TIntegerOption : public TOption {
   RENOVO_CLASS(TIntegerOption)
 public:
   using TOption::TOption;
   ~TIntegerOption() override;
+  void SetMinimum(int32_t Value) { FMinimum = Value; }
   String GetAsString(const Variant& Value) const override;
   Variant GetAsNative(StringView Value) const override;
   bool CheckValue(StringView Value) const override;
+
+private:
+  int32_t FMinimum = INT32_MIN;
 };
 
 // "True" or "False", letter case and blanks around aside.

@@ -1777,7 +1777,8 @@ void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Tex
   String Lexem;
   if (Parser->GetNext(Lexem) != lxBy)
     return;
-  const int64_t Start = Parser->CurrPos() + 1;
+  // The list begins at its first token, after any comment between BY and it.
+  int Start = 0; // 1-based; 0 before the first token
   int Depth = 0, CaseDepth = 0;
   for (;;) {
     const int Code = Parser->GetNext(Lexem);
@@ -1787,6 +1788,8 @@ void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Tex
       Parser->Back();
       break;
     }
+    if (Start == 0)
+      Start = TokenStart(*Parser);
     if (Code == lxOpen)
       ++Depth;
     else if (Code == lxClose)
@@ -1797,7 +1800,7 @@ void ExtractOrderByText(StringView SQL, TSQLParserClass ParserClass, String& Tex
       --CaseDepth;
   }
   const int64_t End = Parser->CurrPos();
-  if (End >= Start)
+  if (Start > 0 && End >= Start)
     Text = Trim(StringView(Source).substr(static_cast<size_t>(Start - 1),
                                           static_cast<size_t>(End - Start + 1)));
 }

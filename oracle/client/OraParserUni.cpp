@@ -104,6 +104,11 @@ bool TTNSParser::IsInlineComment(Char Ch, int APos) {
   return APos <= TextLength && Ch == u'#';
 }
 
+bool TTNSParser::IsSymbolChar(Char Ch) {
+  const bool Blank = Ch == u' ' || Ch == u'\t' || Ch == u'\r' || Ch == u'\n';
+  return TParser::IsSymbolChar(Ch) || (Ch > 0 && Ch < 32 && !Blank);
+}
+
 void InitializeOraParser() {
   auto* List = new TLexemList();
   for (int I = 0; I < SQLKeywordLexems->Count(); ++I)

@@ -75,6 +75,10 @@ public:
   explicit TTNSParser(StringView Text);
   ~TTNSParser() override;
   bool IsInlineComment(Char Ch, int APos) override;
+  // Also a control character other than a blank or NUL (a form feed an
+  // editor left, say): it reads as a symbol no rule knows, never as an error
+  // that loses the whole file.
+  bool IsSymbolChar(Char Ch) override;
   // The block of text being scanned.
   const String& GetText() const { return FCurrentBlock; }
 };

@@ -76,7 +76,8 @@ void ExpandIncludes(const String& MainFile, TStrings& Lines) {
   }
 }
 
-// The aliases: the names before "=" (or between ",") outside brackets.
+// The aliases: the names before "=" (or between ",") outside brackets; an
+// "=" or "," with no name before it names nothing.
 void CollectAliases(const String& Text, TStrings& List) {
   TTNSParser Parser(Text);
   Parser.SetOmitBlank(true);
@@ -93,7 +94,8 @@ void CollectAliases(const String& Text, TStrings& List) {
       if (Code == TokenIdent || Code == TokenNumber || Code == lxMinus || Code == lxDot) {
         Alias += Lexem;
       } else if (Code == lxEqual || Code == lxComma) {
-        List.Add(Alias);
+        if (!Alias.empty())
+          List.Add(Alias);
         Alias.clear();
       }
     }

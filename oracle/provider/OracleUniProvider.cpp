@@ -43,8 +43,10 @@ static void AddBoolean(TOptionsList& List, StringView Name, int Code, bool Defau
 }
 
 static void AddInteger(TOptionsList& List, StringView Name, int Code, int Default,
-                       const TClassArray& Classes) {
-  List.Add(std::make_unique<TIntegerOption>(Name, Code, Classes, Variant(Default)));
+                       const TClassArray& Classes, int32_t Minimum = INT32_MIN) {
+  auto Option = std::make_unique<TIntegerOption>(Name, Code, Classes, Variant(Default));
+  Option->SetMinimum(Minimum);
+  List.Add(std::move(Option));
 }
 
 static void AddString(TOptionsList& List, StringView Name, int Code, StringView Default,
@@ -82,7 +84,8 @@ void TOracleUniProvider::CreateConnectionOptions() {
   AddString(L, u"DateLanguage", prDateLanguage, u"", ConnOnly);
   AddBoolean(L, u"UseOCI7", prUseOCI7, false, Conn);
   AddEnum(L, u"OptimizerMode", prOptimizerMode, &OptimizerModeTypeInfo, omDefault, Conn);
-  AddInteger(L, u"ConnectionTimeout", prConnectionTimeout, 0, Conn);
+  // Seconds; 0 sets no limit.
+  AddInteger(L, u"ConnectionTimeout", prConnectionTimeout, 0, Conn, 0);
   AddBoolean(L, u"StatementCache", prStatementCache, false, Conn);
   AddInteger(L, u"StatementCacheSize", prStatementCacheSize, 20, Conn);
   AddString(L, u"ClientIdentifier", prClientIdentifier, u"", Conn);

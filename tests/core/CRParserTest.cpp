@@ -1114,6 +1114,7 @@ TEST(CRParserTest, ExtractClauses) {
       {u"SELECT * FROM t WHERE(a = 1)ORDER BY a", u"", u"(a = 1)"},
       {u"SELECT * FROM t WHERE\r\n  a = 1\r\nGROUP BY a", u"", u"a = 1"},
       {u"SELECT * FROM t WHERE /* c */ a = 1", u"", u"a = 1"},
+      {u"SELECT * FROM t WHERE -- c\r\n a = 1", u"", u"a = 1"},
       {u"SELECT * FROM t WHERE", u"", u""},
       {u"SELECT * FROM t GROUP BY a", u"", u""},
       {u"SELECT * FROM (SELECT * FROM u WHERE x = 1) v", u"", u""},
@@ -1136,6 +1137,7 @@ TEST(CRParserTest, ExtractClauses) {
       {u"SELECT a FROM(SELECT 1 FROM u WHERE b = 2) q UNION SELECT 2", u"",
        u"(SELECT 1 FROM u WHERE b = 2) q"},
       {u"SELECT a FROM t;", u"", u"t"},
+      {u"SELECT a FROM /* c */ t WHERE b = 1", u"", u"t"},
   };
   CheckEdits("from", From, [](const TEditCase& C) {
     String Text;
@@ -1148,6 +1150,10 @@ TEST(CRParserTest, ExtractClauses) {
       {u"SELECT * FROM (SELECT a FROM u ORDER BY a) v", u"", u""},
       {u"SELECT * FROM t ORDER a", u"", u""},
       {u"SELECT * FROM t ORDER BY a;", u"", u"a"},
+      // A comment before the list used to begin its text.
+      {u"SELECT * FROM t ORDER BY /* c */ a", u"", u"a"},
+      {u"SELECT * FROM t ORDER BY -- c\r\n a, b", u"", u"a, b"},
+      {u"SELECT * FROM t ORDER BY /* c */ LIMIT 5", u"", u""},
       // LIMIT and what follows used to be read as part of the list.
       {u"SELECT * FROM t ORDER BY(x)LIMIT 5", u"", u"(x)"},
       {u"SELECT * FROM t ORDER BY CASE WHEN x = 1 THEN 0 END DESC, y FOR UPDATE", u"",

@@ -275,6 +275,44 @@ TEST(MemCache, ApplyWalkRefreshesOnlyAppliedBeforeImages) {
     EXPECT_TRUE(I->Status == isUnmodified && I->UpdateResult == urNone && !I->Rollback);
 }
 
+// The pessimistic cached-update lock asks whether the cache holds a pending
+// update or deletion: each counts alone, an insertion or an applied change
+// does not.
+TEST(MemCache, UpdatedOrDeletedRecordsOfEachKind) {
+  enum TOp { Ins, Upd, Del, Apply };
+  struct TCase {
+    const char* Name;
+    std::vector<TOp> Ops;
+    bool Expected;
+  } Cases[] = {
+      {"nothing", {}, false},
+      {"an insertion", {Ins}, false},
+      {"an update", {Upd}, true},
+      {"a deletion", {Del}, true},
+      {"an insertion and a deletion", {Ins, Del}, true},
+      {"an applied deletion", {Del, Apply}, false},
+      {"an applied update", {Upd, Apply}, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TCacheList L(3);
+    TApplyLog Log;
+    for (TOp Op : C.Ops) {
+      if (Op == Ins) {
+        L.Insert(4, 4, "four", "memo 4");
+      } else if (Op == Upd) {
+        L.Edit(1, 10);
+      } else if (Op == Del) {
+        L.Delete(2);
+      } else {
+        Answer(L, Log, {});
+        L.ApplyUpdates({ukUpdate, ukInsert, ukDelete});
+      }
+    }
+    EXPECT_EQ(L.HasUpdatedOrDeletedRecords(), C.Expected);
+  }
+}
+
 TEST(MemCache, SuspendedRunsAndRetry) {
   struct TCase {
     const char* Name;

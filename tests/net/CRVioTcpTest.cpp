@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -117,18 +118,24 @@ TEST(CRVioTcpTest, ConnectTimesOutAgainstAFullAcceptQueue) {
   TLoopbackListener Listener(/*Backlog=*/0);
   std::vector<std::unique_ptr<TCRVioTcp>> Queued;
   String Failure;
+  std::chrono::steady_clock::duration Waited{};
   for (int I = 0; I < 16 && Failure.empty(); ++I) {
     auto Vio = std::make_unique<TCRVioTcp>(u"127.0.0.1", Listener.Port(), ivIPv4);
     Vio->SetConnectionTimeout(1);
+    const auto Start = std::chrono::steady_clock::now();
     if (Vio->TryConnect()) {
       Queued.push_back(std::move(Vio));
     } else {
+      Waited = std::chrono::steady_clock::now() - Start;
       Failure = Vio->LastError();
       EXPECT_FALSE(Vio->Connected());
     }
   }
   EXPECT_FALSE(Queued.empty());
   EXPECT_EQ(Failure, u"Cannot connect to server on host '127.0.0.1': Connection timed out");
+  // The time-out is 1 s. The bound of 5 s leaves a loaded machine room and
+  // still shows a time-out taken in the wrong unit (10 s for 1 s).
+  EXPECT_LT(Waited, std::chrono::seconds(5));
 }
 
 // Resolves "localhost" as ::1 first and 127.0.0.1 second, whatever the

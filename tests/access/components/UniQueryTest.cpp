@@ -1,10 +1,11 @@
 // The universal query over the provider fixture: option lines reaching the
-// lower record set, the fetch-all lock, the fixed transaction and the
-// provider-support transaction, object fields, macro expansion of its text
-// and of its editors' clauses, library errors arriving wrapped, rows
-// fetched from a cursor that a statement opened, the update command the
-// generator's service names, encrypted columns (the query's encryption
-// settings and EncryptTable), and a link cut at each reply of a fetch.
+// lower record set, the fetch-all lock (also around a quick open and its
+// restore), the fixed transaction and the provider-support transaction,
+// object fields, macro expansion of its text and of its editors' clauses,
+// library errors arriving wrapped, rows fetched from a cursor that a
+// statement opened, the update command the generator's service names,
+// encrypted columns (the query's encryption settings and EncryptTable), and
+// a link cut at each reply of a fetch.
 #include "access/CRConnectionPool.h"
 #include "access/DASQLGenerator.h"
 #include "rtl/Fields.h"
@@ -76,6 +77,36 @@ TEST_F(UniQueryTest, SetFetchAllUnderTheLock) {
   Query->SetLockFetchAll(false);
   Query->SetFetchAll(false);
   EXPECT_FALSE(Query->FetchAll());
+}
+
+// QuickOpen opens with one row to a fetch and the lock on, so that the
+// FetchAll option line does not fetch the whole table; after it and after
+// Restore the lock is as it was, so that a line given later reaches the
+// record set again unless the lock was on before.
+TEST_F(UniQueryTest, QuickOpenAndRestoreHoldTheLockOnlyMeanwhile) {
+  for (const bool Locked : {false, true}) {
+    SCOPED_TRACE(Locked ? "locked before" : "unlocked before");
+    auto Q = MakeObject<TUniQuery>(nullptr);
+    Q->SetConnection(Conn.get());
+    Q->SetSQLText(u"SELECT id, name FROM renovo_access_t ORDER BY id");
+    Q->SetLockFetchAll(Locked);
+    Q->SpecificOptions()->SetValues(Option(u"FetchAll"), u"True");
+    TQuickOpenInfo Info;
+    Q->QuickOpen(Info);
+    ASSERT_TRUE(Q->Active());
+    EXPECT_FALSE(Q->FetchAll());
+    EXPECT_FALSE(Q->Fetched());
+    EXPECT_EQ(Q->LockFetchAll(), Locked);
+    Q->Restore(Info);
+    EXPECT_FALSE(Q->Active());
+    EXPECT_EQ(Q->LockFetchAll(), Locked);
+    // The line given again reaches the record set at the next open.
+    Q->SpecificOptions()->SetValues(Option(u"FetchAll"), u"False");
+    Q->SpecificOptions()->SetValues(Option(u"FetchAll"), u"True");
+    Q->Open();
+    EXPECT_EQ(Q->FetchAll(), !Locked);
+    EXPECT_EQ(Q->Fetched(), !Locked);
+  }
 }
 
 // The transaction the query started with stays its own while it is open.

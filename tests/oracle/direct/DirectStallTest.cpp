@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -134,6 +135,7 @@ TEST_F(DirectStallTest, EveryStallEndsWithinItsBound) {
         SCOPED_TRACE(Seconds);
         TStallProxy Proxy(Server->Port());
         Proxy.Arm(TStallProxy::paStall, C.Reply, C.Offset);
+        const auto Start = std::chrono::steady_clock::now();
         EXPECT_EQ(ErrorOf(
                       [&] {
                         Conn.Connect(Address(Proxy.Port()), "scott", "tiger",
@@ -141,6 +143,9 @@ TEST_F(DirectStallTest, EveryStallEndsWithinItsBound) {
                       },
                       &Text),
                   C.Error);
+        // Five times the time-out leaves a loaded machine room and still
+        // shows a time-out taken in the wrong unit (ten times as long).
+        EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5 * Seconds));
         EXPECT_FALSE(Conn.Connected());
         EXPECT_FALSE(Conn.Lost()); // it never was connected
         const std::string Expected = "connect time-out of " + std::to_string(Seconds) + " s";

@@ -1,10 +1,12 @@
 // Tests of the Oracle connection-string builder over an owner that keeps
 // its settings by code: the keys and their synonyms, the server written as
 // Data Source or, in Direct mode, as host, port and SID or service name;
-// the errors that leave the settings as they were; and a string loaded by a
+// the errors that leave the settings as they were (a negative connect
+// time-out among them); and a string loaded by a
 // universal connection that then logs on to the test server, pooled.
 #include "access/CRConnectionPool.h"
 #include "access/Uni.h"
+#include "access/UniOptions.h"
 #include "oracle/client/OraServerInfo.h"
 #include "oracle/provider/OraConnectionPoolUni.h"
 #include "oracle/provider/OraConnectionStringUni.h"
@@ -155,6 +157,8 @@ TEST(OraConnectionStringTest, ErrorsLeaveTheSettings) {
        u"Invalid port \"abc\": a number from 1 to 65535 was expected"},
       {u"Direct=True;Host=db2;Port=70000",
        u"Invalid port \"70000\": a number from 1 to 65535 was expected"},
+      {u"Direct=True;Host=db2;Port=-1",
+       u"Invalid port \"-1\": a number from 1 to 65535 was expected"},
       {u"Direct=True;Data Source=db2:1:X=y;Port=1600", u"Invalid SID or Service Name"},
       {u"Direct=True;Host=db2;Bogus=1", u""},
       {u"Data Source=db2;Connect Timeout=soon", u""},
@@ -175,6 +179,26 @@ TEST(OraConnectionStringTest, ErrorsLeaveTheSettings) {
     EXPECT_EQ(O.Written(), Before);
     EXPECT_EQ(O.Text(prServer), u"db1:1600/sales");
   }
+}
+
+// A negative connect time-out is refused by the universal connection's
+// option, as a connection string gives it and as an option line; the
+// settings stay.
+TEST(OraConnectionStringTest, NegativeConnectionTimeoutIsRefused) {
+  auto Conn = MakeObject<TUniConnection>(nullptr);
+  Conn->SetConnectString(u"Provider Name=Oracle;User ID=keep;Connection Timeout=5");
+  const String Before = Conn->ConnectString();
+  ExpectThrowsWithMessage<EConnectionStringError>(
+      [&] { Conn->SetConnectString(u"Provider Name=Oracle;ConnectionTimeout=-3"); },
+      u"Invalid connection parameter value:\r\nConnection Timeout=-3\r\n"
+      u"Invalid value: -3 for option ConnectionTimeout");
+  EXPECT_EQ(Conn->ConnectString(), Before);
+  ExpectThrowsWithMessage<EOptionError>(
+      [&] { Conn->SpecificOptions()->SetValues(u"ConnectionTimeout", u"-1"); },
+      u"Invalid value: -1 for option ConnectionTimeout");
+  EXPECT_EQ(Conn->SpecificOptions()->Values(u"ConnectionTimeout"), u"5");
+  Conn->SetConnectString(u"Provider Name=Oracle;ConnectionTimeout=0");
+  EXPECT_EQ(Conn->SpecificOptions()->Values(u"ConnectionTimeout"), u"0");
 }
 
 // A string with the parts logs a universal connection on to the test

@@ -69,6 +69,13 @@ TEST_F(OraServerEnumeratorTest, AliasesInTheirOrder) {
                    DescriptorA + "B, C =\n" + DescriptorB + "my-db_2 = " + DescriptorB),
             (std::vector<std::string>{"A.WORLD", "B", "C", "my-db_2"}));
   EXPECT_TRUE(ListOf("").empty());
+  // A control character an editor left stops nothing; it used to fail the
+  // whole list. An "=" or "," without a name before it used to list an
+  // empty name.
+  EXPECT_EQ(ListOf("A =\f\n  (DESCRIPTION=(ADDRESS=(HOST=d\x05"
+                   "b1)))\n\x1a\nB = (D)\n"),
+            (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(ListOf("A = (D) = (E)\n, B = (D)\n=\n"), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST_F(OraServerEnumeratorTest, Includes) {

@@ -1,7 +1,7 @@
 // Bad input in one table: scripts and dumps that end inside a comment or
 // hold bytes that are no UTF-8, connection strings with a value left open or
-// a pool setting out of range. Each gets its clear error, and none runs as if
-// the input had been whole.
+// followed by text after its quote, a pool setting or port out of range.
+// Each gets its clear error, and none runs as if the input had been whole.
 #include "access/CRConnectionString.h"
 #include "rtl/Streams.h"
 #include "testing/TestScripts.h"
@@ -84,6 +84,25 @@ TEST_F(BadInputTest, EachCaseGetsItsClearErrorAndRunsNothingAfterIt) {
        "Invalid connection parameter value:\r\nConnection LifeTime=-1000\r\n"
        "ConnectionLifetime -1000 is below 0",
        Kept},
+      // Taken silently before: a pool's minimum above its maximum, ports no
+      // socket has, a lone quote inside double quotes.
+      {ikConnectString, "Min Pool Size=10;Max Pool Size=2",
+       "Invalid connection parameter value:\r\nMin Pool Size=10\r\n"
+       "MinPoolSize 10 is above MaxPoolSize 2",
+       Kept},
+      {ikConnectString, "MinPoolSize=101",
+       "Invalid connection parameter value:\r\nMin Pool Size=101\r\n"
+       "MinPoolSize 101 is above MaxPoolSize 100",
+       Kept},
+      {ikConnectString, "Port=-1",
+       "Invalid connection parameter value:\r\nPort=-1\r\nPort -1 is outside 0 to 65535", Kept},
+      {ikConnectString, "Port=65536",
+       "Invalid connection parameter value:\r\nPort=65536\r\nPort 65536 is outside 0 to 65535",
+       Kept},
+      {ikConnectString, "Server=\"a\"b\"",
+       "Connection parameter value has text after its closing quote: Server", Kept},
+      {ikConnectString, "Data Source='a' b;User ID=x",
+       "Connection parameter value has text after its closing quote: Data Source", Kept},
   };
   const String Settings = u"User ID=keep;Login Prompt=False";
   for (const Case& C : Cases) {
