@@ -244,7 +244,8 @@ private:
 };
 
 // One refresh: a names thread per machine, all at once, each waited for in
-// list order. Done is set when every machine has answered.
+// list order. Done is set when every machine has answered, or when the
+// thread was stopped before it asked any.
 class TCRServicesThread final : public TThread {
 public:
   TCRServicesThread(TCRNetManager* Owner, const TStrings& List, const String& Keywords)
@@ -255,8 +256,11 @@ public:
   TEvent& Done() { return FDone; }
 
 protected:
+  void DoTerminate() override {
+    FDone.SetEvent();
+    TThread::DoTerminate();
+  }
   void Execute() override {
-    auto Finish = ScopeExit([this] { FDone.SetEvent(); });
     std::vector<TObjectPtr<TCRServiceNamesThread>> Threads;
     for (int I = 0; I < FList.Count(); ++I)
       Threads.emplace_back(new TCRServiceNamesThread(FOwner, FKeywords, FList.Strings(I)));

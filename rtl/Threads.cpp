@@ -53,6 +53,24 @@ static TSyncState& SyncState() {
   return *State;
 }
 
+// The start hold (SetStartHold). HoldSet spares every thread the lock while
+// no hold is set; a held thread waits on Cond until it is terminated or the
+// hold is cleared.
+namespace {
+struct TStartHold {
+  std::mutex Mutex;
+  std::condition_variable Cond;
+  TThread::THoldPredicate Hold;
+};
+} // namespace
+
+static TStartHold& StartHold() {
+  static TStartHold* Hold = new TStartHold;
+  return *Hold;
+}
+
+static std::atomic<bool> HoldSet{false};
+
 // A call of CheckSynchronize is pending on the platform's message queue; at
 // most one is, however many methods are queued.
 static std::atomic<bool> GPumpPosted{false};
@@ -259,7 +277,7 @@ TThread::~TThread() {
     } else {
       // Deleted without Free: it is stopped and waited for, but none of the
       // methods it hands the main thread runs any more.
-      FTerminated.store(true);
+      SetTerminated();
       AbandonRequestsUntil(this, FDone);
       std::lock_guard<std::mutex> Lock(FJoinMutex);
       try {
@@ -290,6 +308,12 @@ void TThread::Run(TThread* Self) {
     std::lock_guard<std::mutex> Lock(Self->FStartMutex);
   }
   Self->FThreadID.store(GetCurrentThreadID());
+  if (HoldSet.load()) {
+    TStartHold& H = StartHold();
+    std::unique_lock<std::mutex> Lock(H.Mutex);
+    if (H.Hold && H.Hold(*Self))
+      H.Cond.wait(Lock, [&H, Self] { return Self->Terminated() || !H.Hold; });
+  }
   try {
     if (!Self->Terminated())
       Self->Execute();
@@ -332,8 +356,29 @@ void TThread::BeforeDestruction() {
 }
 
 void TThread::Terminate() {
-  FTerminated.store(true);
+  SetTerminated();
   TerminatedSet();
+}
+
+void TThread::SetTerminated() {
+  FTerminated.store(true);
+  if (HoldSet.load()) {
+    TStartHold& H = StartHold();
+    // Taken and let go, so that a held thread between its look at the flag
+    // and its wait cannot miss the call.
+    { std::lock_guard<std::mutex> Lock(H.Mutex); }
+    H.Cond.notify_all();
+  }
+}
+
+void TThread::SetStartHold(THoldPredicate Hold) {
+  TStartHold& H = StartHold();
+  {
+    std::lock_guard<std::mutex> Lock(H.Mutex);
+    H.Hold = std::move(Hold);
+    HoldSet.store(static_cast<bool>(H.Hold));
+  }
+  H.Cond.notify_all(); // a cleared hold lets the held threads go
 }
 
 void TThread::TerminatedSet() {}

@@ -42,7 +42,10 @@ bool CheckSynchronize(uint32_t Timeout = 0);
 //
 // An exception escaping Execute ends the thread and is kept in
 // FatalException. When Execute has returned, Finished is set and OnTerminate
-// runs on the main thread (through Synchronize). With FreeOnTerminate the
+// runs on the main thread (through Synchronize). A thread terminated before
+// it got to run skips Execute and ends the same way, so a descendant whose
+// owner waits for an event of its end sets it in DoTerminate, which runs on
+// either path, never only inside Execute. With FreeOnTerminate the
 // thread then frees its own object (a fatal exception goes to
 // HandleApplicationException first, since no one can read it afterwards);
 // the object must not be touched after Start then.
@@ -96,6 +99,13 @@ public:
   // Drops the methods queued with Queue for Thread that have not run yet.
   static void RemoveQueuedEvents(TThread* Thread);
 
+  // A test seam: while set, a thread for which Hold answers true waits, as
+  // it begins and before it looks at Terminated, until it is terminated, so
+  // that a test can make a stop come before the thread runs (Execute is then
+  // skipped; DoTerminate still runs). nullptr lets every thread run.
+  using THoldPredicate = std::function<bool(const TThread& Thread)>;
+  static void SetStartHold(THoldPredicate Hold);
+
 protected:
   void BeforeDestruction() override;
   virtual void Execute() = 0;
@@ -111,6 +121,8 @@ protected:
 private:
   static void Run(TThread* Self);
   void Join();
+  // Sets the flag and lets a thread held at its start see it.
+  void SetTerminated();
 
   std::thread FThread;
   std::mutex FStartMutex; // held by Start until FThread is stored

@@ -204,11 +204,13 @@ void TEventSendThread::TerminatedSet() {
   FWexlog->FNewMesEvent.SetEvent();
 }
 
+void TEventSendThread::DoTerminate() {
+  FConnectEvent.SetEvent();
+  FEndEvent.SetEvent();
+  TThread::DoTerminate();
+}
+
 void TEventSendThread::Execute() {
-  auto Ended = ScopeExit([this] {
-    FConnectEvent.SetEvent();
-    FEndEvent.SetEvent();
-  });
   TWexlog& W = *FWexlog;
   int Head = W.FCacheHead.load(std::memory_order_relaxed);
   while (!Terminated()) {

@@ -119,13 +119,16 @@ public:
 
   // Set after the first connection decision and when the thread ends.
   TEvent& ConnectEvent() { return FConnectEvent; }
-  // Set when the thread body ends.
+  // Set when the thread ends, also when it was stopped before its body ran.
   TEvent& EndEvent() { return FEndEvent; }
 
 protected:
   void Execute() override;
   // Wakes the thread so that it sees Terminated.
   void TerminatedSet() override;
+  // Sets the connect and end events: the thread's end, whether or not
+  // Execute ran.
+  void DoTerminate() override;
 
 private:
   TWexlog* FWexlog; // not owned: the client that owns this thread

@@ -274,11 +274,15 @@ void TExecThread::Execute() {
   } catch (...) {
     FException = AcquireExceptionObject();
   }
-  FRunEnded.store(true);
-  FRunDone.SetEvent();
   // A stopped or detached worker's handle is freed: the message finds
   // nothing then.
   PostUtilMessage(UtilMsgThreadEnd, Handle);
+}
+
+void TExecThread::DoTerminate() {
+  FRunEnded.store(true);
+  FRunDone.SetEvent();
+  TThread::DoTerminate();
 }
 
 // ---------------------------------------------------------------------------

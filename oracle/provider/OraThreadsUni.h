@@ -155,7 +155,8 @@ public:
 
   uintptr_t GCHandle() const { return FGCHandle.load(); }
   const void* Owner() const { return FOwner; }
-  // Waits at most Timeout ms for the run method to return.
+  // Waits at most Timeout ms for the run to end: the run method has
+  // returned, or the thread was stopped before it called it.
   bool WaitRun(uint32_t Timeout);
   bool RunEnded() const { return FRunEnded.load(); }
   // The exception the run ended with; taken over by the caller.
@@ -166,6 +167,8 @@ public:
 
 protected:
   void Execute() override;
+  // Ends the run where the thread ends, whether or not Execute ran.
+  void DoTerminate() override;
 
 private:
   TRunMethod FRunMethod;

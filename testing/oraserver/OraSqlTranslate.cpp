@@ -308,6 +308,29 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
   return Tokens;
 }
 
+// Appends the text of the next token to Out, the text of the tokens before
+// it. A text the translation put in place of another may meet its neighbour
+// where the written ones did not meet: a literal right after a literal, or
+// after the word q, n or nq, would read back as one token ('a''b', q'..',
+// n'..', the quote of the second taken into the first or cut off from its
+// partner). A blank between keeps them two.
+static void AppendTokenText(std::string& Out, std::string_view Text) {
+  if (!Text.empty() && Text[0] == '\'' && !Out.empty()) {
+    size_t Word = Out.size();
+    while (Word > 0 && IsWordChar(Out[Word - 1]))
+      --Word;
+    // The word before (not a bind's name) opens a literal: q, n or nq.
+    const std::string_view Before = std::string_view(Out).substr(Word);
+    const bool Opens =
+        (Word == 0 || Out[Word - 1] != ':') &&
+        ((Before.size() == 1 && std::strchr("qQnN", Before[0])) ||
+         (Before.size() == 2 && UpperChar(Before[0]) == 'N' && UpperChar(Before[1]) == 'Q'));
+    if (Out.back() == '\'' || Opens)
+      Out += ' ';
+  }
+  Out += Text;
+}
+
 // Tokens of Text into Tokens; false for a text that does not tokenize (an
 // unclosed quote), which the callers that only look at a text pass over.
 static bool TryTokenize(std::string_view Text, std::vector<TToken>& Tokens) {
@@ -3235,7 +3258,7 @@ static std::string PrepareText(std::string_view Sql, const TColumnLookup& Column
   if (OracleTrims(Tokens)) {
     std::string Text;
     for (const TToken& T : Tokens)
-      Text += T.Text;
+      AppendTokenText(Text, T.Text);
     Tokens = Tokenize(Text);
   }
   for (TToken& T : Tokens)
@@ -3249,7 +3272,7 @@ static std::string PrepareText(std::string_view Sql, const TColumnLookup& Column
   auto Text = [&] {
     std::string S;
     for (const TToken& T : Tokens)
-      S += T.Text;
+      AppendTokenText(S, T.Text);
     return S;
   };
   const size_t First = NextSolid(Tokens, 0);
@@ -5545,7 +5568,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
   for (const auto& [I, Text] : Appends)
     Tokens[I].Text += Text;
   for (const TToken& T : Tokens)
-    R.Text += T.Text;
+    AppendTokenText(R.Text, T.Text);
   while (!R.Text.empty() &&
          (R.Text.back() == ';' || std::isspace(static_cast<unsigned char>(R.Text.back()))))
     R.Text.pop_back();

@@ -366,6 +366,38 @@ TEST(OraDatabaseTest, KeptStatementsTakeTheirBindsAndTheTimeEachRun) {
 
 // Unfinished text of every form the translation and the PL/SQL interpreter
 // take apart: each prefix translates or fails with an ORA error, never worse.
+// A literal the translation writes where a number or a q'..' literal stood
+// keeps apart from what it meets: a literal, or the word q, n or nq, which
+// would open a literal of their own when read back. The translated text
+// tokenizes again, and a query's text takes the rowid column.
+TEST(OraSqlTranslateTest, TranslatedLiteralsReadBackAsWritten) {
+  struct Case {
+    std::string Oracle;
+    std::string Sqlite;
+  };
+  const Case Cases[] = {
+      {"SELECT q.3 FROM t", "SELECT q " + M(".3") + " FROM t"},
+      {"SELECT N.3, nq.5, :q.5 FROM t",
+       "SELECT N " + M(".3") + ", nq " + M(".5") + ", ?" + M(".5") + " FROM t"},
+      {"SELECT .3.3, 'x'.5 FROM t",
+       "SELECT " + M(".3") + " " + M(".3") + ", 'x' " + M(".5") + " FROM t"},
+      {"SELECT 'a'q'[b]' FROM t", "SELECT 'a' 'b' FROM t"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Oracle);
+    const TTranslatedSql T = TranslateSql(C.Oracle);
+    EXPECT_EQ(T.Text, C.Sqlite);
+    EXPECT_NO_THROW(TokenizeSql(T.Text));
+  }
+  // What the fuzz target found: "... / q.3.3" after NULs, a WITH and bytes
+  // above 127.
+  std::string Found(56, 'p');
+  Found += std::string(11, '\0') + "WITH q AS[(SELECT DISTINC:T a FROM t(\xdc SElLEC: \xbb* FROM";
+  Found += std::string(68, '\0') + "/ q.3.3";
+  const TTranslatedSql T = TranslateSql(Found);
+  EXPECT_NO_THROW(AddRowIdColumn(T.Text));
+}
+
 TEST(OraSqlTranslateTest, EveryPrefixTranslatesOrFailsWithAnOraError) {
   const char* const Statements[] = {
       "MERGE INTO t m USING (SELECT :id AS id FROM dual) s ON (m.id = s.id) WHEN MATCHED THEN "

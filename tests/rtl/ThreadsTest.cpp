@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SyncObjs.h"
 #include "testing/TestUtils.h"
 
@@ -263,6 +264,31 @@ TEST(ThreadsTest, FreeOnTerminateFreesTheObject) {
   }
   SetApplicationExceptionHook(Previous);
   EXPECT_EQ(HookCalls.load(), 1); // only the failing thread's error, which no one else can read
+}
+
+// A thread stopped before it ran skips Execute, yet ends as any other:
+// Finished, OnTerminate and WaitFor. The start hold keeps it back until the
+// stop; a hold cleared first lets a held thread run.
+TEST(ThreadsTest, AThreadStoppedBeforeItRanSkipsExecuteAndStillEnds) {
+  TThread::SetStartHold([](const TThread&) { return true; });
+  auto Release = ScopeExit([] { TThread::SetStartHold(nullptr); });
+  for (bool StopFirst : {true, false}) {
+    SCOPED_TRACE(StopFirst);
+    std::atomic<bool> Ran{false};
+    bool Ended = false;
+    TFuncThread T([&](TFuncThread&) { Ran = true; });
+    T.SetOnTerminate([&](TObject*) { Ended = true; });
+    T.Start();
+    if (StopFirst)
+      T.Terminate();
+    else
+      TThread::SetStartHold(nullptr);
+    TWatchdog Bound(EventWaitMs, "WaitFor of a held thread");
+    T.WaitFor();
+    EXPECT_EQ(Ran.load(), !StopFirst);
+    EXPECT_TRUE(T.Finished());
+    EXPECT_TRUE(Ended);
+  }
 }
 
 // Waits in Execute until TerminatedSet wakes it.

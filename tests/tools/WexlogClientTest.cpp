@@ -7,7 +7,9 @@
 #include "WexlogTestSupport.h"
 
 #include "platform/Process.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Threads.h"
 #include "testing/TestUtils.h"
 #include "tools/ToolsInitPrivate.h"
 
@@ -428,6 +430,25 @@ TEST(WexlogClientTest, StalledReceiverDoesNotHangDestruction) {
   const auto Handled = Log.Items();
   EXPECT_EQ(Handled.size(), 401u);
   EXPECT_TRUE(std::any_of(Handled.begin(), Handled.end(), [](const auto& H) { return !H.Sent; }));
+}
+
+// A client freed before its send thread ran: the stop comes first and the
+// thread skips its body, yet its end is seen and the free returns, round
+// after round (the watchdog turns a hang into a failure).
+TEST(WexlogClientTest, FreedBeforeItsSendThreadRanReturnsAtOnce) {
+  TThread::SetStartHold(
+      [](const TThread& T) { return dynamic_cast<const TEventSendThread*>(&T) != nullptr; });
+  auto Release = ScopeExit([] { TThread::SetStartHold(nullptr); });
+  THandledLog Log;
+  TWatchdog Watchdog(EventWaitMs, "freeing clients whose send thread never ran");
+  for (int Round = 0; Round < 100; ++Round) {
+    auto W = MakeClient(/*Port=*/1, Log);
+    W->Startup();
+    TMonitorEvent E = Event(10, u"SQL Execute");
+    W->SendEvent(E);
+    W.reset();
+  }
+  EXPECT_TRUE(Log.Items().empty()); // no thread body ran
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "platform/MessageQueue.h"
 #include "rtl/DateText.h"
 #include "rtl/Dates.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/Threads.h"
+#include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,29 @@ TEST_F(OraAlerterUniTest, StopEndsABlockedWaitWithoutCommitting) {
   Signal("EV1", "again");
   ASSERT_TRUE(WaitEvents(1));
   EXPECT_EQ(Events, (TEvents{{"EV1", "again"}}));
+}
+
+// Stopped or freed before its listen thread ran: the thread's end is seen
+// although it never listened, and the stop returns at once; the alerter
+// listens again when started again.
+TEST_F(OraAlerterUniTest, StoppedBeforeItsThreadRanEndsAtOnce) {
+  TThread::SetStartHold(
+      [](const TThread& T) { return dynamic_cast<const TOCIAlerterListenThread*>(&T) != nullptr; });
+  auto Release = ScopeExit([] { TThread::SetStartHold(nullptr); });
+  TWatchdog Hang(EventWaitMs, "stopping alerters whose thread never ran");
+  auto A = NewAlerter({u"EV1"});
+  for (int Round = 0; Round < 5; ++Round) {
+    A->Start();
+    A->Stop();
+  }
+  A->Start();
+  A.reset();
+  TThread::SetStartHold(nullptr);
+  A = NewAlerter({u"EV1"});
+  A->Start();
+  Signal("EV1", "heard");
+  ASSERT_TRUE(WaitEvents(1));
+  EXPECT_EQ(Events, (TEvents{{"EV1", "heard"}}));
 }
 
 // A pipe message of a number, a text and a date arrives as three events of

@@ -163,6 +163,20 @@ TEST(OraTimeoutThreadTest, EachPartOfTheReplyRenewsTheWatch) {
   EXPECT_EQ(Watchdog->Breaks(), 1);
 }
 
+// A watchdog released before its thread ran ends at once.
+TEST(OraTimeoutThreadTest, AWatchdogReleasedBeforeItRanEnds) {
+  TThread::SetStartHold(
+      [](const TThread& T) { return dynamic_cast<const TTimeoutThread*>(&T) != nullptr; });
+  auto Release = ScopeExit([] { TThread::SetStartHold(nullptr); });
+  TWatchdog Hang(EventWaitMs, "releasing watchdogs that never ran");
+  for (int Round = 0; Round < 100; ++Round) {
+    TObjectPtr<TTimeoutThread> Watchdog(new TTimeoutThread([] {}));
+    Watchdog->Run(60);
+    Watchdog->Release();
+    EXPECT_EQ(Watchdog->Breaks(), 0);
+  }
+}
+
 TEST(OraUtilWindowTest, AMessageForAFreedObjectIsDropped) {
   AllocVRODWnd();
   struct THook {
@@ -362,10 +376,16 @@ TEST_F(OraThreadsUniTest, AfterFetchRunsOnTheMainThreadAndNotForAFreedRecordSet)
 // connection refuses work until it is disconnected.
 TEST_F(OraThreadsUniTest, AWorkerThatIgnoresTheBreakIsDetached) {
   StopThreadWaitMs = 50;
-  TEvent Release;
+  TEvent Running, Release;
   bool EndCalled = false;
-  TExecThread* Worker =
-      Conn->RunThread([&] { Release.WaitFor(EventWaitMs); }, [&](Exception*) { EndCalled = true; });
+  TExecThread* Worker = Conn->RunThread(
+      [&] {
+        Running.SetEvent();
+        Release.WaitFor(EventWaitMs);
+      },
+      [&](Exception*) { EndCalled = true; });
+  // Stopped while it runs: one stopped before it ran ends at once.
+  ASSERT_EQ(Running.WaitFor(EventWaitMs), wrSignaled);
   EXPECT_FALSE(Conn->StopThread(Worker));
   EXPECT_EQ(Worker, nullptr);
   EXPECT_TRUE(Conn->Unusable());
@@ -378,6 +398,28 @@ TEST_F(OraThreadsUniTest, AWorkerThatIgnoresTheBreakIsDetached) {
   NewCommand(u"BEGIN NULL; END;")->Execute();
   MessageQueue().ProcessMessages();
   EXPECT_FALSE(EndCalled); // nothing of a stopped worker is delivered
+}
+
+// A non-blocking command freed before its worker ran: the worker ends
+// without its run and the free returns at once, rather than after the stop's
+// wait with the worker detached and the connection refusing work; nothing of
+// the stopped worker is delivered. Round after round.
+TEST_F(OraThreadsUniTest, ACommandFreedBeforeItsWorkerRanLeavesTheConnectionUsable) {
+  TThread::SetStartHold(
+      [](const TThread& T) { return dynamic_cast<const TExecThread*>(&T) != nullptr; });
+  auto Release = ScopeExit([] { TThread::SetStartHold(nullptr); });
+  for (int Round = 0; Round < 20; ++Round) {
+    SCOPED_TRACE(Round);
+    auto Cmd = NewCommand(u"BEGIN NULL; END;", /*NonBlocking=*/true);
+    Cmd->Execute();
+    ASSERT_NE(Cmd->ExecThread(), nullptr);
+    Cmd.reset();
+    ASSERT_FALSE(Conn->Unusable());
+  }
+  MessageQueue().ProcessMessages();
+  EXPECT_TRUE(Ends.empty());
+  TThread::SetStartHold(nullptr);
+  NewCommand(u"BEGIN NULL; END;")->Execute();
 }
 
 // The window is made on the main thread, also when a worker asks first, and
