@@ -4,9 +4,10 @@
 // the universal query, the Oracle provider and the Direct layer, writes it to
 // "Quillon.exe.new", flushes it and puts it in place (DownloadAndReplace into
 // a folder without a program, so no backup is copied), and disconnects.
-// - against a loopback TCP socket carrying the same 50 MB in reads of one SDU,
-//   each written to a file that is then flushed as the agent's is; goal 0.6;
-//   the client CPU per MB printed for both;
+// - against a loopback TCP socket carrying the same 50 MB, read as a fast
+//   copier reads (1 MB a read), each read written to a file that is then
+//   flushed as the agent's is; goal 0.6; the client CPU per MB printed for
+//   both;
 // - against the oracledb thin client (node) connecting, fetching the same BLOB
 //   from the same server as one buffer, writing and flushing it
 //   (bench/AgentDownloadNode.js, its own clock); goals: 3x faster, 8x less
@@ -41,7 +42,9 @@ namespace {
 
 constexpr size_t ProgramBytes = 50u * 1024 * 1024;
 constexpr size_t Piece = 1u << 20;
-constexpr uint32_t Sdu = 8192; // the Direct layer's default
+// A fast copier's read: a few system calls for the whole program, where
+// reads of one SDU (the Direct layer's 8 KB) would slow the baseline itself.
+constexpr uint32_t CopyRead = 1u << 20;
 
 // The oraserver program publishing the program in appinfo, the node client
 // and a loopback socket whose far end sends the same bytes; all started on
@@ -88,14 +91,15 @@ public:
   }
 
   // The loopback baseline: asks the far end for the bytes, reads them in
-  // SDU-sized reads, writes each read to Path, and flushes the file and its
+  // reads of up to CopyRead, writes each read to Path, and flushes the file and its
   // folder as the agent does. The bytes written come back.
   size_t LoopbackCopy(const std::string& Path) {
     const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
     if (Fd < 0)
       return 0;
-    const size_t Total = FLoopback.Receive(
-        Sdu, [&](const uint8_t* Data, size_t N) { return ::write(Fd, Data, N) == ssize_t(N); });
+    const size_t Total = FLoopback.Receive(CopyRead, [&](const uint8_t* Data, size_t N) {
+      return ::write(Fd, Data, N) == ssize_t(N);
+    });
     ::fsync(Fd);
     ::close(Fd);
     const int DirFd = ::open(Dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -133,9 +137,6 @@ double PerMB(double Seconds, int64_t Iterations) {
   return Seconds * 1e3 / (double(Iterations) * double(ProgramBytes) / 1e6);
 }
 
-// The CPU of the calling thread: the loopback copy's client, without the
-// sender thread that stands in for the server.
-
 void AgentDownload(TBenchState& State) {
   TFixture& F = Fixture();
   const String AppDir = PathWithDelimiter(Utf8ToString(F.Dir() + "/app"));
@@ -165,6 +166,8 @@ void LoopbackCopy(TBenchState& State) {
   TFixture& F = Fixture();
   const std::string Path = F.Dir() + "/loopback.bin";
   size_t Last = 0;
+  // The CPU of the calling thread: the loopback copy's client, without the
+  // sender thread that stands in for the server.
   const double Cpu0 = ThreadCpu();
   for (auto _ : State)
     Last = F.LoopbackCopy(Path);

@@ -1,11 +1,12 @@
 // bench/BenchProcesses.h - the other processes of the benchmarks that run
 // against the oraserver program: the CPU time of this process, this thread
-// and another process, the server started in a folder with a script of its
-// own, a node program started with pipes to its standard input and output,
-// and a loopback socket sending a pattern as the baseline of a download
-// (Linux).
+// and another process, the peak of this process's resident memory, the
+// server started in a folder with a script of its own, a node program
+// started with pipes to its standard input and output, and a loopback socket
+// sending a pattern as the baseline of a download (Linux).
 #pragma once
 
+#include "core/LargeBlockPool.h"
 #include "net/CRVioTcp.h"
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <initializer_list>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -51,18 +53,30 @@ inline double ThreadCpu() {
   return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
 }
 
-// The resident memory of this process at its peak since the last reset,
-// over what it held at the reset: a tracker made before the work, read after.
-// Linux keeps the peak (VmHWM) and resets it to the current resident size
-// when "5" is written to /proc/self/clear_refs.
+// The resident memory of this process at its peak from the tracker's making
+// on, over what it held then: a tracker made before the work, read after.
+// Memory an earlier round freed but the process kept would serve the work
+// without adding to its resident size, and the figure would read low (a
+// round that needs 200 MB of fresh pages would show the 100 MB that were not
+// kept). So the tracker first frees the large blocks the library keeps for
+// reuse (NativeBlockPool) and gives the C heap's free pages back to the
+// system (malloc_trim): every page the work then touches is counted. What a
+// pair keeps by design across rounds (reused slots, a kept query's buffers)
+// stays held and is not counted. Linux keeps the peak (VmHWM) and resets it
+// to the current resident size when "5" is written to /proc/self/clear_refs;
+// where that reset fails, the figure is not reported (AddedMB is -1).
 class TPeakRss {
 public:
   TPeakRss() {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    NativeBlockPool().Release();
+    malloc_trim(0);
+    std::ofstream ClearRefs("/proc/self/clear_refs");
+    FReset = static_cast<bool>(ClearRefs << "5" << std::flush);
     FStart = StatusKb("VmRSS:");
   }
-  // MB (2^20 bytes) the peak lay above the resident memory at the start.
-  double AddedMB() const { return double(StatusKb("VmHWM:") - FStart) / 1024; }
+  // MB (2^20 bytes) the peak lay above the resident memory at the start, or
+  // -1 when the peak could not be reset.
+  double AddedMB() const { return FReset ? double(StatusKb("VmHWM:") - FStart) / 1024 : -1; }
 
 private:
   static long StatusKb(const char* Name) {
@@ -74,6 +88,7 @@ private:
         return std::atol(Line.c_str() + N);
     return 0;
   }
+  bool FReset = false;
   long FStart = 0;
 };
 

@@ -37,7 +37,9 @@
 //   carrying the same bytes in reads of the same size (one SDU), both into a
 //   buffer of the BLOB's size; goal 0.6. Every BLOB pair prints the client's
 //   and the server's CPU per MB and the peak of resident memory a round
-//   added over what the process held when it began;
+//   added over what the process held when it began, the library's kept
+//   blocks and the heap's free pages given back first (TPeakRss), so that
+//   memory an earlier round freed cannot serve it unseen;
 // - reading the whole BLOB in one LobRead against reading it in 1 MB
 //   pieces, both into an empty buffer the reads size; goal 1. The whole
 //   read goes to the server in requests of 4 MB, a quarter of the round
@@ -464,7 +466,7 @@ public:
     const double Server =
         ServerCpu >= 0 ? ServerCpu : OtherProcessCpu(Fixture().Server()) - FServer0;
     State.SetFigure("server CPU ms/MB", Server * 1e3 / MB);
-    State.SetFigure("peak RSS added MB", PeakMB);
+    State.SetFigure("peak RSS added MB, freed memory returned first", PeakMB);
     State.SetBytesProcessed(State.Iterations() * int64_t(BlobBytes));
   }
 

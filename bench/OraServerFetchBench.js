@@ -159,7 +159,7 @@ function ms(seconds) {
   fs.writeFileSync(script, [
     'sql CREATE TABLE bench (id NUMBER(10), name VARCHAR2(30), amount NUMBER(12,2), born DATE, note VARCHAR2(100))',
     `sql INSERT INTO bench WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < ${ROWS}) ` +
-      "SELECT i, 'name ' || i, i * 1.25, date('2024-01-01', '+' || (i % 365) || ' days') || ' 00:00:00', " +
+      "SELECT i, 'name ' || i, i * 1.25, DATE '2024-01-01' + MOD(i, 365), " +
       "'a note of some length for row ' || i FROM c",
   ].join('\n') + '\n');
   const srv = await startServer(program, script);

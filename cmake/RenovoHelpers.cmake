@@ -44,7 +44,8 @@ endfunction()
 
 # renovo_add_tests(<folder> SOURCES <files> DEPENDS <targets> INIT <library descriptor>
 #                  INIT_HEADER <header> [RUN_THROUGH <command...>] [SHARDS <n>])
-# One GoogleTest executable per source folder, registered with CTest as one test;
+# One GoogleTest executable per source folder, registered with CTest as one test,
+# or with SHARDS as n tests <folder>.1 ... <folder>.n, each a share of its cases;
 # RUN_THROUGH names a program that runs it (and the emulator, when cross-built).
 # The shared test main (renovo_test_main, compiled once) starts the library
 # named by INIT (and what it needs); a generated file tells it which.

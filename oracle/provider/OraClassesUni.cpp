@@ -1,5 +1,13 @@
-// oracle/provider/OraClassesUni.cpp - the Oracle connection, command and
-// record set: their construction and their property tables.
+// oracle/provider/OraClassesUni.cpp - the Oracle connection (TOCIConnection)
+// but for what it runs on its own session (OraSessionUni.cpp): its
+// properties, the server and client versions, its errors and the session
+// lock, the environment, call style and logon, disconnection, distributed
+// transactions, probing the session, the schema and user, sharing a session,
+// password changes and table fields. Beside it the process's list of
+// connections (TConnectionList), and of the command and the record set what
+// is not their statements or fetches (OraCommandUni.cpp, OraRecordSetUni.cpp):
+// their property tables, the command's type-map precisions and the record
+// set's class operations on data-type codes.
 #include "oracle/provider/OraClassesUni.h"
 
 #include "access/DAConsts.h"

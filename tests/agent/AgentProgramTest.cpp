@@ -4,12 +4,13 @@
 #include "testing/TestPaths.h"
 #include "testing/TestUtils.h"
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 
 #include "tests/agent/AgentLockTests.h"
 
@@ -61,12 +62,20 @@ void KillAgent(intptr_t Id) {
 
 namespace {
 
-// Waits for the started program to leave its mark; it runs on its own.
-std::string WaitForFile(const std::string& Path) {
-  for (int I = 0; I < 500 && !fs::exists(Path); ++I)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return ReadFileBytes(Utf8ToString(Path));
+// The started program's mark: before a run, MakeMarkPipe makes its file a
+// named pipe, which the program opens to write its line into. ReadMark's
+// open returns when the program opens it and its read ends when the program
+// closes it, so the whole line is read as soon as it is written, without
+// polling or sleeping. Only a program that never starts could hang it, and
+// the watchdog ends that.
+void MakeMarkPipe(const std::string& Path) {
+  ASSERT_EQ(::mkfifo(Path.c_str(), 0600), 0);
+}
+
+std::string ReadMark(const std::string& Path) {
+  TWatchdog Hung(EventWaitMs, "the started program's mark in " + Path);
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
 }
 
 TEST(AgentProgramTest, WholeUpdateFromTheCommandLine) {
@@ -84,13 +93,14 @@ TEST(AgentProgramTest, WholeUpdateFromTheCommandLine) {
   WriteFileBytes(Db.File(u"bfile"), NewExe);
   SetTestEnv("RENOVO_FAKE_DB", Db.NativePath().c_str());
 
+  MakeMarkPipe(Dir + "/ran");
   EXPECT_EQ(RunProgram(Agent, {"--SERVER", "db.example:1521/APP", "--user", "SCOTT"}), 1);
   EXPECT_EQ(ReadFileBytes(Utf8ToString(Dir + "/Quillon.exe")), NewExe);
   EXPECT_EQ(ReadFileBytes(Utf8ToString(Dir + "/Quillon.exe.bak")), OldExe);
   EXPECT_FALSE(fs::exists(Dir + "/Quillon.exe.new"));
   EXPECT_NE(ReadFileBytes(Utf8ToString(Dir + "/config.ini")).find("APP_VERSION=2.0"),
             std::string::npos);
-  EXPECT_EQ(WaitForFile(Dir + "/ran"), "new\n");
+  EXPECT_EQ(ReadMark(Dir + "/ran"), "new\n");
   const std::string Log = ReadFileBytes(Db.File(u"log"));
   EXPECT_NE(Log.find("SetServer(db.example:1521/APP)\n"), std::string::npos);
   EXPECT_NE(Log.find("SetUsername(SCOTT)\n"), std::string::npos);
@@ -98,8 +108,9 @@ TEST(AgentProgramTest, WholeUpdateFromTheCommandLine) {
 
   // The next run finds the versions equal.
   fs::remove(Dir + "/ran");
+  MakeMarkPipe(Dir + "/ran");
   EXPECT_EQ(RunProgram(Agent, {}), 0);
-  EXPECT_EQ(WaitForFile(Dir + "/ran"), "new\n");
+  EXPECT_EQ(ReadMark(Dir + "/ran"), "new\n");
   UnsetTestEnv("RENOVO_FAKE_DB");
 }
 
