@@ -332,8 +332,9 @@ void TData::UnPrepare() {
   FPrepared = false;
   if (FAutoInitFields) {
     // Rows an open left (a lost connection's error path unprepares inside
-    // the open) go while the fields that describe them still exist.
-    if (!FActive)
+    // the open) go while the fields that describe them still exist; a
+    // closed record set holds none.
+    if (!FActive && FRecordCount > 0)
       FreeData();
     ClearFields();
   }
