@@ -1974,6 +1974,75 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       C.HasLobs = true;
 }
 
+// The name of a column conversion's kind (see ColumnConversion) as ORA-00932
+// writes it.
+static const char* KindTypeName(char Kind) {
+  switch (Kind) {
+  case 'N':
+    return "NUMBER";
+  case 'F':
+    return "BINARY_FLOAT";
+  case 'B':
+    return "BINARY_DOUBLE";
+  case 'D':
+    return "DATE";
+  case 'T':
+  case 'U':
+  case 'Z':
+    return "TIMESTAMP";
+  case 'R':
+    return "BINARY";
+  case 'L':
+    return "CLOB";
+  default:
+    return "CHAR";
+  }
+}
+
+void TOraSession::CheckBindTypes(const TCursor& C, const TBindRow& Row) {
+  const TTranslatedSql& T = C.Translated;
+  const auto Refuse = [](const char* Expected, const char* Got) {
+    ThrowOra(932, std::string("inconsistent datatypes: expected ") + Expected + " got " + Got);
+  };
+  const auto Raw = [](uint8_t Type) { return Type == otRaw || Type == otLongRaw; };
+  // A NULL of bytes into a number, float, date or time stamp column (the
+  // values are checked as they are converted).
+  const std::vector<char> Kinds = T.Parts.empty() ? BindColumnKinds(T.Text) : std::vector<char>();
+  size_t Placeholder = 0;
+  std::vector<size_t> Returns;
+  for (size_t I = 0; I < C.Binds.size(); ++I) {
+    if (I < T.ReturnBinds.size() && T.ReturnBinds[I]) {
+      Returns.push_back(I);
+      continue;
+    }
+    const char Kind = Placeholder < Kinds.size() ? Kinds[Placeholder] : 0;
+    ++Placeholder;
+    if (I < Row.size() && Row[I].Null && Raw(C.Binds[I].Type) && Kind &&
+        std::strchr("NFBDTUZ", Kind))
+      Refuse(KindTypeName(Kind), "BINARY");
+  }
+  if (Returns.empty())
+    return;
+  const std::vector<TTableColumn> Columns = FServer.Database().TableColumns(T.Table);
+  for (size_t R = 0; R < Returns.size() && R < T.ReturnColumns.size(); ++R) {
+    const auto Column = std::find_if(Columns.begin(), Columns.end(), [&](const TTableColumn& Col) {
+      return UpperName(Col.Name) == UpperName(T.ReturnColumns[R]);
+    });
+    char Kind = 0;
+    long P = 0, S = 0;
+    if (T.ReturnColumns[R].empty() || Column == Columns.end() ||
+        !ColumnConversion(Column->Type, Kind, P, S))
+      continue;
+    const uint8_t Type = C.Binds[Returns[R]].Type;
+    const bool Number = Type == otNumber || Type == otBinaryInteger || Type == otBinaryFloat ||
+                        Type == otBinaryDouble;
+    if (Raw(Type) && std::strchr("NFBCDTUZL", Kind))
+      Refuse("BINARY", KindTypeName(Kind));
+    if (Number && std::strchr("DTUZR", Kind))
+      Refuse("NUMBER", KindTypeName(Kind));
+  }
+}
+
 int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts,
                             std::vector<TBatchError>& Errors, TTtcWriter& W) {
   int64_t Total = 0;
@@ -1982,6 +2051,7 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
   for (size_t I = 0; I < Rows; ++I) {
     try {
       std::vector<TSqlValue> Values;
+      CheckBindTypes(C, E.BindRows.empty() ? TBindRow() : E.BindRows[I]);
       if (!E.BindRows.empty()) {
         Values = ConvertBinds(C.Binds, E.BindRows[I]);
         DumpedBinds(T, C.Binds, E.BindRows[I], Values);

@@ -102,6 +102,10 @@ private:
   std::string RefColumnTypes(TCursor& C, const std::vector<TSqlValue>& Binds,
                              const std::vector<std::string>& Items, size_t Col,
                              std::string& RefType);
+  // Oracle checks a bind's type against the column it goes into, and a
+  // RETURNING target's against the column it returns, whatever the value:
+  // ORA-00932 for a type the column refuses, before anything is stored.
+  void CheckBindTypes(const TCursor& C, const TBindRow& Row);
   // Runs each bind row; a failing row ends the call, or with batch errors
   // is reported in Errors and the rest run on. RETURNING rows go to W.
   int64_t RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts,

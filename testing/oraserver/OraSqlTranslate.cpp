@@ -1235,6 +1235,24 @@ std::vector<bool> ReturnBindMask(std::string_view Sql) {
   }
 }
 
+std::vector<char> BindColumnKinds(std::string_view Text) {
+  static constexpr std::string_view Wrap = "oracolumn(?, '";
+  std::vector<char> Kinds;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char C = Text[I];
+    if (C == '\'' || C == '"') { // a literal or quoted name: no placeholder in it
+      const size_t End = Text.find(C, I + 1);
+      I = End == std::string_view::npos ? Text.size() : End;
+    } else if (C == '?') {
+      constexpr size_t At = Wrap.find('?'); // the placeholder's place in Wrap
+      const bool Wrapped = I >= At && Text.compare(I - At, Wrap.size(), Wrap) == 0 &&
+                           I - At + Wrap.size() < Text.size();
+      Kinds.push_back(Wrapped ? Text[I - At + Wrap.size()] : 0);
+    }
+  }
+  return Kinds;
+}
+
 // SQLite compares names without regard to ASCII case even when quoted;
 // Oracle tells quoted names of other case apart ("c" and "C"). A quoted name
 // with a small letter a to z (or a tilde) goes to SQLite with a tilde before
@@ -1757,6 +1775,45 @@ static void CaseResultTypes(const std::vector<TToken>& Tokens) {
         ThrowOra(932, std::string("inconsistent datatypes: expected ") +
                           (First->Kind == tkNumber ? "NUMBER got CHAR" : "CHAR got NUMBER"));
     }
+  }
+}
+
+// NVL's second argument converts to the type of its first: a text literal
+// that is no number after a number literal or a CAST to a number type is
+// ORA-01722, whether the first is NULL or not (SQLite would return either).
+static void NvlArgumentTypes(const std::vector<TToken>& Tokens) {
+  static constexpr std::array<std::string_view, 9> NumberTypes{
+      "NUMBER",       "INTEGER",       "INT",     "SMALLINT", "FLOAT",
+      "BINARY_FLOAT", "BINARY_DOUBLE", "DECIMAL", "NUMERIC"};
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    const size_t Open = NextSolid(Tokens, I + 1), First = NextSolid(Tokens, Open + 1);
+    if (!IsWord(Tokens, I, "NVL") || !IsPunct(Tokens, Open, "(") || First >= Tokens.size())
+      continue;
+    size_t Last = First; // the first argument's last token
+    if (IsWord(Tokens, First, "CAST") && IsPunct(Tokens, NextSolid(Tokens, First + 1), "(")) {
+      Last = CloseOf(Tokens, NextSolid(Tokens, First + 1));
+      size_t Type = Tokens.size(); // the word after the CAST's last AS
+      for (size_t K = First + 2; K < Last && K < Tokens.size(); ++K)
+        if (IsWord(Tokens, K, "AS"))
+          Type = NextSolid(Tokens, K + 1);
+      if (Type >= Tokens.size() || Tokens[Type].Kind != tkWord ||
+          std::find(NumberTypes.begin(), NumberTypes.end(), Tokens[Type].Upper) ==
+              NumberTypes.end())
+        continue;
+    } else if (Tokens[First].Kind != tkNumber) {
+      continue;
+    }
+    const size_t Comma = NextSolid(Tokens, Last + 1), Second = NextSolid(Tokens, Comma + 1);
+    if (!IsPunct(Tokens, Comma, ",") || Second >= Tokens.size() ||
+        Tokens[Second].Kind != tkString || !IsPunct(Tokens, NextSolid(Tokens, Second + 1), ")"))
+      continue;
+    const std::string& Literal = Tokens[Second].Text;
+    std::string Text = Literal.size() >= 2 ? Literal.substr(1, Literal.size() - 2) : Literal;
+    Text.erase(0, Text.find_first_not_of(' '));
+    Text.erase(Text.find_last_not_of(' ') + 1);
+    TDecimal Unused;
+    if (!Text.empty() && !ParseDecimal(Text, Unused))
+      ThrowOra(1722, "invalid number");
   }
 }
 
@@ -3268,6 +3325,7 @@ static std::string PrepareText(std::string_view Sql, const TColumnLookup& Column
     DropOwnSchema(Tokens, Schema);
   ParenthesizedSetMembers(Tokens);
   DmlAliases(Tokens);
+  NvlArgumentTypes(Tokens); // reads the CASTs as written
   ConvertCasts(Tokens);
   auto Text = [&] {
     std::string S;

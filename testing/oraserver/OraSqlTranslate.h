@@ -97,6 +97,11 @@ struct TTranslatedSql {
 // for statements without RETURNING ... INTO or that cannot be translated.
 std::vector<bool> ReturnBindMask(std::string_view Sql);
 
+// Per "?" placeholder of translated Text (in order): the kind of oracolumn()
+// conversion the bind goes through straight into a column, 0 for a bind used
+// otherwise.
+std::vector<char> BindColumnKinds(std::string_view Text);
+
 // A column of a table as SQLite declares it.
 struct TTableColumn {
   std::string Name;

@@ -3617,3 +3617,67 @@ test('casts floats and integers to RAW and truncates dates to the ISO week', asy
       { o: { dir: oracledb.BIND_OUT, type: oracledb.STRING, maxSize: 20 } })).outBinds.o, '00000010');
   });
 });
+
+// A bind's type is checked against its column whatever its value: a NULL of
+// a type the column refuses is ORA-00932 as a value of it is, and so is a
+// RETURNING target of a type the returned column does not convert to; the
+// row is not stored. Each case: the statement, the binds.
+test('refuses NULL binds and RETURNING targets of a type their columns refuse', async () => {
+  const nullOf = (type) => ({ val: null, type });
+  const out = (type) => ({ dir: oracledb.BIND_OUT, type, maxSize: 100 });
+  const refused = [
+    ['INSERT INTO nulltypes (n) VALUES (:v)', { v: nullOf(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (fl) VALUES (:v)', { v: nullOf(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (bf) VALUES (:v)', { v: nullOf(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (bd) VALUES (:v)', { v: nullOf(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (dt) VALUES (:v)', { v: nullOf(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (ts) VALUES (:v)', { v: nullOf(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (id, n) VALUES (1, :v)', { v: nullOf(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (id, n) VALUES (1, NULL) RETURNING n INTO :o', { o: out(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (id, ch) VALUES (1, NULL) RETURNING ch INTO :o', { o: out(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (id, dt) VALUES (1, NULL) RETURNING dt INTO :o', { o: out(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (id, c) VALUES (1, NULL) RETURNING c INTO :o', { o: out(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (id, tz) VALUES (1, NULL) RETURNING tz INTO :o', { o: out(oracledb.NUMBER) }],
+  ];
+  const taken = [
+    ['INSERT INTO nulltypes (id, r) VALUES (2, :v)', { v: nullOf(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (id, b) VALUES (3, :v)', { v: nullOf(oracledb.BUFFER) }],
+    ['INSERT INTO nulltypes (id, n) VALUES (4, :v)', { v: nullOf(oracledb.STRING) }],
+    ['INSERT INTO nulltypes (id, dt) VALUES (5, :v)', { v: nullOf(oracledb.STRING) }],
+    ['INSERT INTO nulltypes (id, vc) VALUES (6, NULL) RETURNING vc INTO :o', { o: out(oracledb.STRING) }],
+    ['INSERT INTO nulltypes (id, n) VALUES (7, NULL) RETURNING n INTO :o', { o: out(oracledb.STRING) }],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE nulltypes (id NUMBER, n NUMBER, fl FLOAT, bf BINARY_FLOAT, ' +
+      'bd BINARY_DOUBLE, dt DATE, ts TIMESTAMP, tz TIMESTAMP WITH TIME ZONE, ch CHAR(3), ' +
+      'vc VARCHAR2(3), c CLOB, r RAW(4), b BLOB)');
+    try {
+      for (const [sql, binds] of refused)
+        await assert.rejects(conn.execute(sql, binds, { autoCommit: true }), { errorNum: 932 }, sql);
+      for (const [sql, binds] of taken)
+        await conn.execute(sql, binds, { autoCommit: true });
+      assert.deepStrictEqual((await conn.execute('SELECT id FROM nulltypes ORDER BY id')).rows,
+        [[2], [3], [4], [5], [6], [7]]);
+    } finally {
+      await conn.execute('DROP TABLE nulltypes');
+    }
+  });
+});
+
+// NVL converts its second argument to the type of its first, NULL or not.
+// Each case: SQL, Oracle's error or rows.
+test('converts NVL\'s second argument to the type of its first', async () => {
+  const cases = [
+    ["SELECT NVL(CAST(NULL AS NUMBER), 'x') FROM dual", 1722],
+    ["SELECT NVL(CAST(NULL AS NUMBER(5)), 'x') FROM dual", 1722],
+    ["SELECT NVL(1, 'x') FROM dual", 1722],
+    ["SELECT nvl(cast(null as binary_double), 'x') FROM dual", 1722],
+    ["SELECT NVL(CAST(NULL AS VARCHAR2(3)), 'x') FROM dual", [['x']]],
+    ["SELECT NVL(NULL, 'x') FROM dual", [['x']]],
+    ["SELECT NVL(CAST(NULL AS NUMBER), 5) FROM dual", [[5]]],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, expected] of cases)
+      await expectCase(conn, sql, [], expected);
+  });
+});
