@@ -312,8 +312,23 @@ TCRConnection* TCustomDAConnection::NewIConnection() {
     SetConnectionProps(Made.get());
     Conn = Made.release();
   }
+  // Applying the settings may talk to the session (a pooled one may find
+  // its link lost): a connection they fail on is given back and not used
+  // again, a pooled one frees its place in the pool.
+  auto GiveBack = ScopeFinally([Conn] {
+    Conn->SetIsValid(false);
+    ReleaseIConnection(Conn);
+  });
   SetBaseConnectionProps(Conn);
+  GiveBack.Release();
   return Conn;
+}
+
+void TCustomDAConnection::ReleaseIConnection(TCRConnection* Conn) {
+  if (Conn->Pool())
+    Conn->ReturnToPool();
+  else
+    Conn->Free();
 }
 
 void TCustomDAConnection::SetConnectionProps(TCRConnection* Conn) {
@@ -366,12 +381,7 @@ void TCustomDAConnection::FreeIConnection() {
     return;
   ReleaseIConnectionFromTransactions();
   TCRConnection* Old = FIConnection;
-  auto Release = ScopeFinally([Old] {
-    if (Old->Pool())
-      Old->ReturnToPool();
-    else
-      Old->Free();
-  });
+  auto Release = ScopeFinally([Old] { ReleaseIConnection(Old); });
   SetIConnection(nullptr);
 }
 

@@ -520,6 +520,8 @@ private:
   }
   // A new lower connection: from the pool, or of GetIConnectionClass.
   TCRConnection* NewIConnection();
+  // A lower connection let go of: back to its pool, or freed.
+  static void ReleaseIConnection(TCRConnection* Conn);
   // Every bound transaction lets go of the lower connection.
   void ReleaseIConnectionFromTransactions();
   // Disconnect notification, repeated once per client that answers with a

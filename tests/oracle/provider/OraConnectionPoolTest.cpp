@@ -322,6 +322,38 @@ TEST_F(OraLocalPoolTest, ALostLinkIsFoundAndReplaced) {
   C->ReturnToPool();
 }
 
+// A pooled session whose link was lost while it was idle is taken by a
+// component whose settings ask the session again: the connect fails, and the
+// pooled connection does not go with it. Its place in the pool is free (the
+// pool's only one), and the next connect logs on anew.
+TEST_F(OraLocalPoolTest, ASessionLostWhileIdleFailsTheConnectAndFreesItsPlace) {
+  TStallProxy Proxy(Session.Server().Port());
+  auto Uni = MakeObject<TUniConnection>(nullptr);
+  Uni->SetProviderName(u"Oracle");
+  Uni->SetServer(u"127.0.0.1:" + IntToStr(Proxy.Port()) + u"/ORCLPDB1");
+  Uni->SetUsername(u"scott");
+  Uni->SetPassword(u"tiger");
+  Uni->SetLoginPrompt(false);
+  Uni->SpecificOptions()->SetValues(u"Oracle.Direct", u"True");
+  Uni->SetPooling(true);
+  Uni->PoolingOptions()->SetMaxPoolSize(1);
+  Uni->Connect();
+  Uni->Disconnect();
+  TCRConnectionPoolManager* M = TCRConnectionPoolManager::FindManager(Manager);
+  ASSERT_EQ(M->PoolCount(), 1);
+  auto* Pool = static_cast<TCRLocalConnectionPool*>(M->Pools(0));
+  ASSERT_EQ(Pool->IdleCount(), 1);
+  Proxy.Arm(TStallProxy::paCut, 0, 0);
+  EXPECT_THROW(Uni->Connect(), Exception);
+  EXPECT_FALSE(Uni->Connected());
+  EXPECT_EQ(Pool->CountConnections(), 0);
+  Uni->Connect();
+  Uni->ExecSQL(u"begin null; end;");
+  Uni->Disconnect();
+  EXPECT_EQ(Pool->CountConnections(), 1);
+  EXPECT_EQ(Pool->IdleCount(), 1);
+}
+
 #if !defined(_WIN32)
 // Sixteen components share a pool of four sessions, a thousand rounds each
 // (connect, a statement, disconnect), while the server is stopped and
