@@ -89,6 +89,9 @@ TEST_F(UniQueryTest, QuickOpenAndRestoreHoldTheLockOnlyMeanwhile) {
     auto Q = MakeObject<TUniQuery>(nullptr);
     Q->SetConnection(Conn.get());
     Q->SetSQLText(u"SELECT id, name FROM renovo_access_t ORDER BY id");
+    // One row to a fetch: an open without FetchAll leaves rows unread on
+    // every provider, whatever a provider's fetch learns of the end.
+    Q->SetFetchRows(1);
     Q->SetLockFetchAll(Locked);
     Q->SpecificOptions()->SetValues(Option(u"FetchAll"), u"True");
     TQuickOpenInfo Info;
