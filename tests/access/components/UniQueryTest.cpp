@@ -439,7 +439,7 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAFetch) {
 }
 
 // The link cut at each reply of a transaction's work: an explicit start, an
-// insert and the commit.
+// insert and the commit, and a connection's ApplyUpdates of a cached insert.
 // Each cut raises the connection's fatal error and leaves the connection
 // closed, and it connects again; the row is there only when the cut came
 // with the commit's reply (the server had committed it). A lost link in an
@@ -473,6 +473,22 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfATransaction) {
          BeforeCommit = L.Replies();
          On->Commit();
        }},
+      {"ApplyUpdates of a cached insert",
+       [](TUniConnection* On, TCuttableLink& L, int& BeforeCommit) {
+         auto Q = MakeObject<TUniQuery>(nullptr);
+         Q->SetConnection(On);
+         Q->SetCachedUpdates(true);
+         Q->SetSQLText(u"SELECT id, name FROM renovo_access_t WHERE id >= 100");
+         Q->Open();
+         Q->Append();
+         Q->FieldByName(u"id")->SetAsInteger(100);
+         Q->FieldByName(u"name")->SetAsString(u"x");
+         Q->Post();
+         // The commit is the apply's last call: its reply is the last one.
+         BeforeCommit = -1;
+         (void)L;
+         On->ApplyUpdates({Q.get()});
+       }},
   };
   const auto Committed = [&] { return Rows(u"SELECT name FROM renovo_access_t WHERE id = 100"); };
   const auto Remove = [&] {
@@ -488,6 +504,8 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfATransaction) {
       C.Work(Clean.get(), *Link, BeforeCommit);
       End = Link->Replies();
     }
+    if (BeforeCommit < 0)
+      BeforeCommit = End - 1;
     ASSERT_EQ(Committed(), std::vector<std::string>{"x"});
     Remove();
     for (int Reply = Start + 1; Reply <= End; ++Reply) {
