@@ -489,6 +489,23 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfATransaction) {
          (void)L;
          On->ApplyUpdates({Q.get()});
        }},
+      {"a data set's ApplyUpdates of a cached insert, auto-committed",
+       [](TUniConnection* On, TCuttableLink& L, int& BeforeCommit) {
+         auto Q = MakeObject<TUniQuery>(nullptr);
+         Q->SetConnection(On);
+         Q->SetCachedUpdates(true);
+         Q->SetSQLText(u"SELECT id, name FROM renovo_access_t WHERE id >= 100");
+         Q->Open();
+         Q->Append();
+         Q->FieldByName(u"id")->SetAsInteger(100);
+         Q->FieldByName(u"name")->SetAsString(u"x");
+         Q->Post();
+         // The insert commits as it runs, the apply's last call.
+         BeforeCommit = -1;
+         (void)L;
+         Q->ApplyUpdates();
+         Q->CommitUpdates();
+       }},
   };
   const auto Committed = [&] { return Rows(u"SELECT name FROM renovo_access_t WHERE id = 100"); };
   const auto Remove = [&] {
