@@ -344,11 +344,13 @@ void TCustomDAConnection::GetKeyFieldNames(const String& TableName, TStrings* Li
 // ---------------------------------------------------------------------------
 // Factories
 
-// A new component bound to Conn.
+// A new component bound to Conn. Binding may reach the server and raise (a
+// lost link): the component is freed then, as no caller holds it yet.
 template <class T>
 static T* Bound(T* Component, TCustomDAConnection* Conn) {
-  Component->SetConnection(Conn);
-  return Component;
+  TObjectPtr<T> Held(Component);
+  Held->SetConnection(Conn);
+  return Held.release();
 }
 
 TCustomDADataSet* TCustomDAConnection::CreateDataSet(TComponent* AOwner) {

@@ -441,12 +441,30 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAFetch) {
   }
 }
 
+// A query of rows from id 100 on, open with cached updates, holding one
+// inserted row not yet applied.
+static TObjectPtr<TUniQuery> CachedInsert(TUniConnection* On) {
+  auto Q = MakeObject<TUniQuery>(nullptr);
+  Q->SetConnection(On);
+  Q->SetCachedUpdates(true);
+  Q->SetSQLText(u"SELECT id, name FROM renovo_access_t WHERE id >= 100");
+  Q->Open();
+  Q->Append();
+  Q->FieldByName(u"id")->SetAsInteger(100);
+  Q->FieldByName(u"name")->SetAsString(u"x");
+  Q->Post();
+  return Q;
+}
+
 // The link cut at each reply of a transaction's work: an explicit start, an
-// insert and the commit.
+// insert and the commit, and a connection's and a data set's ApplyUpdates of
+// a cached insert.
 // Each cut raises the connection's fatal error and leaves the connection
 // closed, and it connects again; the row is there only when the cut came
 // with the commit's reply (the server had committed it). A lost link in an
-// explicit transaction used to leave the connection connected for good.
+// explicit transaction used to leave the connection connected for good; one
+// while an apply bound its update statement to the connection leaked the
+// statement.
 TEST_F(UniQueryTest, LinkCutAtEveryReplyOfATransaction) {
   const TProviderFixture& Fixture = ProviderFixture();
   if (!Fixture.OpenCuttableLink || !Fixture.StartsTransactions)
@@ -476,6 +494,21 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfATransaction) {
          BeforeCommit = L.Replies();
          On->Commit();
        }},
+      {"a connection's ApplyUpdates of a cached insert",
+       [](TUniConnection* On, TCuttableLink&, int& BeforeCommit) {
+         const TObjectPtr<TUniQuery> Q = CachedInsert(On);
+         // The commit is the apply's last call: its reply is the last one.
+         BeforeCommit = -1;
+         On->ApplyUpdates({Q.get()});
+       }},
+      {"a data set's ApplyUpdates of a cached insert, auto-committed",
+       [](TUniConnection* On, TCuttableLink&, int& BeforeCommit) {
+         const TObjectPtr<TUniQuery> Q = CachedInsert(On);
+         // The insert commits as it runs, the apply's last call.
+         BeforeCommit = -1;
+         Q->ApplyUpdates();
+         Q->CommitUpdates();
+       }},
   };
   const auto Committed = [&] { return Rows(u"SELECT name FROM renovo_access_t WHERE id = 100"); };
   const auto Remove = [&] {
@@ -491,6 +524,8 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfATransaction) {
       C.Work(Clean.get(), *Link, BeforeCommit);
       End = Link->Replies();
     }
+    if (BeforeCommit < 0)
+      BeforeCommit = End - 1;
     ASSERT_EQ(Committed(), std::vector<std::string>{"x"});
     Remove();
     for (int Reply = Start + 1; Reply <= End; ++Reply) {
