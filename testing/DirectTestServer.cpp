@@ -386,6 +386,9 @@ struct TStallProxy::TImpl {
   // Sends Bytes to Client at the link's rate: in sends of a fiftieth of a
   // second's bytes, none before Next, which each send moves on by its time
   // at the rate (a link that was idle does not catch up in a burst).
+  // Arms the rule; the caller holds Lock.
+  void ArmLocked(TAction NewAction, int NewReply, int Connection, std::string NewRequest,
+                 size_t NewOffset, size_t NewPiece);
   void Forward(TSocket& Client, const std::string& Bytes,
                std::chrono::steady_clock::time_point& Next);
   bool WaitFor(int TimeoutMs, const bool& Flag) {
@@ -581,41 +584,33 @@ int TStallProxy::Port() const {
   return FImpl->Port;
 }
 
+void TStallProxy::TImpl::ArmLocked(TAction NewAction, int NewReply, int Connection,
+                                   std::string NewRequest, size_t NewOffset, size_t NewPiece) {
+  Armed = true;
+  Action = NewAction;
+  Reply = NewReply;
+  OnConnection = Connection;
+  Request = std::move(NewRequest);
+  Heard.clear();
+  Offset = NewOffset;
+  Piece = NewPiece > 0 ? NewPiece : 1;
+  Struck = false;
+}
+
 void TStallProxy::Arm(TAction Action, int Reply, size_t Offset, size_t Piece) {
   std::lock_guard<std::mutex> Guard(FImpl->Lock);
-  FImpl->Armed = true;
-  FImpl->Action = Action;
-  FImpl->Reply = Reply > 0 || Reply == AnyReply ? Reply : FImpl->Replies + 1;
-  FImpl->OnConnection = 0;
-  FImpl->Request.clear();
-  FImpl->Offset = Offset;
-  FImpl->Piece = Piece > 0 ? Piece : 1;
-  FImpl->Struck = false;
+  FImpl->ArmLocked(Action, Reply > 0 || Reply == AnyReply ? Reply : FImpl->Replies + 1, 0, {},
+                   Offset, Piece);
 }
 
 void TStallProxy::ArmOnRequest(TAction Action, std::string Request, size_t Offset, size_t Piece) {
   std::lock_guard<std::mutex> Guard(FImpl->Lock);
-  FImpl->Armed = true;
-  FImpl->Action = Action;
-  FImpl->Reply = 0;
-  FImpl->OnConnection = 0;
-  FImpl->Request = std::move(Request);
-  FImpl->Heard.clear();
-  FImpl->Offset = Offset;
-  FImpl->Piece = Piece > 0 ? Piece : 1;
-  FImpl->Struck = false;
+  FImpl->ArmLocked(Action, 0, 0, std::move(Request), Offset, Piece);
 }
 
 void TStallProxy::ArmOnConnection(TAction Action, int Connection, int Reply, size_t Offset) {
   std::lock_guard<std::mutex> Guard(FImpl->Lock);
-  FImpl->Armed = true;
-  FImpl->Action = Action;
-  FImpl->Reply = Reply;
-  FImpl->OnConnection = Connection;
-  FImpl->Request.clear();
-  FImpl->Offset = Offset;
-  FImpl->Piece = 1;
-  FImpl->Struck = false;
+  FImpl->ArmLocked(Action, Reply, Connection, {}, Offset, 1);
 }
 
 std::vector<int> TStallProxy::RepliesOfConnections() const {
