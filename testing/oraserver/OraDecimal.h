@@ -29,7 +29,7 @@ TDecimal DecimalOfInteger(int64_t V);
 // Throws EOraReply ORA-01426 for an infinity and ORA-01722 for NaN.
 TDecimal DecimalOfReal(double V);
 // The decimal of a stored value: numbers exactly, text as number text
-// converts (TextNumber; ORA-01722 when it is none); a blob is ORA-00932.
+// converts (NumberPrecision; ORA-01722 when it is none); a blob is ORA-00932.
 TDecimal DecimalOf(const TSqlValue& V);
 
 TDecimal AddDecimals(const TDecimal& A, const TDecimal& B);
@@ -45,12 +45,9 @@ int CompareDecimals(const TDecimal& A, const TDecimal& B);
 TDecimal RoundDecimal(const TDecimal& D, int Scale, bool Round = true);
 // The value a NUMBER holds: rounded to its 20 base-100 digits (38 to 40
 // decimal digits by where the first one falls); zero below 1E-130; ORA-01426
-// from 1E126 on.
+// from 1E126 on. Text converts to a NUMBER the same way (a literal,
+// TO_NUMBER, text where a number goes), as arithmetic results do.
 TDecimal NumberPrecision(const TDecimal& D);
-// The NUMBER text converts to (a literal, TO_NUMBER, text where a number
-// goes): rounded to NUMBER's precision of 38 significant digits, then as
-// NumberPrecision. (Arithmetic keeps what a NUMBER holds, up to 40.)
-TDecimal TextNumber(const TDecimal& D);
 // The power of ten of the first digit (1234.5: 3; 0.05: -2). D is not zero.
 int LeadingPower(const TDecimal& D);
 // D as a NUMBER(Precision, Scale) column keeps it: rounded to the scale and

@@ -1427,7 +1427,7 @@ static void TypeColumn(std::vector<TToken>& Tokens, size_t Column, const std::st
     TDecimal D;
     if (V < Tokens.size() && Tokens[V].Kind == tkNumber && ParseDecimal(Tokens[V].Text, D)) {
       D.Negative = Minus && !D.IsZero();
-      Tokens[V].Text = SqlQuote(MarkedNumber(TextNumber(D)));
+      Tokens[V].Text = SqlQuote(MarkedNumber(NumberPrecision(D)));
       for (size_t X = K + 1; X < V; ++X)
         Tokens[X].Text.clear();
       Tokens[K].Text = "DEFAULT ";
@@ -5363,7 +5363,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
         const double X = std::strtod(Digits.c_str(), nullptr);
         T.Text = SqlQuote(MarkedDouble(Float ? static_cast<float>(X) : X));
       } else {
-        T.Text = SqlQuote(MarkedNumber(TextNumber(D)));
+        T.Text = SqlQuote(MarkedNumber(NumberPrecision(D)));
       }
       continue;
     }

@@ -46,7 +46,7 @@ std::string EncodeNumber(const TSqlValue& V) {
       TDecimal D;
       if (!ParseDecimal(V.AsText(), D))
         ThrowOra(1722, "invalid number");
-      return DecimalNumberBytes(V.Kind == TSqlValue::vkText ? TextNumber(D) : NumberPrecision(D));
+      return DecimalNumberBytes(NumberPrecision(D));
     }
     }
   } catch (const EOraReply&) {

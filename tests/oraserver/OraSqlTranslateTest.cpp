@@ -16,7 +16,7 @@ namespace {
 static std::string M(const char* Number) {
   TDecimal D;
   ParseDecimal(Number, D);
-  return SqlQuote(MarkedNumber(TextNumber(D)));
+  return SqlQuote(MarkedNumber(NumberPrecision(D)));
 }
 
 TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
@@ -55,12 +55,12 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
        "UPDATE t SET a = ? WHERE b = " + M("-1") + " RETURNING a, oraadd(b, " + M("1") +
            ") , _rowid_",
        1},
-      // Literals of every size as exact NUMBERs, rounded to NUMBER's 38
-      // digits; ORDER BY positions and window rows as SQLite's own.
+      // Literals of every size as exact NUMBERs, rounded to a NUMBER's 20
+      // base-100 digits; ORDER BY positions and window rows as SQLite's own.
       {"SELECT 12345678901234567890, 0.12345678901234567, "
        "1234567890123456789012345678901234567890123 FROM \"Tab\" ORDER BY 2 DESC, 1",
        "SELECT " + M("12345678901234567890") + ", " + M("0.12345678901234567") + ", " +
-           M("1234567890123456789012345678901234567900000") +
+           M("1234567890123456789012345678901234567890000") +
            " FROM \"T~a~b\" ORDER BY 2 DESC NULLS FIRST , 1 NULLS LAST",
        0},
       {"SELECT SUM(a) OVER (ORDER BY b ROWS 2 PRECEDING), LAG(a, 1, 0) OVER (ORDER BY b) FROM t",

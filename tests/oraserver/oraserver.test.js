@@ -1554,11 +1554,12 @@ test('computes NUMBER arithmetic, conversion and rounding in decimal', async () 
     ["SELECT TO_NUMBER('0.1234567890123456789') FROM dual", '.1234567890123456789'],
     ["SELECT CAST('0.1234567890123456789' AS NUMBER) FROM dual", '.1234567890123456789'],
     ["SELECT TO_NUMBER('1e5') FROM dual", '100000'],
-    // A literal keeps NUMBER's precision, 38 significant digits, rounded.
+    // A literal keeps what a NUMBER holds, 20 base-100 digits, rounded:
+    // 39 decimal digits when the first of them holds one, else 40.
     ['SELECT 1.234567890123456789012345678901234567891 FROM dual',
-      '1.2345678901234567890123456789012345679'],
+      '1.23456789012345678901234567890123456789'],
     ['SELECT 123456789012345678901234567890123456789056 FROM dual',
-      '123456789012345678901234567890123456790000'],
+      '123456789012345678901234567890123456789100'],
     ['SELECT SUM(x) FROM (SELECT 0.1 x FROM dual UNION ALL SELECT 0.2 FROM dual ' +
       'UNION ALL SELECT 0.3 FROM dual)', '.6'],
     ['SELECT AVG(x) FROM (SELECT 1 x FROM dual UNION ALL SELECT 2 FROM dual)', '1.5'],
@@ -1575,7 +1576,7 @@ test('computes NUMBER arithmetic, conversion and rounding in decimal', async () 
     await conn.execute('INSERT INTO numbers (n) VALUES (1.234567890123456789012345678901234567891)');
     assert.deepStrictEqual((await conn.execute('SELECT n102, n, n60 FROM numbers', [], asText)).rows, [
       ['1.01', '.1234567890123456789', '2'], ['2.68', '.1234567890123456789', '-3'],
-      [null, '1.2345678901234567890123456789012345679', null]]);
+      [null, '1.23456789012345678901234567890123456789', null]]);
     await conn.execute('UPDATE numbers SET n102 = n102 * 3 WHERE n102 = 1.01');
     assert.deepStrictEqual((await conn.execute('SELECT MAX(n102) FROM numbers', [], asText)).rows,
       [['3.03']]);
@@ -1769,8 +1770,8 @@ test('refuses a duplicate key of several columns with NULLs in it', async () => 
   });
 });
 
-// Numbers as Oracle has them: text converts to NUMBER's 38 digits (where
-// arithmetic keeps all 40 a NUMBER holds), POWER of an integer exponent is
+// Numbers as Oracle has them: text converts to the 20 base-100 digits a
+// NUMBER holds (as arithmetic keeps them), POWER of an integer exponent is
 // exact, TO_CHAR's models write group separators and signs, infinities go
 // into BINARY_DOUBLE and BINARY_FLOAT, and a client's NUMBER bytes that are
 // no number (node sends C4 00 00 00 00 for Infinity) are ORA-01722, the
@@ -1779,13 +1780,17 @@ test('converts, computes and writes numbers as Oracle does', async () => {
   const asText = { fetchTypeHandler: (m) => (m.dbType === oracledb.DB_TYPE_NUMBER ? { type: oracledb.STRING } : undefined) };
   const cases = [
     ['SELECT 1234567890123456789012345678901234567891 FROM dual', [],
-      [['1234567890123456789012345678901234567900']]],
+      [['1234567890123456789012345678901234567891']]],
     ["SELECT TO_NUMBER('-1234567890123456789012345678901234567891') FROM dual", [],
-      [['-1234567890123456789012345678901234567900']]],
+      [['-1234567890123456789012345678901234567891']]],
     ['SELECT :1 + 0 FROM dual', ['1234567890123456789012345678901234567891'],
-      [['1234567890123456789012345678901234567900']]],
+      [['1234567890123456789012345678901234567891']]],
+    ['SELECT 12345678901234567890123456789012345678901 FROM dual', [],
+      [['12345678901234567890123456789012345678900']]],
+    ["SELECT TO_NUMBER('0.01234567890123456789012345678901234567891') FROM dual", [],
+      [['.0123456789012345678901234567890123456789']]],
     ['SELECT 1234567890123456789012345678901234567890 + 1 FROM dual', [],
-      [['1234567890123456789012345678901234567901']]],
+      [['1234567890123456789012345678901234567891']]],
     ['SELECT POWER(2, 100), POWER(-2, 3), POWER(10, -2), POWER(4, 0.5) FROM dual', [],
       [['1267650600228229401496703205376', '-8', '.01', '2']]],
     ['SELECT POWER(-2, 0.5) FROM dual', [], 1428],
