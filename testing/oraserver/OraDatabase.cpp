@@ -302,9 +302,19 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
     ThrowOra(1465, "invalid hex number");
   // An INSERT's query gives another count of values than it names columns
   // (the WITH that converts them names them; see TranslateSql).
-  if (Has(" values for ") && Has(" columns")) {
-    const long Values = std::atol(After("has ").c_str());
-    const long Columns = std::atol(After(" values for ").c_str());
+  // So does an INSERT without a column list ("table t has 3 columns but 2
+  // values were supplied").
+  const auto NumberBefore = [&](const char* Text) {
+    size_t P = Message.find(Text);
+    while (P > 0 && std::isdigit(static_cast<unsigned char>(Message[P - 1])))
+      --P;
+    return std::atol(Message.c_str() + P);
+  };
+  const bool Named = Has(" values for ") && Has(" columns");
+  const bool Whole = Has(" columns but ") && Has(" values were supplied");
+  if (Named || Whole) {
+    const long Values = NumberBefore(Named ? " values for " : " values were supplied");
+    const long Columns = NumberBefore(Named ? " columns" : " columns but ");
     if (Values < Columns)
       ThrowOra(947, "not enough values");
     ThrowOra(913, "too many values");

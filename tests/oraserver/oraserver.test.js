@@ -3586,6 +3586,10 @@ test('raises Oracle\'s error numbers for NULL updates and other refused forms', 
     ["SELECT 'a', 1 FROM dual UNION ALL SELECT 'b', 'c' FROM dual", 1790],
     ["SELECT 1 FROM dual MINUS SELECT 2 FROM dual UNION SELECT 'a' FROM dual", 1790],
     ["SELECT 'a', 1 FROM dual UNION SELECT 'b', NULL FROM dual ORDER BY 1", [['a', 1], ['b', null]]],
+    ['INSERT INTO errnums VALUES (3)', 947],
+    ["INSERT INTO errnums VALUES (3, 'c', 4)", 913],
+    ['INSERT INTO errnums (id) VALUES (3, 4)', 913],
+    ["INSERT INTO errnums (id, nn) VALUES (3)", 947],
   ];
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE errnums (id NUMBER, nn VARCHAR2(5) NOT NULL)');
