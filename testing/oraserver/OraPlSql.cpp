@@ -521,6 +521,17 @@ private:
     return nullptr;
   }
 
+  // A NULL bound as text or bytes is no BLOB argument: Oracle matches the
+  // bind by its declared type and finds no conversion for a NULL of it.
+  void RefuseNullIntoBlob(size_t Called, size_t From, size_t To, const std::string& ParamType,
+                          const std::string& Callee) {
+    if (To != From + 1 || FTokens[From].Kind != tkBind || ParamType != "BLOB")
+      return;
+    const TPlSqlBind& B = FBinds[static_cast<size_t>(FindBind(FTokens[From]))];
+    if (!B.Table && B.Value.Kind == TSqlValue::vkNull && B.Declared != TPlSqlBind::TDeclared::Other)
+      Fail(Called, "PLS-00306: wrong number or types of arguments in call to '" + Callee + "'");
+  }
+
   int FindBind(const TSqlToken& T) {
     const std::string N = BindName(T);
     for (size_t I = 0; I < FBinds.size(); ++I)
@@ -1213,6 +1224,10 @@ private:
       ~TRestore() { Flag = Was; }
     } Restore{FWholeWanted, FWholeWanted};
     FWholeWanted = false;
+    // Where a wrong call is reported: the start of the called name.
+    size_t Called = Open - 1;
+    while (Called >= 2 && IsPunct(".", Called - 1))
+      Called -= 2;
     // The arguments: expressions, named (p => e) or positional.
     struct TArgument {
       std::string Name;
@@ -1326,17 +1341,18 @@ private:
             V.Value = Get(T);
           Outs.push_back({T, Param.Name});
         } else {
+          RefuseNullIntoBlob(Called, A->From, A->To, V.Type, N);
           V.Value = Evaluate(A->From, A->To, Scope);
         }
       } else if (Param.DefaultTo > Param.DefaultFrom) {
         V.Value = Callee.Evaluate(Param.DefaultFrom, Param.DefaultTo, Inner);
       } else {
-        Fail(Open, "PLS-00306: wrong number or types of arguments in call to '" + N + "'");
+        Fail(Called, "PLS-00306: wrong number or types of arguments in call to '" + N + "'");
       }
       Inner.Variables[Param.Name] = V;
     }
     if (Arguments.size() > Parameters.size())
-      Fail(Open, "PLS-00306: wrong number or types of arguments in call to '" + N + "'");
+      Fail(Called, "PLS-00306: wrong number or types of arguments in call to '" + N + "'");
     const TSqlValue Result = Callee.RunProgram(Inner);
     FCalledWhole = Callee.FReturnedWhole;
     for (const auto& [T, ParamName] : Outs)

@@ -64,6 +64,9 @@ struct TPlSqlBind {
   bool Table = false;
   uint32_t MaxElements = 0;
   std::vector<TSqlValue> Elements = {};
+  // What the client declared the bind as, which a NULL value does not
+  // tell: text, bytes, or something else.
+  enum class TDeclared : uint8_t { Other, Text, Bytes } Declared = TDeclared::Other;
 };
 
 // The tokens of a PL/SQL source as the interpreter runs it: without blanks,

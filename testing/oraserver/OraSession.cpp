@@ -1974,6 +1974,21 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
       C.HasLobs = true;
 }
 
+// What a PL/SQL block knows of a bind's declared type, whatever its value.
+static TPlSqlBind::TDeclared PlSqlDeclared(uint8_t Type) {
+  switch (Type) {
+  case otVarchar:
+  case otChar:
+  case otLong:
+    return TPlSqlBind::TDeclared::Text;
+  case otRaw:
+  case otLongRaw:
+    return TPlSqlBind::TDeclared::Bytes;
+  default:
+    return TPlSqlBind::TDeclared::Other;
+  }
+}
+
 // The name of a column conversion's kind (see ColumnConversion) as ORA-00932
 // writes it.
 static const char* KindTypeName(char Kind) {
@@ -2560,6 +2575,8 @@ void TOraSession::RunBlock(TCursor& C, const TExecuteRequest& E, TTtcWriter& W) 
     std::vector<TPlSqlBind> Binds;
     for (size_t I = 0; I < Names.size(); ++I) {
       Binds.push_back({Names[I], I < Values.size() ? Values[I] : TSqlValue::Null(), false});
+      if (I < C.Binds.size())
+        Binds.back().Declared = PlSqlDeclared(C.Binds[I].Type);
       // A PL/SQL table: its elements, each as a bind of the table's type.
       if (I < C.Binds.size() && (C.Binds[I].Flags & BindFlagArray)) {
         TPlSqlBind& B = Binds.back();

@@ -3673,6 +3673,40 @@ test('refuses NULL binds and RETURNING targets of a type their columns refuse', 
   });
 });
 
+// A BLOB parameter takes no NULL bound as text or bytes (PLS-00306 in
+// ORA-06550, nothing inserted); a NULL BLOB and bytes it does take.
+test('refuses a NULL of text or bytes as a BLOB argument', async () => {
+  const cases = [
+    [{ val: null, type: oracledb.STRING }, 6550],
+    [{ val: null, type: oracledb.BUFFER }, 6550],
+    [{ val: null, type: oracledb.BLOB }, 1],
+    [{ val: Buffer.from('ab'), type: oracledb.BUFFER }, 1],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE blobargs (b BLOB)');
+    try {
+      await conn.execute('CREATE OR REPLACE PROCEDURE blobarg(b IN BLOB) AS BEGIN ' +
+        'INSERT INTO blobargs VALUES (b); END;');
+      let inserted = 0;
+      for (const [bind, expected] of cases) {
+        const run = conn.execute('BEGIN blobarg(:b); END;', { b: bind });
+        if (expected === 6550) {
+          await assert.rejects(run, (e) => e.errorNum === 6550 &&
+            /line 1, column 7:\nPLS-00306: .* 'BLOBARG'/.test(e.message),
+            String(bind.type));
+        } else {
+          await run;
+          inserted += expected;
+        }
+      }
+      assert.deepStrictEqual((await conn.execute('SELECT COUNT(*) FROM blobargs')).rows, [[inserted]]);
+    } finally {
+      await conn.execute('DROP TABLE blobargs');
+      await conn.execute('DROP PROCEDURE blobarg');
+    }
+  });
+});
+
 // NVL converts its second argument to the type of its first, NULL or not.
 // Each case: SQL, Oracle's error or rows.
 test('converts NVL\'s second argument to the type of its first', async () => {
