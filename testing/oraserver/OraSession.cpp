@@ -2901,6 +2901,24 @@ void TOraSession::WriteOutBinds(TCursor& C, TTtcWriter& W) {
   }
 }
 
+// A client defines a cursor's LOB columns once (as LONG or LONG RAW to take
+// them as text or bytes) and reads them so after a reparse too: of the
+// defines, those of LOB columns still of the type they were defined for
+// stay; the other columns go as the new describe tells.
+void TOraSession::KeepLobDefines(TCursor& C, const std::vector<uint8_t>& DescribedBefore) {
+  bool Kept = false;
+  for (size_t I = 0; I < C.Defines.size(); ++I) {
+    const uint8_t Type = I < C.Columns.size() ? C.Columns[I].Desc.Type : 0;
+    const bool Same = I < DescribedBefore.size() && DescribedBefore[I] == Type;
+    if (Same && (Type == otClob || Type == otBlob))
+      Kept = true;
+    else
+      C.Defines[I].Type = 0; // no define: the column goes as described
+  }
+  if (!Kept)
+    C.Defines.clear();
+}
+
 bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
                                 const TScriptAnswer*& Faults, uint32_t& CursorId) {
   const bool Parse = E.Function == fnExecute && E.HasSql;
@@ -2970,13 +2988,16 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
       throw EOraReply(A->ErrorNumber, Prefix + A->ErrorText);
     }
     if (C.Kind == skQuery || (Scripted && !A->Columns.empty())) {
-      if (Parse || Reparse) {
+      std::vector<uint8_t> DescribedBefore;
+      if (Parse)
         C.Defines.clear();
-        C.DescribedTypes.clear();
-      }
+      if (Parse || Reparse)
+        DescribedBefore.swap(C.DescribedTypes);
       if (Execute || (E.Options & ExecDescribe))
         RunQuery(C, E.BindRows.empty() ? nullptr : &E.BindRows.front(), nullptr,
                  /*DescribeOnly=*/!Execute);
+      if (Reparse)
+        KeepLobDefines(C, DescribedBefore);
       C.Opened = false;
       if (Parse || Reparse)
         WriteDescribeInfo(

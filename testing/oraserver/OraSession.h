@@ -141,6 +141,9 @@ private:
   // rows after them to be encoded ahead (EncodeAhead) once the reply is sent.
   void WriteRows(TCursor& C, uint32_t MaxRows, TTtcWriter& W);
   static std::vector<TCellForm> CellForms(const TCursor& C);
+  // After a reparse, keeps the defines of LOB columns whose type it left as
+  // it was (DescribedBefore: the types the describe before told).
+  static void KeepLobDefines(TCursor& C, const std::vector<uint8_t>& DescribedBefore);
   // Encodes up to MaxRows rows from C.NextRow into W, each compared with the
   // row before in Coder; with Send the rows are sent (see SentRow) as they
   // go. Returns the rows written.

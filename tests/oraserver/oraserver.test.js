@@ -3724,3 +3724,46 @@ test('converts NVL\'s second argument to the type of its first', async () => {
       await expectCase(conn, sql, [], expected);
   });
 });
+
+// A client defines a query's LOB columns once, to take them as text or
+// bytes, and re-executes its kept cursor of the same text after the table
+// was dropped and created anew: the server parses the text again and the
+// rows still come as the client defined them. Each case: the table's columns
+// in each run, the query, the fetch settings, the rows of run R.
+test('fetches the LOBs of a kept query as defined after its table is created anew', async () => {
+  const text = (r) => `${r}`.padEnd(40000, 'c'); // longer than a string column's most
+  const bytes = (r) => Buffer.alloc(40000, r + 1);
+  const table = 'num NUMBER, content CLOB, data BLOB';
+  const asText = { fetchAsString: [oracledb.CLOB] };
+  const asBoth = { fetchAsString: [oracledb.CLOB], fetchAsBuffer: [oracledb.BLOB] };
+  const cases = [
+    [[table, table], 'SELECT content FROM kept_lob', asText, (r) => [[text(r)]]],
+    [[table, table], 'SELECT content, num FROM kept_lob', asText, (r) => [[text(r), r]]],
+    [[table, table], 'SELECT * FROM kept_lob', asBoth, (r) => [[r, text(r), bytes(r)]]],
+    [[table, table], 'SELECT data FROM kept_lob', { fetchAsBuffer: [oracledb.BLOB],
+      fetchArraySize: 1, prefetchRows: 0 }, (r) => [[bytes(r)]]],
+    [[table, 'num VARCHAR2(5), content CLOB, data BLOB, extra NUMBER DEFAULT 7'],
+      'SELECT * FROM kept_lob', asBoth,
+      (r) => [r === 0 ? [0, text(0), bytes(0)] : ['1', text(1), bytes(1), 7]]],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [tables, sql, settings, rows] of cases) {
+      for (const [r, columns] of tables.entries()) {
+        await conn.execute(`CREATE TABLE kept_lob (${columns})`);
+        await conn.execute('INSERT INTO kept_lob (num, content, data) VALUES (:1, :2, :3)',
+          [r, text(r), bytes(r)]);
+        oracledb.fetchAsString = settings.fetchAsString || [];
+        oracledb.fetchAsBuffer = settings.fetchAsBuffer || [];
+        try {
+          const result = await conn.execute(sql, [], { keepInStmtCache: true,
+            fetchArraySize: settings.fetchArraySize, prefetchRows: settings.prefetchRows });
+          assert.deepStrictEqual(result.rows, rows(r), `${sql} run ${r + 1}`);
+        } finally {
+          oracledb.fetchAsString = [];
+          oracledb.fetchAsBuffer = [];
+        }
+        await conn.execute('DROP TABLE kept_lob PURGE');
+      }
+    }
+  });
+});
