@@ -3681,3 +3681,39 @@ test('converts NVL\'s second argument to the type of its first', async () => {
       await expectCase(conn, sql, [], expected);
   });
 });
+
+// A parse error stands where the parse found it: err.offset counts the
+// characters before it (a PL/SQL error the same place as its line and
+// column), also through the server's rewriting of a statement; errors found
+// while running stand at 0. Each case: the statement, Oracle's error, its
+// offset.
+test('places parse errors at their offset in the statement and run-time errors at 0', async () => {
+  const cases = [
+    ['begin t_Missing; end;', 6550, 6],
+    ['begin\n  null;\n  t_Missing;\nend;', 6550, 16],
+    ['SELECT * FROM no_such_table', 942, 14],
+    ['DELETE FROM no_such_table', 942, 12],
+    ['SELECT no_such_col FROM dual', 904, 7],
+    ['UPDATE offsets SET no_such_col = 1', 904, 19],
+    ["SELECT * FROM dual WHERE 'é' = 'é' AND no_such_col = 1", 904, 39],
+    ['SELECT id, CURSOR(SELECT 1 FROM dual) FROM offsets WHERE no_such_col = 1', 904, 57],
+    ["SELECT 'abc FROM dual", 1756, 7],
+    ['DELETE FROM (SELECT id offsets)', 923, 30],
+    ['MERGE offsets USING dual ON (1 = 1) WHEN MATCHED THEN UPDATE SET id = 1', 925, 6],
+    ['CREATE SYNONYM offsets_syn FOR offsets extra', 933, 39],
+    ['SELECT 1/0 FROM dual', 1476, 0],
+    ["SELECT TO_NUMBER('x') FROM dual", 1722, 0],
+    ['INSERT INTO offsets VALUES (1)', 1, 0],
+    ['DECLARE v NUMBER; BEGIN SELECT 1 INTO v FROM dual WHERE 1 = 0; END;', 1403, 0],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE offsets (id NUMBER PRIMARY KEY)');
+    try {
+      await conn.execute('INSERT INTO offsets VALUES (1)');
+      for (const [sql, errorNum, offset] of cases)
+        await assert.rejects(conn.execute(sql), { errorNum, offset }, sql);
+    } finally {
+      await conn.execute('DROP TABLE offsets');
+    }
+  });
+});
