@@ -633,14 +633,16 @@ public:
       }
     }
     // SQLite would run the first statement and skip the rest; Oracle refuses
-    // the separator.
+    // the separator (where the first ended).
     const char* End = Sql.c_str() + Sql.size();
+    const size_t Separator =
+        Tail && Tail > Sql.c_str() ? static_cast<size_t>(Tail - Sql.c_str()) - 1 : 0;
     while (Tail && Tail < End && std::isspace(static_cast<unsigned char>(*Tail)))
       ++Tail;
     if (Tail && Tail < End) {
       sqlite3_finalize(FStmt);
       FStmt = nullptr;
-      ThrowOra(911, "invalid character");
+      ThrowOra(911, "invalid character", Sql, Separator);
     }
   }
   // Back into the connection's cache, reset and without its binds; a

@@ -366,12 +366,19 @@ std::vector<TSqlToken> TokenizeSqlSolid(std::string_view Sql) {
   return Tokenize(Sql, false);
 }
 
+static std::string MangleName(const std::string& Quoted);
+
 size_t PositionInText(std::string_view From, size_t At, std::string_view Into) {
   std::vector<TToken> Was, Is;
   if (!TryTokenize(From, Was) || !TryTokenize(Into, Is))
     return EOraReply::Nowhere;
+  // A quoted name may stand in one text as SQLite has it.
   auto Same = [](const TToken& A, const TToken& B) {
-    return A.Kind == B.Kind && (A.Kind == tkWord ? A.Upper == B.Upper : A.Text == B.Text);
+    return A.Kind == B.Kind &&
+           (A.Kind == tkWord ? A.Upper == B.Upper
+            : A.Kind == tkName
+                ? A.Text == B.Text || A.Text == MangleName(B.Text) || MangleName(A.Text) == B.Text
+                : A.Text == B.Text);
   };
   size_t K = 0;
   while (K < Was.size() && (Was[K].Kind == tkBlank || Was[K].Offset + Was[K].Text.size() <= At))
@@ -3980,7 +3987,7 @@ static void CheckGrouping(const std::vector<TToken>& Tokens) {
       if (Ident(K))
         Grouped.insert(Tokens[K].Kind == tkName ? Tokens[K].Text : Tokens[K].Upper);
     bool Aggregate = false;
-    std::vector<std::string> Columns; // the items that are columns
+    std::vector<std::pair<std::string, size_t>> Columns; // the items that are columns, and where
     for (const auto& [A, B] : CommaItems(Tokens, Select + 1, std::min(From, Into))) {
       std::vector<size_t> Solid;
       for (size_t K = A; K < B; ++K) {
@@ -4020,17 +4027,18 @@ static void CheckGrouping(const std::vector<TToken>& Tokens) {
           !(Tokens[Solid.back()].Kind == tkWord &&
             (IsKeyword(Tokens[Solid.back()].Upper) || In(NoColumns, Tokens[Solid.back()].Upper)));
       if (Column)
-        Columns.push_back(Tokens[Solid.back()].Kind == tkName ? Tokens[Solid.back()].Text
-                                                              : Tokens[Solid.back()].Upper);
+        Columns.emplace_back(Tokens[Solid.back()].Kind == tkName ? Tokens[Solid.back()].Text
+                                                                 : Tokens[Solid.back()].Upper,
+                             Solid[0]);
     }
     if (GroupBy == Tokens.size()) {
       if (Aggregate && !Columns.empty())
-        ThrowOra(937, "not a single-group group function");
+        FailAt(Tokens, Columns[0].second, 937, "not a single-group group function");
       continue;
     }
-    for (const std::string& C : Columns)
+    for (const auto& [C, At] : Columns)
       if (!Grouped.count(C))
-        ThrowOra(979, "not a GROUP BY expression");
+        FailAt(Tokens, At, 979, "not a GROUP BY expression");
   }
 }
 

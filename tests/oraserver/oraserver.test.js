@@ -3692,6 +3692,7 @@ test('places parse errors at their offset in the statement and run-time errors a
     ['begin t_Missing; end;', 6550, 6],
     ['begin\n  null;\n  t_Missing;\nend;', 6550, 16],
     ['SELECT * FROM no_such_table', 942, 14],
+    ['SELECT * FROM "offsets"', 942, 14],
     ['DELETE FROM no_such_table', 942, 12],
     ['SELECT no_such_col FROM dual', 904, 7],
     ['UPDATE offsets SET no_such_col = 1', 904, 19],
@@ -3701,15 +3702,18 @@ test('places parse errors at their offset in the statement and run-time errors a
     ['DELETE FROM (SELECT id offsets)', 923, 30],
     ['MERGE offsets USING dual ON (1 = 1) WHEN MATCHED THEN UPDATE SET id = 1', 925, 6],
     ['CREATE SYNONYM offsets_syn FOR offsets extra', 933, 39],
+    ['SELECT id, COUNT(*) FROM offsets', 937, 7],
+    ['SELECT id, name FROM offsets GROUP BY id', 979, 11],
+    ['SELECT 1 FROM dual; SELECT 2 FROM dual', 911, 18],
     ['SELECT 1/0 FROM dual', 1476, 0],
     ["SELECT TO_NUMBER('x') FROM dual", 1722, 0],
-    ['INSERT INTO offsets VALUES (1)', 1, 0],
+    ["INSERT INTO offsets VALUES (1, 'a')", 1, 0],
     ['DECLARE v NUMBER; BEGIN SELECT 1 INTO v FROM dual WHERE 1 = 0; END;', 1403, 0],
   ];
   await withConnection(main, async (conn) => {
-    await conn.execute('CREATE TABLE offsets (id NUMBER PRIMARY KEY)');
+    await conn.execute('CREATE TABLE offsets (id NUMBER PRIMARY KEY, name VARCHAR2(10))');
     try {
-      await conn.execute('INSERT INTO offsets VALUES (1)');
+      await conn.execute("INSERT INTO offsets VALUES (1, 'a')");
       for (const [sql, errorNum, offset] of cases)
         await assert.rejects(conn.execute(sql), { errorNum, offset }, sql);
     } finally {
