@@ -3695,6 +3695,7 @@ test('places parse errors at their offset in the statement and run-time errors a
     ['SELECT * FROM "offsets"', 942, 14],
     ['DELETE FROM no_such_table', 942, 12],
     ['SELECT no_such_col FROM dual', 904, 7],
+    [`SELECT${' '.repeat(300)}no_such_col FROM dual`, 904, 306],
     ['UPDATE offsets SET no_such_col = 1', 904, 19],
     ["SELECT * FROM dual WHERE 'é' = 'é' AND no_such_col = 1", 904, 39],
     ['SELECT id, CURSOR(SELECT 1 FROM dual) FROM offsets WHERE no_such_col = 1', 904, 57],
@@ -3720,4 +3721,13 @@ test('places parse errors at their offset in the statement and run-time errors a
       await conn.execute('DROP TABLE offsets');
     }
   });
+  // The offset stands at one place of the error for every field version.
+  for (const version of [6, 16]) {
+    const srv = await startServer(['--field-version', String(version)]);
+    await withConnection(srv, async (conn) => {
+      for (const [sql, errorNum, offset] of cases.slice(0, 7))
+        await assert.rejects(conn.execute(sql), { errorNum, offset }, `${version}: ${sql}`);
+    });
+    srv.proc.stdin.end();
+  }
 });
