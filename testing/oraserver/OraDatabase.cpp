@@ -603,6 +603,21 @@ static TSqlValue ValueOfText(const char* P, size_t N) {
   }
 }
 
+// Where SQLite's parse of Sql found the error of Message: the place SQLite
+// gives, else that of the table or column it names missing, the end for
+// text that ends early.
+static size_t ParsePlace(sqlite3* Db, std::string_view Sql, const std::string& Message) {
+  const int At = sqlite3_error_offset(Db);
+  if (At >= 0)
+    return static_cast<size_t>(At);
+  for (const char* Missing : {"no such table: ", "no such column: "}) {
+    const size_t P = Message.find(Missing);
+    if (P != std::string::npos)
+      return NamePosition(Sql, std::string_view(Message).substr(P + std::strlen(Missing)));
+  }
+  return Message.find("incomplete input") != std::string::npos ? Sql.size() : EOraReply::Nowhere;
+}
+
 namespace {
 
 // A prepared statement freed with its scope. A step that made a comparison
@@ -618,17 +633,26 @@ public:
     FGeneration = Owner.SchemaGeneration();
     const char* Tail = nullptr;
     const int Rc = sqlite3_prepare_v2(Db, Sql.c_str(), static_cast<int>(Sql.size()), &FStmt, &Tail);
-    if (Rc != SQLITE_OK)
-      ThrowSqliteError(Rc, sqlite3_errmsg(Db), FSql, FUser);
+    if (Rc != SQLITE_OK) {
+      const std::string Message = sqlite3_errmsg(Db);
+      try {
+        ThrowSqliteError(Rc, Message, FSql, FUser);
+      } catch (EOraReply& E) {
+        E.Place(FSql, ParsePlace(Db, FSql, Message));
+        throw;
+      }
+    }
     // SQLite would run the first statement and skip the rest; Oracle refuses
-    // the separator.
+    // the separator (where the first ended).
     const char* End = Sql.c_str() + Sql.size();
+    const size_t Separator =
+        Tail && Tail > Sql.c_str() ? static_cast<size_t>(Tail - Sql.c_str()) - 1 : 0;
     while (Tail && Tail < End && std::isspace(static_cast<unsigned char>(*Tail)))
       ++Tail;
     if (Tail && Tail < End) {
       sqlite3_finalize(FStmt);
       FStmt = nullptr;
-      ThrowOra(911, "invalid character");
+      ThrowOra(911, "invalid character", Sql, Separator);
     }
   }
   // Back into the connection's cache, reset and without its binds; a

@@ -520,7 +520,7 @@ void WriteError(TTtcWriter& W, const TErrorInfo& Info, int FieldVersion) {
   W.WriteUB2(0);
   W.WriteUB2(0);
   W.WriteUB2(static_cast<uint16_t>(Info.CursorId));
-  W.WriteUB2(0); // error position
+  W.WriteSB2(Info.ErrorPosition);
   for (int I = 0; I < 5; ++I)
     W.WriteU8(0); // SQL type, fatal, flags, cursor options, UPI parameter
   W.WriteU8(0);   // warning flags

@@ -254,6 +254,9 @@ struct TErrorInfo {
   uint32_t ErrorNumber = 0;
   uint64_t RowCount = 0;
   std::string Message; // ORA- text when ErrorNumber != 0
+  // Where in the statement's text the parse found the error, in characters
+  // from 0; 0 for errors found while running.
+  int16_t ErrorPosition = 0;
   uint32_t CurrentRow = 0;
   std::vector<TBatchError> BatchErrors;
   // The ROWID of the last row a DML statement changed, in Oracle's parts

@@ -263,12 +263,13 @@ const char* const ProgramTable = "oraserver_programs";
     if (Source[I] == '\n') {
       ++Line;
       Column = 1;
-    } else {
+    } else if ((static_cast<uint8_t>(Source[I]) & 0xC0) != 0x80) { // a character's first byte
       ++Column;
     }
   }
   ThrowOra(6550,
-           "line " + std::to_string(Line) + ", column " + std::to_string(Column) + ":\n" + Pls);
+           "line " + std::to_string(Line) + ", column " + std::to_string(Column) + ":\n" + Pls,
+           Source, std::min(Offset, Source.size()));
 }
 
 std::string Upper(std::string S) {

@@ -1018,7 +1018,8 @@ void TOraSession::FinishBreak() {
 }
 
 void TOraSession::EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error,
-                          const std::string& Message, uint64_t RowCount, int64_t RowId) {
+                          const std::string& Message, uint64_t RowCount, int64_t RowId,
+                          int16_t Position) {
   TErrorInfo Info;
   if (RowId != 0)
     OracleRowIdParts(RowId, Info.RowIdObject, Info.RowIdFile, Info.RowIdBlock, Info.RowIdSlot);
@@ -1027,7 +1028,28 @@ void TOraSession::EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error,
   Info.ErrorNumber = Error;
   Info.Message = Message;
   Info.RowCount = RowCount;
+  Info.ErrorPosition = Position;
   WriteError(W, Info, FFieldVersion);
+}
+
+// Where the client reads that Error stands in Sql, the text of the statement
+// that raised it: a parse error found in Sql at its place in characters from
+// 0; 0 for an error found while running or in another text (a program the
+// statement called), and for a place beyond the field (a signed 16-bit
+// number).
+static int16_t ErrorPosition(const EOraReply& Error, std::string_view Sql) {
+  if (Error.Position() == EOraReply::Nowhere || Error.Source() != Sql)
+    return 0;
+  size_t Characters = 0;
+  for (size_t I = 0; I < Error.Position() && I < Sql.size(); ++I)
+    Characters += (static_cast<uint8_t>(Sql[I]) & 0xC0) != 0x80;
+  return Characters <= INT16_MAX ? static_cast<int16_t>(Characters) : 0;
+}
+
+void TOraSession::EndCall(TTtcWriter& W, uint32_t CursorId, const EOraReply& Error,
+                          std::string_view Sql) {
+  EndCall(W, CursorId, static_cast<uint32_t>(Error.Number()), Error.Text(), 0, 0,
+          ErrorPosition(Error, Sql));
 }
 
 static constexpr size_t ReplyRoomKept = 1u << 20;
@@ -1130,7 +1152,7 @@ void TOraSession::HandleRequest(const TRequest& Req) {
     W.Bytes().clear();
     if (Faults)
       WriteExtras(Faults, W);
-    EndCall(W, CursorId, static_cast<uint32_t>(E.Number()), E.Text(), 0);
+    EndCall(W, CursorId, E, Req.Execute.Sql);
   } catch (const ESessionClosed&) {
     throw;
   } catch (const ETnsProtocolError&) {
@@ -1648,7 +1670,7 @@ TOraSession::TCursor& TOraSession::ParseCursor(const TExecuteRequest& E) {
     if (Normal.empty())
       ThrowOra(900, "invalid SQL statement");
     if (Normal == "SELECT" || Normal == "WITH")
-      ThrowOra(936, "missing expression");
+      ThrowOra(936, "missing expression", E.Sql, E.Sql.size());
     C->Answer = FServer.Script().FindNormalized(Normal);
   }
   if (C->Kind != skPlSql && (!C->Answer || C->Answer->RunInDatabase)) {
@@ -1673,10 +1695,15 @@ void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
   const TColumnLookup Columns =
       C.Kind == skDml || C.Kind == skQuery ? FServer.Database().ColumnLookup() : TColumnLookup();
   C.Generation = C.Kind == skQuery || C.Kind == skDml ? FServer.Database().SchemaGeneration() : 0;
-  C.Translated = C.Kind == skQuery || C.Kind == skDml
-                     ? *FTranslations.Translate(Sql, Columns, UpperName(FUser),
-                                                FServer.Database().SchemaGeneration())
-                     : TranslateSql(Sql, Columns, UpperName(FUser));
+  try {
+    C.Translated = C.Kind == skQuery || C.Kind == skDml
+                       ? *FTranslations.Translate(Sql, Columns, UpperName(FUser),
+                                                  FServer.Database().SchemaGeneration())
+                       : TranslateSql(Sql, Columns, UpperName(FUser));
+  } catch (EOraReply& E) {
+    MoveError(E, Sql, C.Sql); // from the text rewritten here
+    throw;
+  }
 }
 
 bool TOraSession::CallBareFunction(TCursor& C, const EOraReply& Error) {
@@ -2934,7 +2961,7 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     try {
       TranslateQuery(C, C.Sql);
     } catch (const EOraReply& Err) {
-      EndCall(W, C.Id, static_cast<uint32_t>(Err.Number()), Err.Text(), 0);
+      EndCall(W, C.Id, Err, C.Sql);
       return true;
     }
   }
@@ -3107,12 +3134,16 @@ bool TOraSession::HandleExecute(const TExecuteRequest& E, TTtcWriter& W,
     }
     EndCall(W, C.Id, 0, {}, RowCount, C.Kind == skDml ? C.LastRowId : 0);
     return true;
-  } catch (const EOraReply& Err) {
+  } catch (EOraReply& Err) {
     if (Err.Number() == 1013)
       FinishBreak();
     W.Bytes().clear();
     WriteExtras(A, W);
-    EndCall(W, C.Id, static_cast<uint32_t>(Err.Number()), Err.Text(), 0);
+    // SQLite's parse of the translation found it.
+    MoveError(Err, C.Translated.Text, C.Sql);
+    for (const TSqlPart& Part : C.Translated.Parts)
+      MoveError(Err, Part.Text, C.Sql);
+    EndCall(W, C.Id, Err, C.Sql);
     return true;
   }
 }

@@ -161,8 +161,11 @@ private:
                                       bool PlSql = false);
   bool SleepInterruptibly(double Seconds);
   // RowId: the SQLite rowid of the last row a DML statement changed (0: none).
+  // Position: where the statement's parse found Error (see ErrorPosition).
   void EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error, const std::string& Message,
-               uint64_t RowCount, int64_t RowId = 0);
+               uint64_t RowCount, int64_t RowId = 0, int16_t Position = 0);
+  // Ends the call with Error, raised for the statement of text Sql.
+  void EndCall(TTtcWriter& W, uint32_t CursorId, const EOraReply& Error, std::string_view Sql);
   void WriteExtras(const TScriptAnswer* A, TTtcWriter& W);
 
   // LOBs.

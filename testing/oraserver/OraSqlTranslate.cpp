@@ -25,6 +25,20 @@ namespace renovo::oraserver {
 
 using TToken = TSqlToken;
 
+// Where token K of Tokens stands in their text: the end for K past the last.
+static size_t TokenPlace(const std::vector<TToken>& Tokens, size_t K) {
+  if (K < Tokens.size())
+    return Tokens[K].Offset;
+  return Tokens.empty() ? 0 : Tokens.back().Offset + Tokens.back().Text.size();
+}
+
+// A parse error at token K (see TokenPlace) of the text TranslateSql
+// translates, which places it in the text it was given.
+[[noreturn]] static void FailAt(const std::vector<TToken>& Tokens, size_t K, int Number,
+                                std::string_view Detail) {
+  ThrowOra(Number, Detail, {}, TokenPlace(Tokens, K));
+}
+
 // The character classes of the tokenizer, ASCII as the "C" locale the
 // server runs in has them, tested without a library call: each statement is
 // cut into tokens several times on its way to SQLite. A character's classes
@@ -95,8 +109,10 @@ static size_t QuotedEnd(std::string_view Sql, size_t Start) {
   size_t P = Start + 1;
   for (;;) {
     if (P >= Sql.size())
-      ThrowOra(Quote == '\'' ? 1756 : 1740, Quote == '\'' ? "quoted string not properly terminated"
-                                                          : "missing double quote in identifier");
+      ThrowOra(Quote == '\'' ? 1756 : 1740,
+               Quote == '\'' ? "quoted string not properly terminated"
+                             : "missing double quote in identifier",
+               Sql, Start);
     if (Sql[P] == Quote) {
       if (P + 1 < Sql.size() && Sql[P + 1] == Quote) {
         P += 2;
@@ -193,7 +209,7 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
           P = QuotedEnd(Sql, Q);
         } else {
           if (Q + 1 >= Sql.size())
-            ThrowOra(1756, "quoted string not properly terminated");
+            ThrowOra(1756, "quoted string not properly terminated", Sql, Q);
           const char Open = Sql[Q + 1];
           const char Close = Open == '('   ? ')'
                              : Open == '[' ? ']'
@@ -202,7 +218,7 @@ static std::vector<TToken> Tokenize(std::string_view Sql, bool Blanks = true) {
                                            : Open;
           const size_t End = Sql.find(std::string{Close, '\''}, Q + 2);
           if (End == std::string_view::npos)
-            ThrowOra(1756, "quoted string not properly terminated");
+            ThrowOra(1756, "quoted string not properly terminated", Sql, Q);
           P = End + 2;
         }
         Add(tkString, Start, P);
@@ -348,6 +364,76 @@ std::vector<TSqlToken> TokenizeSql(std::string_view Sql) {
 
 std::vector<TSqlToken> TokenizeSqlSolid(std::string_view Sql) {
   return Tokenize(Sql, false);
+}
+
+static std::string MangleName(const std::string& Quoted);
+
+size_t PositionInText(std::string_view From, size_t At, std::string_view Into) {
+  std::vector<TToken> Was, Is;
+  if (!TryTokenize(From, Was) || !TryTokenize(Into, Is))
+    return EOraReply::Nowhere;
+  // A quoted name may stand in one text as SQLite has it.
+  auto Same = [](const TToken& A, const TToken& B) {
+    return A.Kind == B.Kind &&
+           (A.Kind == tkWord ? A.Upper == B.Upper
+            : A.Kind == tkName
+                ? A.Text == B.Text || A.Text == MangleName(B.Text) || MangleName(A.Text) == B.Text
+                : A.Text == B.Text);
+  };
+  size_t K = 0;
+  while (K < Was.size() && (Was[K].Kind == tkBlank || Was[K].Offset + Was[K].Text.size() <= At))
+    ++K;
+  if (K == Was.size()) // the end, past the last token
+    return Into.size();
+  size_t Before = 0;
+  for (size_t I = 0; I < K; ++I)
+    Before += Same(Was[I], Was[K]);
+  size_t First = EOraReply::Nowhere;
+  for (const TToken& T : Is) {
+    if (!Same(T, Was[K]))
+      continue;
+    if (First == EOraReply::Nowhere)
+      First = T.Offset;
+    if (Before-- == 0)
+      return T.Offset;
+  }
+  return First;
+}
+
+size_t NamePosition(std::string_view Sql, std::string_view Name) {
+  std::vector<TToken> Tokens;
+  if (!TryTokenize(Sql, Tokens))
+    return EOraReply::Nowhere;
+  Tokens.erase(std::remove_if(Tokens.begin(), Tokens.end(),
+                              [](const TToken& T) { return T.Kind == tkBlank; }),
+               Tokens.end());
+  const std::string_view Last = Name.substr(Name.rfind('.') + 1);
+  auto Named = [&](const TToken& T) {
+    const std::string_view Text = T.Kind == tkName
+                                      ? std::string_view(T.Text).substr(1, T.Text.size() - 2)
+                                      : std::string_view(T.Upper);
+    return (T.Kind == tkWord || T.Kind == tkName) && Text.size() == Last.size() &&
+           std::equal(Text.begin(), Text.end(), Last.begin(),
+                      [](char A, char B) { return UpperChar(A) == UpperChar(B); });
+  };
+  for (size_t K = 0; K < Tokens.size(); ++K) {
+    if (!Named(Tokens[K]))
+      continue;
+    while (K >= 2 && Tokens[K - 1].Kind == tkPunct && Tokens[K - 1].Text == "." &&
+           (Tokens[K - 2].Kind == tkWord || Tokens[K - 2].Kind == tkName))
+      K -= 2; // its qualifiers lead it
+    return Tokens[K].Offset;
+  }
+  return EOraReply::Nowhere;
+}
+
+void MoveError(EOraReply& E, std::string_view From, std::string_view Into) {
+  if (E.Position() == EOraReply::Nowhere || (!E.Source().empty() && E.Source() != From))
+    return;
+  if (From == Into)
+    E.Place(Into, E.Position());
+  else
+    E.Place(Into, PositionInText(From, E.Position(), Into));
 }
 
 std::string StandardString(const std::string& Literal) {
@@ -2168,10 +2254,10 @@ static bool DmlOfQuery(std::vector<TToken>& Tokens, size_t First,
     return false;
   const size_t Close = CloseOf(Tokens, Open);
   if (Close >= Tokens.size())
-    ThrowOra(907, "missing right parenthesis");
+    FailAt(Tokens, Close, 907, "missing right parenthesis");
   const TQueryClauses Q = ClausesAround(Tokens, NextSolid(Tokens, Open + 1));
   if (Q.From >= Close)
-    ThrowOra(923, "FROM keyword not found where expected");
+    FailAt(Tokens, Close, 923, "FROM keyword not found where expected");
   // One table, perhaps with its schema and an alias.
   const size_t TableEnd = std::min(Q.Where, Close);
   std::vector<size_t> Solid;
@@ -2543,7 +2629,7 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
     return false;
   const size_t NameAt = NextSolid(Tokens, K + 1);
   if (NameAt >= Tokens.size())
-    ThrowOra(902, "invalid datatype");
+    FailAt(Tokens, NameAt, 902, "invalid datatype");
   const std::string Name = SqlQuote(ObjectName(Tokens[NameAt]));
   Text = "DELETE FROM oraserver_types WHERE type_name = " + Name +
          "; DELETE FROM oraserver_type_attrs WHERE type_name = " + Name +
@@ -2559,7 +2645,7 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
     if (IsPunct(Tokens, NextSolid(Tokens, K + 1), "."))
       K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
     if (K >= Tokens.size())
-      ThrowOra(902, "invalid datatype");
+      FailAt(Tokens, K, 902, "invalid datatype");
     const std::string SuperName = ObjectName(Tokens[K]);
     Super = SqlQuote(SuperName);
     const std::string Of =
@@ -2585,7 +2671,7 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
     }
   } else {
     if (!IsWord(Tokens, K, "AS") && !IsWord(Tokens, K, "IS"))
-      ThrowOra(905, "missing keyword");
+      FailAt(Tokens, K, 905, "missing keyword");
     K = NextSolid(Tokens, K + 1);
   }
   // One type from K on: [REF] name[.name] or a built-in of one or more
@@ -2598,13 +2684,13 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
       At = NextSolid(Tokens, At + 1);
     }
     if (At >= Tokens.size())
-      ThrowOra(902, "invalid datatype");
+      FailAt(Tokens, At, 902, "invalid datatype");
     TypeName = ObjectName(Tokens[At]);
     At = NextSolid(Tokens, At + 1);
     if (IsPunct(Tokens, At, ".")) {
       At = NextSolid(Tokens, At + 1);
       if (At >= Tokens.size())
-        ThrowOra(902, "invalid datatype");
+        FailAt(Tokens, At, 902, "invalid datatype");
       Owner = SqlQuote(TypeName);
       TypeName = ObjectName(Tokens[At]);
       At = NextSolid(Tokens, At + 1);
@@ -2661,7 +2747,7 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
     if (Super == "NULL")
       K = NextSolid(Tokens, K + 1);
     if (!IsPunct(Tokens, K, "("))
-      ThrowOra(906, "missing left parenthesis");
+      FailAt(Tokens, K, 906, "missing left parenthesis");
     int No = 0;
     for (K = NextSolid(Tokens, K + 1); K < Tokens.size() && !IsPunct(Tokens, K, ")");) {
       const std::string Attr = SqlQuote(ObjectName(Tokens[K]));
@@ -2672,7 +2758,7 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
         K = NextSolid(Tokens, K + 1);
     }
     if (K >= Tokens.size())
-      ThrowOra(907, "missing right parenthesis");
+      FailAt(Tokens, K, 907, "missing right parenthesis");
     Text += "; INSERT INTO oraserver_types VALUES (" + Name + ", 'OBJECT', " +
             Final(NextSolid(Tokens, K + 1)) + ", " + Super + ")";
     return true;
@@ -2685,7 +2771,7 @@ static bool TranslateTypeDdl(const std::vector<TToken>& Tokens, size_t First, st
     if (K < Tokens.size())
       Bound = Tokens[K].Text;
   } else if (!IsWord(Tokens, K, "TABLE")) {
-    ThrowOra(902, "invalid datatype");
+    FailAt(Tokens, K, 902, "invalid datatype");
   }
   while (K < Tokens.size() && !IsWord(Tokens, K, "OF"))
     K = NextSolid(Tokens, K + 1);
@@ -2722,7 +2808,7 @@ static bool TranslateSynonymDdl(const std::vector<TToken>& Tokens, size_t First,
   auto Qualified = [&](size_t& At, std::string& Owner) {
     auto Name = [&] {
       if (At >= Tokens.size() || (Tokens[At].Kind != tkWord && Tokens[At].Kind != tkName))
-        ThrowOra(903, "invalid table name");
+        FailAt(Tokens, At, 903, "invalid table name");
       std::string N = ObjectName(Tokens[At]);
       At = NextSolid(Tokens, At + 1);
       return N;
@@ -2753,7 +2839,7 @@ static bool TranslateSynonymDdl(const std::vector<TToken>& Tokens, size_t First,
     return true;
   }
   if (!IsWord(Tokens, K, "FOR"))
-    ThrowOra(905, "missing keyword");
+    FailAt(Tokens, K, 905, "missing keyword");
   K = NextSolid(Tokens, K + 1);
   std::string TargetOwner;
   const std::string Target = Qualified(K, TargetOwner);
@@ -2766,7 +2852,7 @@ static bool TranslateSynonymDdl(const std::vector<TToken>& Tokens, size_t First,
       ThrowOra(2019, "connection description for remote database not found");
   }
   if (K < Tokens.size() && !IsPunct(Tokens, K, ";"))
-    ThrowOra(933, "SQL command not properly ended");
+    FailAt(Tokens, K, 933, "SQL command not properly ended");
   Text = (Replace ? std::string()
                   : "SELECT oraensure(NOT " + Exists +
                         ", 955, 'name is already used by an existing object'); ") +
@@ -2870,7 +2956,7 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
           V = NextSolid(Tokens, V + 1);
         }
         if (V >= Tokens.size() || Tokens[V].Kind != tkNumber)
-          ThrowOra(933, "SQL command not properly ended");
+          FailAt(Tokens, V, 933, "SQL command not properly ended");
         K = V;
         const int64_t N = std::strtoll(Tokens[V].Text.c_str(), nullptr, 10);
         return Negative ? -N : N;
@@ -2933,7 +3019,7 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
         }
         Column += Tokens[K].Text;
       }
-      ThrowOra(907, "missing right parenthesis");
+      FailAt(Tokens, Tokens.size(), 907, "missing right parenthesis");
     }
   }
   return false;
@@ -3490,7 +3576,7 @@ struct TPartsBuilder {
       else if (IsPunct(Tokens, K, ")") && --Depth == 0)
         return K;
     }
-    ThrowOra(907, "missing right parenthesis");
+    FailAt(Tokens, Tokens.size(), 907, "missing right parenthesis");
   }
 
   void Add(TTranslatedSql& R, const std::string& Oracle) const {
@@ -3510,13 +3596,13 @@ struct TPartsBuilder {
 static std::pair<std::string, std::string> NameAndAlias(const std::vector<TToken>& Tokens,
                                                         size_t& I) {
   if (I >= Tokens.size())
-    ThrowOra(903, "invalid table name");
+    FailAt(Tokens, I, 903, "invalid table name");
   std::string Name = Tokens[I].Text;
   I = NextSolid(Tokens, I + 1);
   while (IsPunct(Tokens, I, ".")) {
     const size_t Part = NextSolid(Tokens, I + 1);
     if (Part >= Tokens.size())
-      ThrowOra(903, "invalid table name");
+      FailAt(Tokens, Part, 903, "invalid table name");
     Name += "." + Tokens[Part].Text;
     I = NextSolid(Tokens, Part + 1);
   }
@@ -3539,12 +3625,12 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
   TPartsBuilder B(Tokens, Columns);
   size_t I = NextSolid(Tokens, First + 1);
   if (!IsWord(Tokens, I, "INTO"))
-    ThrowOra(925, "missing INTO keyword");
+    FailAt(Tokens, I, 925, "missing INTO keyword");
   I = NextSolid(Tokens, I + 1);
   const auto [Target, TargetAlias0] = NameAndAlias(Tokens, I);
   const std::string TargetAlias = TargetAlias0.empty() ? Target : TargetAlias0;
   if (!IsWord(Tokens, I, "USING"))
-    ThrowOra(969, "missing ON keyword");
+    FailAt(Tokens, I, 969, "missing ON keyword");
   I = NextSolid(Tokens, I + 1);
   std::string Source;
   if (IsPunct(Tokens, I, "(")) {
@@ -3553,7 +3639,7 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
     I = NextSolid(Tokens, End + 1);
   } else {
     if (I >= Tokens.size())
-      ThrowOra(903, "invalid table name");
+      FailAt(Tokens, I, 903, "invalid table name");
     Source = Tokens[I].Text;
     I = NextSolid(Tokens, I + 1);
   }
@@ -3566,10 +3652,10 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
     I = NextSolid(Tokens, I + 1);
   }
   if (!IsWord(Tokens, I, "ON"))
-    ThrowOra(969, "missing ON keyword");
+    FailAt(Tokens, I, 969, "missing ON keyword");
   I = NextSolid(Tokens, I + 1);
   if (!IsPunct(Tokens, I, "("))
-    ThrowOra(906, "missing left parenthesis");
+    FailAt(Tokens, I, 906, "missing left parenthesis");
   const size_t CondEnd = B.Close(I);
   const std::string Condition = B.Text(I, CondEnd + 1);
   I = NextSolid(Tokens, CondEnd + 1);
@@ -3653,7 +3739,7 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
         K = NextSolid(Tokens, C + 1);
       }
       if (!IsWord(Tokens, K, "VALUES"))
-        ThrowOra(926, "missing VALUES keyword");
+        FailAt(Tokens, K, 926, "missing VALUES keyword");
       K = NextSolid(Tokens, K + 1);
       const size_t C = B.Close(K);
       const std::string Values = B.Text(NextSolid(Tokens, K + 1), C);
@@ -3694,7 +3780,7 @@ static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, 
     TInto T;
     I = NextSolid(Tokens, I + 1);
     if (I >= Tokens.size())
-      ThrowOra(903, "invalid table name");
+      FailAt(Tokens, I, 903, "invalid table name");
     T.Table = Tokens[I].Text;
     I = NextSolid(Tokens, I + 1);
     if (IsPunct(Tokens, I, "(")) {
@@ -3711,7 +3797,7 @@ static bool TranslateInsertAll(const std::vector<TToken>& Tokens, size_t First, 
     Intos.push_back(T);
   }
   if (Intos.empty() || I >= Tokens.size())
-    ThrowOra(926, "missing VALUES keyword");
+    FailAt(Tokens, I, 926, "missing VALUES keyword");
   size_t End = Tokens.size();
   while (End > I && (Tokens[End - 1].Kind == tkBlank || IsPunct(Tokens, End - 1, ";")))
     --End;
@@ -3901,7 +3987,7 @@ static void CheckGrouping(const std::vector<TToken>& Tokens) {
       if (Ident(K))
         Grouped.insert(Tokens[K].Kind == tkName ? Tokens[K].Text : Tokens[K].Upper);
     bool Aggregate = false;
-    std::vector<std::string> Columns; // the items that are columns
+    std::vector<std::pair<std::string, size_t>> Columns; // the items that are columns, and where
     for (const auto& [A, B] : CommaItems(Tokens, Select + 1, std::min(From, Into))) {
       std::vector<size_t> Solid;
       for (size_t K = A; K < B; ++K) {
@@ -3941,17 +4027,18 @@ static void CheckGrouping(const std::vector<TToken>& Tokens) {
           !(Tokens[Solid.back()].Kind == tkWord &&
             (IsKeyword(Tokens[Solid.back()].Upper) || In(NoColumns, Tokens[Solid.back()].Upper)));
       if (Column)
-        Columns.push_back(Tokens[Solid.back()].Kind == tkName ? Tokens[Solid.back()].Text
-                                                              : Tokens[Solid.back()].Upper);
+        Columns.emplace_back(Tokens[Solid.back()].Kind == tkName ? Tokens[Solid.back()].Text
+                                                                 : Tokens[Solid.back()].Upper,
+                             Solid[0]);
     }
     if (GroupBy == Tokens.size()) {
       if (Aggregate && !Columns.empty())
-        ThrowOra(937, "not a single-group group function");
+        FailAt(Tokens, Columns[0].second, 937, "not a single-group group function");
       continue;
     }
-    for (const std::string& C : Columns)
+    for (const auto& [C, At] : Columns)
       if (!Grouped.count(C))
-        ThrowOra(979, "not a GROUP BY expression");
+        FailAt(Tokens, At, 979, "not a GROUP BY expression");
   }
 }
 
@@ -4261,7 +4348,7 @@ static std::string ListAggOptions(std::vector<TToken>& Tokens, size_t Open, size
       Count = IsWord(Tokens, K, "WITH");
       K = NextSolid(Tokens, K + 1);
       if (!IsWord(Tokens, K, "COUNT"))
-        ThrowOra(907, "missing right parenthesis");
+        FailAt(Tokens, K, 907, "missing right parenthesis");
       K = NextSolid(Tokens, K + 1);
     }
     Flags += (Count ? "T:" : "t:") + Indicator;
@@ -4269,7 +4356,7 @@ static std::string ListAggOptions(std::vector<TToken>& Tokens, size_t Open, size
     ThrowOra(907, "missing right parenthesis");
   }
   if (K != Close)
-    ThrowOra(907, "missing right parenthesis");
+    FailAt(Tokens, K, 907, "missing right parenthesis");
   for (size_t C = On; C < Close; ++C)
     Tokens[C].Text.clear();
   return Flags;
@@ -4289,7 +4376,7 @@ static void ListAgg(std::vector<TToken>& Tokens, size_t I) {
   const size_t Order = NextSolid(Tokens, KeysOpen + 1);
   const size_t By = NextSolid(Tokens, Order + 1);
   if (Close >= Tokens.size())
-    ThrowOra(907, "missing right parenthesis");
+    FailAt(Tokens, Close, 907, "missing right parenthesis");
   const bool OneArgument = CommaItems(Tokens, Open + 1, Close).size() < 2;
   const std::string Flags = ListAggOptions(Tokens, Open, Close);
   const size_t Colon = Flags.find(':');
@@ -4314,10 +4401,10 @@ static void ListAgg(std::vector<TToken>& Tokens, size_t I) {
   }
   if (!IsWord(Tokens, Group, "GROUP") || !IsPunct(Tokens, KeysOpen, "(") ||
       !IsWord(Tokens, Order, "ORDER") || !IsWord(Tokens, By, "BY"))
-    ThrowOra(924, "missing BY keyword");
+    FailAt(Tokens, By, 924, "missing BY keyword");
   const size_t KeysClose = CloseOf(Tokens, KeysOpen);
   if (KeysClose >= Tokens.size())
-    ThrowOra(907, "missing right parenthesis");
+    FailAt(Tokens, KeysClose, 907, "missing right parenthesis");
   std::string Letters;
   for (const auto& [A, B] : CommaItems(Tokens, By + 1, KeysClose)) {
     bool Descending = false, NullsFirst = false, NullsNamed = false;
@@ -4380,7 +4467,7 @@ static bool TranslateView(std::string_view Sql, const TColumnLookup& Columns,
     K = NextSolid(Tokens, NameAt + 1);
   }
   if (NameAt >= Tokens.size() || (Tokens[NameAt].Kind != tkWord && Tokens[NameAt].Kind != tkName))
-    ThrowOra(903, "invalid table name");
+    ThrowOra(903, "invalid table name", Sql, TokenPlace(Tokens, NameAt));
   const std::string Name =
       Tokens[NameAt].Kind == tkName ? MangleName(Tokens[NameAt].Text) : Tokens[NameAt].Text;
   std::string Head = "CREATE VIEW " + Name;
@@ -4391,7 +4478,7 @@ static bool TranslateView(std::string_view Sql, const TColumnLookup& Columns,
     K = NextSolid(Tokens, Close + 1);
   }
   if (!IsWord(Tokens, K, "AS"))
-    ThrowOra(905, "missing keyword");
+    ThrowOra(905, "missing keyword", Sql, TokenPlace(Tokens, K));
   const size_t From = K + 1;
   size_t To = Tokens.size();
   // WITH READ ONLY, WITH CHECK OPTION [CONSTRAINT name] at the end: no
@@ -4532,7 +4619,7 @@ static bool HierarchyJoin(const std::vector<TToken>& Tokens, size_t From, size_t
     if (IsPunct(Tokens, K, "("))
       Refuse("of a subquery");
     if (!IsName(K))
-      ThrowOra(903, "invalid table name");
+      FailAt(Tokens, K, 903, "invalid table name");
     size_t NameAt = K, Last = K;
     if (IsPunct(Tokens, NextSolid(Tokens, K + 1), ".") &&
         IsName(NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1)))
@@ -4706,7 +4793,7 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
   const size_t FromEnd = std::min({Q.Where, Start, Connect, Group, Order, Q.End});
   const size_t HierarchyEnd = std::min({Group, Order, Q.End});
   if (Connect > HierarchyEnd)
-    ThrowOra(933, "SQL command not properly ended");
+    FailAt(Tokens, Connect, 933, "SQL command not properly ended");
   // Each clause ends where the next begins.
   auto ClauseEnd = [&](size_t From) {
     size_t E = HierarchyEnd;
@@ -4816,7 +4903,7 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
         const bool Prior = IsWord(Tokens, K, "PRIOR");
         const size_t End = PrimaryEnd(Tokens, N);
         if (End == std::string::npos || End > To)
-          ThrowOra(936, "missing expression");
+          FailAt(Tokens, N, 936, "missing expression");
         auto& Operands = Prior ? InSelect ? Ups : Priors : Roots;
         Operands.push_back({N, End});
         Emit(H +
@@ -4929,7 +5016,7 @@ static void Hierarchical(std::vector<TToken>& Tokens, TBindNumbers& Numbers, int
     Cond = NextSolid(Tokens, Cond + 1);
   const size_t CondEnd = ClauseEnd(Connect);
   if (Cond >= CondEnd)
-    ThrowOra(936, "missing expression");
+    FailAt(Tokens, Cond, 936, "missing expression");
   std::vector<TToken> Link;
   std::vector<int> LinkOf;
   {
@@ -5136,14 +5223,8 @@ std::shared_ptr<const TTranslatedSql> TTranslationCache::Translate(std::string_v
   return T;
 }
 
-TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
-                            std::string_view Schema) {
-  {
-    TTranslatedSql View;
-    if (TranslateView(Sql, Columns, Schema, View.Text))
-      return View;
-  }
-  const std::string Joined = OuterJoins(SingleRowSubqueries(PrepareText(Sql, Columns, Schema)));
+// TranslateSql's work on the text its first rewritings made.
+static TTranslatedSql TranslateJoined(const std::string& Joined, const TColumnLookup& Columns) {
   std::vector<TToken> Tokens = Tokenize(Joined);
   {
     // Statements SQLite runs as several.
@@ -5640,6 +5721,22 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
     R.Text = OracleNullOrdering(R.Text);
   }
   return R;
+}
+
+TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
+                            std::string_view Schema) {
+  {
+    TTranslatedSql View;
+    if (TranslateView(Sql, Columns, Schema, View.Text))
+      return View;
+  }
+  const std::string Joined = OuterJoins(SingleRowSubqueries(PrepareText(Sql, Columns, Schema)));
+  try {
+    return TranslateJoined(Joined, Columns);
+  } catch (EOraReply& E) {
+    MoveError(E, Joined, Sql);
+    throw;
+  }
 }
 
 // The tokens of a select item as written, and the places of those that are

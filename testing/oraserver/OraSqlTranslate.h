@@ -13,6 +13,8 @@
 
 namespace renovo::oraserver {
 
+class EOraReply;
+
 enum TSqlKind : uint8_t {
   skQuery,   // SELECT, WITH
   skDml,     // INSERT, UPDATE, DELETE, MERGE
@@ -40,6 +42,19 @@ struct TSqlToken {
 std::vector<TSqlToken> TokenizeSql(std::string_view Sql);
 // The same without the blanks and comments.
 std::vector<TSqlToken> TokenizeSqlSolid(std::string_view Sql);
+
+// Where the token that stands at byte At of From stands in Into, a text
+// made from From (its translation, a rewriting): the place of its like that
+// has as many of its likes before it as in From, else of the first; the end
+// of Into for the end of From; EOraReply::Nowhere when Into lacks it.
+size_t PositionInText(std::string_view From, size_t At, std::string_view Into);
+// Where the name Name (perhaps qualified: "t.c") first stands in Sql: the
+// place of its first part; EOraReply::Nowhere when Sql lacks it.
+size_t NamePosition(std::string_view Sql, std::string_view Name);
+// Places a parse error found in From (or in the text being translated: a
+// placed error of no text) where its token stands in Into (see
+// PositionInText); other errors stay as they are.
+void MoveError(EOraReply& E, std::string_view From, std::string_view Into);
 
 // A string literal as SQLite reads it: q'[text]' and N'text' (kept as
 // written by TokenizeSql) in plain quotes; other literals unchanged.

@@ -16,14 +16,28 @@ RENOVO_CLASS_IMPL(EOraReply, Exception)
 EOraReply::EOraReply(int Number, std::string_view Text)
     : Exception(Utf8ToString(Text)), FNumber(Number) {}
 
+EOraReply::EOraReply(int Number, std::string_view Text, std::string_view Source, size_t Position)
+    : Exception(Utf8ToString(Text)), FNumber(Number) {
+  Place(Source, Position);
+}
+
+void EOraReply::Place(std::string_view Source, size_t Position) {
+  FPosition = Position;
+  FSource = Position == Nowhere ? std::string() : std::string(Source);
+}
+
 void ThrowProtocolError(const std::string& Text) {
   throw ETnsProtocolError(Utf8ToString(Text));
 }
 
 void ThrowOra(int Number, std::string_view Detail) {
+  ThrowOra(Number, Detail, {}, EOraReply::Nowhere);
+}
+
+void ThrowOra(int Number, std::string_view Detail, std::string_view Source, size_t Position) {
   char Prefix[16];
   snprintf(Prefix, sizeof Prefix, "ORA-%05d: ", Number);
-  throw EOraReply(Number, std::string(Prefix) + std::string(Detail));
+  throw EOraReply(Number, std::string(Prefix) + std::string(Detail), Source, Position);
 }
 
 void TTtcReader::Need(size_t Count) const {

@@ -37,19 +37,34 @@ class ETnsProtocolError : public Exception {
 
 // An Oracle error answered to the client as an ERROR message; Number is the
 // ORA- number and the message is the full text ("ORA-00942: ...").
+// An error a parse found stands at a place of the text it read (Source, a
+// byte offset in it), which the client learns; errors found while running
+// stand nowhere.
 class EOraReply : public Exception {
   RENOVO_EXCEPTION(EOraReply, Exception)
 public:
+  static constexpr size_t Nowhere = std::string::npos;
+
   EOraReply(int Number, std::string_view Text);
+  EOraReply(int Number, std::string_view Text, std::string_view Source, size_t Position);
   int Number() const { return FNumber; }
   std::string Text() const { return StringToUtf8(Message()); }
+  const std::string& Source() const { return FSource; }
+  size_t Position() const { return FPosition; }
+  // Places the error at Position of Source (Nowhere: takes its place away).
+  void Place(std::string_view Source, size_t Position);
 
 private:
   int FNumber = 0;
+  std::string FSource;
+  size_t FPosition = Nowhere;
 };
 
 [[noreturn]] void ThrowProtocolError(const std::string& Text);
 [[noreturn]] void ThrowOra(int Number, std::string_view Detail);
+// The same for an error a parse found at byte Position of Source.
+[[noreturn]] void ThrowOra(int Number, std::string_view Detail, std::string_view Source,
+                           size_t Position);
 
 // Reads TTC values from a byte range. Every read checks the bytes left first:
 // running out throws ETtcNeedMore (the rest may come in a later packet),
@@ -107,6 +122,7 @@ public:
   void WriteUB2(uint16_t V) { WriteUB8(V); }
   void WriteUB4(uint32_t V) { WriteUB8(V); }
   void WriteUB8(uint64_t V);
+  void WriteSB2(int16_t V) { WriteSB8(V); }
   void WriteSB4(int32_t V) { WriteSB8(V); }
   void WriteSB8(int64_t V);
   void WriteRaw(std::string_view Bytes) { FBuf.append(Bytes); }

@@ -648,6 +648,50 @@ TEST(OraSqlTranslateTest, TakesCursorColumnsWithTheOuterColumnsTheyName) {
   }
 }
 
+// A place in a text goes to the same token of a text made from it: the one
+// with as many of its likes before it, else the first; the end to the end;
+// nowhere when the token is gone. A name is found by its parts, the first
+// leading. Each case: the text, the place (-1: its end), the other text,
+// the place there (-1: nowhere).
+TEST(OraSqlTranslateTest, FindsAPlaceAgainInAnotherText) {
+  struct Case {
+    const char* From;
+    int At;
+    const char* Into;
+    int Expected;
+  };
+  const Case Cases[] = {
+      {"SELECT a, b, a FROM t", 13, "SELECT  a ,  b ,  a FROM t", 18},
+      {"SELECT a, b, a FROM t", 14, "SELECT  a ,  b ,  a FROM t", 20}, // blank: the next token
+      {"SELECT a, b, a FROM t", 13, "SELECT b, a FROM t", 10},         // fewer likes: the first
+      {"SELECT x FROM t WHERE", -1, "SELECT x FROM t WHERE ", 22},
+      {"SELECT \"~a~b\" FROM t", 7, "SELECT 1, \"ab\" FROM t", 10},
+      {"SELECT zz FROM t", 7, "SELECT a FROM t", -1},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.From);
+    const std::string_view From = C.From;
+    const size_t At = C.At < 0 ? From.size() : static_cast<size_t>(C.At);
+    const size_t Got = PositionInText(From, At, C.Into);
+    EXPECT_EQ(Got, C.Expected < 0 ? EOraReply::Nowhere : static_cast<size_t>(C.Expected));
+  }
+  struct NameCase {
+    const char* Sql;
+    const char* Name;
+    int Expected;
+  };
+  const NameCase Names[] = {
+      {"SELECT t . c, c FROM t", "t.c", 7},
+      {"SELECT c FROM \"T\" WHERE c = 1", "t", 14},
+      {"SELECT b FROM t", "main.c", -1},
+  };
+  for (const NameCase& N : Names) {
+    SCOPED_TRACE(N.Sql);
+    EXPECT_EQ(NamePosition(N.Sql, N.Name),
+              N.Expected < 0 ? EOraReply::Nowhere : static_cast<size_t>(N.Expected));
+  }
+}
+
 // The width and type of a select item before it has a value: what the item
 // alone tells, unknown for the rest.
 TEST(OraSqlTranslateTest, GivesTheWidthsAndTypesOfSelectItemsTheirTextTells) {

@@ -3767,3 +3767,53 @@ test('fetches the LOBs of a kept query as defined after its table is created ane
     }
   });
 });
+
+// A parse error stands where the parse found it: err.offset counts the
+// characters before it (a PL/SQL error the same place as its line and
+// column), also through the server's rewriting of a statement; errors found
+// while running stand at 0. Each case: the statement, Oracle's error, its
+// offset.
+test('places parse errors at their offset in the statement and run-time errors at 0', async () => {
+  const cases = [
+    ['begin t_Missing; end;', 6550, 6],
+    ['begin\n  null;\n  t_Missing;\nend;', 6550, 16],
+    ['SELECT * FROM no_such_table', 942, 14],
+    ['SELECT * FROM "offsets"', 942, 14],
+    ['DELETE FROM no_such_table', 942, 12],
+    ['SELECT no_such_col FROM dual', 904, 7],
+    [`SELECT${' '.repeat(300)}no_such_col FROM dual`, 904, 306],
+    ['UPDATE offsets SET no_such_col = 1', 904, 19],
+    ["SELECT * FROM dual WHERE 'é' = 'é' AND no_such_col = 1", 904, 39],
+    ['SELECT id, CURSOR(SELECT 1 FROM dual) FROM offsets WHERE no_such_col = 1', 904, 57],
+    ["SELECT 'abc FROM dual", 1756, 7],
+    ['DELETE FROM (SELECT id offsets)', 923, 30],
+    ['MERGE offsets USING dual ON (1 = 1) WHEN MATCHED THEN UPDATE SET id = 1', 925, 6],
+    ['CREATE SYNONYM offsets_syn FOR offsets extra', 933, 39],
+    ['SELECT id, COUNT(*) FROM offsets', 937, 7],
+    ['SELECT id, name FROM offsets GROUP BY id', 979, 11],
+    ['SELECT 1 FROM dual; SELECT 2 FROM dual', 911, 18],
+    ['SELECT 1/0 FROM dual', 1476, 0],
+    ["SELECT TO_NUMBER('x') FROM dual", 1722, 0],
+    ["INSERT INTO offsets VALUES (1, 'a')", 1, 0],
+    ['DECLARE v NUMBER; BEGIN SELECT 1 INTO v FROM dual WHERE 1 = 0; END;', 1403, 0],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE offsets (id NUMBER PRIMARY KEY, name VARCHAR2(10))');
+    try {
+      await conn.execute("INSERT INTO offsets VALUES (1, 'a')");
+      for (const [sql, errorNum, offset] of cases)
+        await assert.rejects(conn.execute(sql), { errorNum, offset }, sql);
+    } finally {
+      await conn.execute('DROP TABLE offsets');
+    }
+  });
+  // The offset stands at one place of the error for every field version.
+  for (const version of [6, 16]) {
+    const srv = await startServer(['--field-version', String(version)]);
+    await withConnection(srv, async (conn) => {
+      for (const [sql, errorNum, offset] of cases.slice(0, 7))
+        await assert.rejects(conn.execute(sql), { errorNum, offset }, `${version}: ${sql}`);
+    });
+    srv.proc.stdin.end();
+  }
+});
