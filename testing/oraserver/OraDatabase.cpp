@@ -275,6 +275,9 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
     ThrowOra(904, "\"" + OracleIdentifier(After("no such function: ")) + "\": invalid identifier");
   if (Has("no such column"))
     ThrowOra(904, "\"" + OracleIdentifier(After("no such column: ")) + "\": invalid identifier");
+  if (Has(" has no column named "))
+    ThrowOra(904,
+             "\"" + OracleIdentifier(After(" has no column named ")) + "\": invalid identifier");
   if (Has("UNIQUE constraint failed"))
     ThrowOra(1, "unique constraint (" + ConstraintName(User, After("UNIQUE constraint failed: ")) +
                     ") violated");
@@ -610,7 +613,7 @@ static size_t ParsePlace(sqlite3* Db, std::string_view Sql, const std::string& M
   const int At = sqlite3_error_offset(Db);
   if (At >= 0)
     return static_cast<size_t>(At);
-  for (const char* Missing : {"no such table: ", "no such column: "}) {
+  for (const char* Missing : {"no such table: ", "no such column: ", " has no column named "}) {
     const size_t P = Message.find(Missing);
     if (P != std::string::npos)
       return NamePosition(Sql, std::string_view(Message).substr(P + std::strlen(Missing)));

@@ -3590,6 +3590,7 @@ test('raises Oracle\'s error numbers for NULL updates and other refused forms', 
     ["INSERT INTO errnums VALUES (3, 'c', 4)", 913],
     ['INSERT INTO errnums (id) VALUES (3, 4)', 913],
     ["INSERT INTO errnums (id, nn) VALUES (3)", 947],
+    ['INSERT INTO errnums (id, nocol) VALUES (3, 4)', 904],
   ];
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE errnums (id NUMBER, nn VARCHAR2(5) NOT NULL)');
@@ -3783,6 +3784,7 @@ test('places parse errors at their offset in the statement and run-time errors a
     ['SELECT no_such_col FROM dual', 904, 7],
     [`SELECT${' '.repeat(300)}no_such_col FROM dual`, 904, 306],
     ['UPDATE offsets SET no_such_col = 1', 904, 19],
+    ['INSERT INTO offsets (id, no_such_col) VALUES (2, 3)', 904, 25],
     ["SELECT * FROM dual WHERE 'é' = 'é' AND no_such_col = 1", 904, 39],
     ['SELECT id, CURSOR(SELECT 1 FROM dual) FROM offsets WHERE no_such_col = 1', 904, 57],
     ["SELECT 'abc FROM dual", 1756, 7],
