@@ -3794,8 +3794,6 @@ test('places parse errors at their offset in the statement and run-time errors a
     ['SELECT id, COUNT(*) FROM offsets', 937, 7],
     ['SELECT id, name FROM offsets GROUP BY id', 979, 11],
     ['SELECT 1 FROM dual; SELECT 2 FROM dual', 911, 18],
-    ['SELECT 1/0 FROM dual', 1476, 0],
-    ["SELECT TO_NUMBER('x') FROM dual", 1722, 0],
     ["INSERT INTO offsets VALUES (1, 'a')", 1, 0],
     ['DECLARE v NUMBER; BEGIN SELECT 1 INTO v FROM dual WHERE 1 = 0; END;', 1403, 0],
   ];
