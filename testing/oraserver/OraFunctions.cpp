@@ -665,11 +665,8 @@ static void CheckFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     int64_t Length = Kind == 'R' && Type == SQLITE_BLOB ? static_cast<int64_t>(ValueBlob(V).size())
                      : Kind == 'R'                      ? sqlite3_value_bytes(V)
                                                         : static_cast<int64_t>(Text.size());
-    if (Kind == 'C') {
-      Length = 0;
-      for (char C : Text)
-        Length += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
-    }
+    if (Kind == 'C')
+      Length = static_cast<int64_t>(CharacterCount(Text));
     if (Length > P) {
       const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
       const std::string Message =
@@ -2584,12 +2581,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
         Text = ArgText(V);
       if ((Kind == 'C' || Kind == 'c') && P > 0) {
         // S: the length counts characters, else bytes.
-        int64_t Length = static_cast<int64_t>(Text.size());
-        if (S != 0) {
-          Length = 0;
-          for (char C : Text)
-            Length += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
-        }
+        const int64_t Length = static_cast<int64_t>(S != 0 ? CharacterCount(Text) : Text.size());
         if (Length < P)
           Text.append(static_cast<size_t>(P - Length), ' ');
       }
@@ -2939,10 +2931,7 @@ static void LengthFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     sqlite3_result_null(Ctx);
     return;
   }
-  int64_t Characters = 0;
-  for (char C : Text)
-    Characters += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
-  ResultInteger(Ctx, Characters);
+  ResultInteger(Ctx, static_cast<int64_t>(CharacterCount(Text)));
 }
 
 // A function of one number: NULL for NULL, ORA-01722 or ORA-00932 for what

@@ -258,18 +258,13 @@ const char* const ProgramTable = "oraserver_programs";
 
 // ORA-06550 for the PL/SQL error Pls at byte Offset of Source.
 [[noreturn]] void FailAt(const std::string& Source, size_t Offset, const std::string& Pls) {
-  int Line = 1, Column = 1;
-  for (size_t I = 0; I < Offset && I < Source.size(); ++I) {
-    if (Source[I] == '\n') {
-      ++Line;
-      Column = 1;
-    } else if ((static_cast<uint8_t>(Source[I]) & 0xC0) != 0x80) { // a character's first byte
-      ++Column;
-    }
-  }
+  const std::string_view Before = std::string_view(Source).substr(0, Offset);
+  const size_t LineStart = Before.rfind('\n') + 1; // 0 on the first line
+  const size_t Line = 1 + static_cast<size_t>(std::count(Before.begin(), Before.end(), '\n'));
+  const size_t Column = 1 + CharacterCount(Before.substr(LineStart));
   ThrowOra(6550,
            "line " + std::to_string(Line) + ", column " + std::to_string(Column) + ":\n" + Pls,
-           Source, std::min(Offset, Source.size()));
+           Source, Before.size());
 }
 
 std::string Upper(std::string S) {
@@ -672,12 +667,7 @@ private:
     if (!Number)
       IntervalText(Value.Bytes, Text);
     const bool Chars = V.Declared.find(" CHAR)") != std::string::npos || Base[0] == 'N';
-    long N = static_cast<long>(Text.size());
-    if (Chars) {
-      N = 0;
-      for (char C : Text)
-        N += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
-    }
+    const long N = static_cast<long>(Chars ? CharacterCount(Text) : Text.size());
     const size_t Open = V.Declared.find('(');
     const long Max = Kind == 'C' ? P
                      : Open == std::string::npos

@@ -1040,9 +1040,7 @@ void TOraSession::EndCall(TTtcWriter& W, uint32_t CursorId, uint32_t Error,
 static int16_t ErrorPosition(const EOraReply& Error, std::string_view Sql) {
   if (Error.Position() == EOraReply::Nowhere || Error.Source() != Sql)
     return 0;
-  size_t Characters = 0;
-  for (size_t I = 0; I < Error.Position() && I < Sql.size(); ++I)
-    Characters += (static_cast<uint8_t>(Sql[I]) & 0xC0) != 0x80;
+  const size_t Characters = CharacterCount(Sql.substr(0, Error.Position()));
   return Characters <= INT16_MAX ? static_cast<int16_t>(Characters) : 0;
 }
 
@@ -1462,11 +1460,7 @@ static void WidenToValues(const TResultSet& R, size_t Col, TDescribeColumn& D) {
     if (Row[Col].IsNull())
       continue;
     const std::string Text = Row[Col].AsText();
-    size_t Length = Text.size();
-    if (National)
-      Length = static_cast<size_t>(std::count_if(Text.begin(), Text.end(), [](char C) {
-        return (static_cast<uint8_t>(C) & 0xC0) != 0x80;
-      }));
+    const size_t Length = National ? CharacterCount(Text) : Text.size();
     Longest = std::max(Longest, Length);
   }
   if (Longest == D.MaxChars)
@@ -3160,12 +3154,7 @@ void TOraSession::HandleFetch(const TFetchRequest& F, TTtcWriter& W, const TScri
 // length (in bytes or characters, by its semantics), as Oracle keeps them; the column compares
 // without trailing blanks, so both forms find the row.
 static std::string BlankPadded(std::string Text, const TDescribeColumn& Desc) {
-  size_t Count = Text.size();
-  if (Desc.CharUsed) {
-    Count = 0;
-    for (char C : Text)
-      Count += (static_cast<uint8_t>(C) & 0xC0) != 0x80;
-  }
+  const size_t Count = Desc.CharUsed ? CharacterCount(Text) : Text.size();
   if (Count < Desc.MaxChars)
     Text.append(Desc.MaxChars - Count, ' ');
   return Text;

@@ -436,6 +436,13 @@ void MoveError(EOraReply& E, std::string_view From, std::string_view Into) {
     E.Place(Into, PositionInText(From, E.Position(), Into));
 }
 
+size_t CharacterCount(std::string_view Text) {
+  size_t Count = 0;
+  for (char C : Text)
+    Count += (static_cast<uint8_t>(C) & 0xC0) != 0x80; // a character's first byte
+  return Count;
+}
+
 std::string StandardString(const std::string& Literal) {
   if (Literal.empty() || Literal[0] == '\'')
     return Literal;

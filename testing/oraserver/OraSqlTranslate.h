@@ -56,6 +56,9 @@ size_t NamePosition(std::string_view Sql, std::string_view Name);
 // PositionInText); other errors stay as they are.
 void MoveError(EOraReply& E, std::string_view From, std::string_view Into);
 
+// The characters of UTF-8 text, as a length in characters counts them.
+size_t CharacterCount(std::string_view Text);
+
 // A string literal as SQLite reads it: q'[text]' and N'text' (kept as
 // written by TokenizeSql) in plain quotes; other literals unchanged.
 std::string StandardString(const std::string& Literal);
