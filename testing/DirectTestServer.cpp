@@ -363,6 +363,7 @@ struct TStallProxy::TImpl {
   std::string Noted;    // NoteRequest's text, until heard
   std::string NotedHeard;
   int NotedReply = 0;
+  int CutRequest = 0; // the request the rule cuts before it reaches the server; 0: none
   size_t Offset = 0, Piece = 1;
   // The current connection.
   std::vector<TSocketHandle> Open; // both ends, shut down by the destructor
@@ -406,6 +407,15 @@ void TStallProxy::TImpl::PumpClient(TSocket& Client, TSocket& Server) {
       break;
     {
       std::lock_guard<std::mutex> Guard(Lock);
+      if (Armed && CutRequest > 0 && !ClientSpoke && Replies + 1 == CutRequest) {
+        Armed = false;
+        Struck = true;
+        StruckAt = std::chrono::steady_clock::now();
+        SocketServices().Shutdown(Client.Sd(), SockShutdownBoth);
+        SocketServices().Shutdown(Server.Sd(), SockShutdownBoth);
+        Changed.notify_all();
+        return;
+      }
       ClientSpoke = true;
       if (!Noted.empty()) {
         NotedHeard += In;
@@ -476,7 +486,7 @@ void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
         ClientSpoke = false;
         ReplyBegan = std::chrono::steady_clock::now();
       }
-      if (Armed && Request.empty() && (Replies == Reply || Reply == AnyReply) &&
+      if (Armed && CutRequest == 0 && Request.empty() && (Replies == Reply || Reply == AnyReply) &&
           (OnConnection == 0 || OnConnection == int(RepliesOf.size())) &&
           Offset < InReply + In.size()) {
         Pass = Offset > InReply ? Offset - InReply : 0;
@@ -587,6 +597,7 @@ int TStallProxy::Port() const {
 void TStallProxy::TImpl::ArmLocked(TAction NewAction, int NewReply, int Connection,
                                    std::string NewRequest, size_t NewOffset, size_t NewPiece) {
   Armed = true;
+  CutRequest = 0;
   Action = NewAction;
   Reply = NewReply;
   OnConnection = Connection;
@@ -628,6 +639,12 @@ void TStallProxy::NoteRequest(std::string Request) {
 int TStallProxy::RequestReply() const {
   std::lock_guard<std::mutex> Guard(FImpl->Lock);
   return FImpl->NotedReply;
+}
+
+void TStallProxy::CutAtRequest(int Request) {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  FImpl->ArmLocked(paCut, 0, 0, {}, 0, 1);
+  FImpl->CutRequest = Request;
 }
 
 bool TStallProxy::WaitStruck(int TimeoutMs) {

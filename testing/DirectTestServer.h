@@ -157,6 +157,11 @@ public:
   // its connection, 0 while none came.
   void NoteRequest(std::string Request);
   int RequestReply() const;
+  // Cuts both connections where the client's request Request of the next
+  // (or the current) connection would start: the bytes it sends after the
+  // server's reply Request - 1, of which no byte reaches the server. Any
+  // other rule armed is dropped.
+  void CutAtRequest(int Request);
 
 private:
   struct TImpl;

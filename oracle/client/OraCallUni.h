@@ -11,6 +11,7 @@
 #include "oracle/client/OraErrorUni.h"
 #include "platform/DynLib.h"
 #include "platform/Types.h"
+#include "rtl/ScopeExit.h"
 #include "rtl/SyncObjs.h"
 
 #include <cstdint>
@@ -583,7 +584,23 @@ public:
   const TErrorHook& ErrorHook() const { return FErrorHook; }
   void SetErrorHook(TErrorHook Value) { FErrorHook = std::move(Value); }
 
+  // Runs Call, a call into a value of this session (a LOB) from outside the
+  // value. A lost link the call met goes to the error hook once Call has
+  // unwound: the hook's handling closes the data sets that hold such values
+  // and so may free the value, of which no frame may be left then. A call
+  // made inside another such call on this thread leaves the hand-over to
+  // the outermost. Component, when given, is the component the error is
+  // of. What goes on is the call's error, or what the hook raised instead
+  // (a failover's EFailOver, a silent EAbort).
+  template <class TCall>
+  auto HandingOver(TCall&& Call, TObject* Component = nullptr) -> decltype(Call());
+
 private:
+  // The calls of HandingOver in progress on this thread.
+  static int& CallsHandingOver();
+  // Hands a lost link over to the hook, when there is one.
+  void HandOver(const EOraError& Lost);
+
   TErrorHook FErrorHook;
   TOCIEnvironment* FEnvironment = nullptr; // not owned; counted
   TOracleHome* FHome = nullptr;            // the environment's
@@ -598,6 +615,28 @@ private:
   bool FUseUnicode = false;
   int32_t FRefCount = 0;
 };
+
+template <class TCall>
+auto TOCISvcCtx::HandingOver(TCall&& Call, TObject* Component) -> decltype(Call()) {
+  int& Calls = CallsHandingOver();
+  if (Calls > 0)
+    return Call();
+  std::unique_ptr<EOraError> Lost;
+  {
+    ++Calls;
+    auto Leave = ScopeExit([&] { --Calls; });
+    try {
+      return Call();
+    } catch (const EOraError& E) {
+      if (!E.IsFatalError())
+        throw;
+      Lost = std::make_unique<EOraError>(E.ErrorCode(), E.Message(),
+                                         Component ? Component : E.Component());
+    }
+  }
+  HandOver(*Lost);
+  throw EOraError(*Lost);
+}
 
 // ---------------------------------------------------------------------------
 // Character sets and format models

@@ -98,6 +98,17 @@ void TOCISvcCtx::ReleaseRef() {
     delete this;
 }
 
+int& TOCISvcCtx::CallsHandingOver() {
+  thread_local int Calls = 0;
+  return Calls;
+}
+
+void TOCISvcCtx::HandOver(const EOraError& Lost) {
+  // A copy: the hook's handling may close the session and clear it.
+  if (const TErrorHook Hook = FErrorHook)
+    Hook(Lost);
+}
+
 int TOCISvcCtx::RefCount() const {
   return std::atomic_ref<int32_t>(const_cast<int32_t&>(FRefCount)).load();
 }

@@ -357,7 +357,9 @@ void TOCIConnection::Release() {
 }
 
 void TOCIConnection::OraError(TOCICallStyle CallStyle, sword ErrorCode, bool UseCallback,
-                              TObject* Component) {
+                              TObject* Component, const TOCISvcCtx* Context) {
+  const TOCISvcCtx* Called = Context ? Context : FOCISvcCtx;
+  UseCallback = UseCallback && Called == FOCISvcCtx;
   String Msg;
   int Code = 0;
   if (CallStyle == OCI73) {
@@ -367,7 +369,7 @@ void TOCIConnection::OraError(TOCICallStyle CallStyle, sword ErrorCode, bool Use
     Msg = AnsiToString(Buf);
     Code = std::abs(Status);
   } else if (CallStyle == OCI80) {
-    Code = FOCISvcCtx->OCI8()->GetOraError(ErrorCode, FOCISvcCtx, Msg);
+    Code = Called->OCI8()->GetOraError(ErrorCode, Called, Msg);
   } else {
     RaiseError(LoadResString(SOCINotInited));
   }

@@ -182,8 +182,13 @@ public:
   // Turns a call status into an error: a warning (status 1 other than
   // ORA-24344) goes to the info hook and returns; an error goes through
   // DoError when UseCallback is set and is raised unless the hook cleared
-  // Fail (then EAbort).
-  void OraError(TOCICallStyle CallStyle, sword ErrorCode, bool UseCallback, TObject* Component);
+  // Fail (then EAbort). Context is the service context the call was made
+  // on (nullptr: this connection's), whose error handle holds the error. A
+  // call on a context that is no longer this connection's (a cursor that
+  // outlived its session through a failover) raises without DoError: its
+  // session was handled as lost already, and the one open now is not.
+  void OraError(TOCICallStyle CallStyle, sword ErrorCode, bool UseCallback, TObject* Component,
+                const TOCISvcCtx* Context = nullptr);
   // OraError for a non-zero status with the current call style.
   void Check(sword Status);
   // EOCIError SOCINotInited unless the call style is OCI 7.3 or OCI 8,

@@ -469,7 +469,7 @@ void TOCICommand::CheckActive() {
 
 void TOCICommand::Check(sword Status) {
   if (Status != OCI_SUCCESS)
-    OCIConnection()->OraError(FOCICallStyle, Status, true, FComponent);
+    OCIConnection()->OraError(FOCICallStyle, Status, true, FComponent, FOCISvcCtx);
 }
 
 void TOCICommand::TakeOCISvcCtx() {

@@ -106,19 +106,10 @@ int TOraLob::OCIVersion() const {
 }
 
 void TOraLob::Check(sword Status) const {
-  if (Status == OCI_SUCCESS)
-    return;
-  try {
+  // A lost link goes to the connection's error handling from the call into
+  // this value that met it (HandingOver), once the call has unwound.
+  if (Status != OCI_SUCCESS)
     API().DoOraError(Status, FOCISvcCtx);
-  } catch (const EOraError& E) {
-    // A lost link is the connection's to handle: it closes (or fails
-    // over) as after an error of its own calls.
-    if (!E.IsFatalError() || !FOCISvcCtx || !FUseErrorHook)
-      throw;
-    if (const TOCISvcCtx::TErrorHook Hook = FOCISvcCtx->ErrorHook())
-      Hook(E);
-    throw;
-  }
 }
 
 void TOraLob::CheckAlloc() const {
@@ -162,10 +153,12 @@ void TOraLob::AllocLob() {
   if (*FphLobLocator)
     return;
   CheckSession();
-  void* Locator = nullptr;
-  Check(API().OCIDescriptorAlloc(hEnv(), &Locator, DescriptorType(), 0, nullptr));
-  *FphLobLocator = Locator;
-  FNativeHandle = true;
+  HandingOver([&] {
+    void* Locator = nullptr;
+    Check(API().OCIDescriptorAlloc(hEnv(), &Locator, DescriptorType(), 0, nullptr));
+    *FphLobLocator = Locator;
+    FNativeHandle = true;
+  });
 }
 
 void TOraLob::FreeLob() {
@@ -217,16 +210,20 @@ void TOraLob::SetCached(bool Value) {
 void TOraLob::Init() {
   CheckAlloc();
   CheckSession();
-  ub4 Empty = 0;
-  Check(API().OCIAttrSet2(*FphLobLocator, OCI_DTYPE_LOB, &Empty, 0, OCI_ATTR_LOBEMPTY, hErr()));
+  HandingOver([&] {
+    ub4 Empty = 0;
+    Check(API().OCIAttrSet2(*FphLobLocator, OCI_DTYPE_LOB, &Empty, 0, OCI_ATTR_LOBEMPTY, hErr()));
+  });
 }
 
 bool TOraLob::IsInit() {
   CheckAlloc();
   CheckSession();
-  oraboolean Flag = 0;
-  Check(API().OCILobLocatorIsInit(hEnv(), hErr(), *FphLobLocator, &Flag));
-  return Flag != 0;
+  return HandingOver([&] {
+    oraboolean Flag = 0;
+    Check(API().OCILobLocatorIsInit(hEnv(), hErr(), *FphLobLocator, &Flag));
+    return Flag != 0;
+  });
 }
 
 bool TOraLob::IsTemporary() {
@@ -234,13 +231,19 @@ bool TOraLob::IsTemporary() {
     return false;
   CheckAlloc();
   CheckSession();
-  oraboolean Flag = 0;
-  Check(API().OCILobIsTemporary(hEnv(), hErr(), *FphLobLocator, &Flag));
-  return Flag != 0;
+  return HandingOver([&] {
+    oraboolean Flag = 0;
+    Check(API().OCILobIsTemporary(hEnv(), hErr(), *FphLobLocator, &Flag));
+    return Flag != 0;
+  });
 }
 
 void TOraLob::CreateTemporary(TLobType ALobType) {
   CheckSession();
+  HandingOver([&] { MakeTemporary(ALobType); });
+}
+
+void TOraLob::MakeTemporary(TLobType ALobType) {
   FOCISvcCtx->Home()->CheckOCI81();
   ub1 Form = SQLCS_IMPLICIT;
   ub1 TempType = OCI_TEMP_CLOB;
@@ -279,11 +282,13 @@ void TOraLob::CreateTemporary(TLobType ALobType) {
 uint32_t TOraLob::LengthLob() {
   CheckAlloc();
   CheckSession();
-  if (!IsInit())
-    return 0;
-  ub4 Length = 0;
-  Check(API().OCILobGetLength(hSvc(), hErr(), *FphLobLocator, &Length));
-  return Length;
+  return HandingOver([&]() -> uint32_t {
+    if (!IsInit())
+      return 0;
+    ub4 Length = 0;
+    Check(API().OCILobGetLength(hSvc(), hErr(), *FphLobLocator, &Length));
+    return Length;
+  });
 }
 
 void TOraLob::LearnCharsetForm() {
@@ -344,7 +349,12 @@ void TOraLob::ReadLob() {
 }
 
 void TOraLob::ReadLob(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPieces,
-                      const TLobCallRunner& Run) {
+                      const TLobCallRunner& Run, TObject* Component) {
+  HandingOver([&] { ReadPieces(Scratch, PrefetchLobSize, GrowPieces, Run); }, Component);
+}
+
+void TOraLob::ReadPieces(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPieces,
+                         const TLobCallRunner& Run) {
   FNeedReadLob = false;
   CheckAlloc();
   CheckSession();
@@ -414,48 +424,45 @@ void TOraLob::ReadLob(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPiece
 }
 
 uint32_t TOraLob::GetSize() {
-  // The byte size of multi-byte text follows from no length: the session's
-  // character length, or the value's own character set, tells.
-  if (FNeedReadLob && !FIsUnicode && IsCharacterLob() &&
-      (FCharLength > 1 || MaxCharBytes(FCharsetId) > 1))
-    ReadLob();
-  if (FNeedReadLob) {
-    const uint32_t Size = static_cast<uint32_t>(GetCharSize()) * LengthLob();
-    if (Size == 0) {
-      FNeedReadLob = false;
-      EmptyData();
-    }
-    return Size;
-  }
-  return TCompressedBlob::GetSize();
+  return HandingOver([&] {
+    // The byte size of multi-byte text follows from no length: the
+    // session's character length, or the value's own character set, tells.
+    if (FNeedReadLob && !FIsUnicode && IsCharacterLob() &&
+        (FCharLength > 1 || MaxCharBytes(FCharsetId) > 1))
+      ReadLob();
+    if (FNeedReadLob)
+      return UnreadLength(static_cast<uint32_t>(GetCharSize()));
+    return TCompressedBlob::GetSize();
+  });
 }
 
 uint32_t TOraLob::GetSizeAnsi() {
   RENOVO_ASSERT(FIsUnicode);
-  if (FNeedReadLob && !AnsiIsMultiByte()) {
-    const uint32_t Size = LengthLob();
-    if (Size == 0) {
-      FNeedReadLob = false;
-      EmptyData();
-    }
-    return Size;
-  }
-  CheckValue();
-  return TCompressedBlob::GetSizeAnsi();
+  return HandingOver([&] {
+    if (FNeedReadLob && !AnsiIsMultiByte())
+      return UnreadLength(1);
+    CheckValue();
+    return TCompressedBlob::GetSizeAnsi();
+  });
 }
 
 uint32_t TOraLob::GetSizeUni() {
   RENOVO_ASSERT(!FIsUnicode);
-  if (FNeedReadLob && !AnsiIsMultiByte()) {
-    const uint32_t Size = 2 * LengthLob();
-    if (Size == 0) {
-      FNeedReadLob = false;
-      EmptyData();
-    }
-    return Size;
+  return HandingOver([&] {
+    if (FNeedReadLob && !AnsiIsMultiByte())
+      return UnreadLength(2);
+    CheckValue();
+    return TCompressedBlob::GetSizeUni();
+  });
+}
+
+uint32_t TOraLob::UnreadLength(uint32_t BytesPerChar) {
+  const uint32_t Size = BytesPerChar * LengthLob();
+  if (Size == 0) {
+    FNeedReadLob = false;
+    EmptyData();
   }
-  CheckValue();
-  return TCompressedBlob::GetSizeUni();
+  return Size;
 }
 
 uint32_t TOraLob::Read(uint32_t Position, uint32_t Count, void* Dest) {
@@ -463,6 +470,10 @@ uint32_t TOraLob::Read(uint32_t Position, uint32_t Count, void* Dest) {
     return TCompressedBlob::Read(Position, Count, Dest);
   CheckAlloc();
   CheckSession();
+  return HandingOver([&] { return ReadServer(Position, Count, Dest); });
+}
+
+uint32_t TOraLob::ReadServer(uint32_t Position, uint32_t Count, void* Dest) {
   if (!IsInit())
     return 0;
   LearnCharsetForm();
@@ -525,6 +536,10 @@ void TOraLob::CheckUtf8Tail(uint32_t Csid) {
 void TOraLob::WriteLob() {
   CheckAlloc();
   CheckSession();
+  HandingOver([&] { WritePieces(); });
+}
+
+void TOraLob::WritePieces() {
   if (!IsInit())
     RaiseError(LoadResString(SLobNotInited));
   LearnCharsetForm();
@@ -573,13 +588,13 @@ void TOraLob::WriteLob() {
 void TOraLob::EnableBuffering() {
   CheckAlloc();
   CheckSession();
-  Check(API().OCILobEnableBuffering(hSvc(), hErr(), *FphLobLocator));
+  HandingOver([&] { Check(API().OCILobEnableBuffering(hSvc(), hErr(), *FphLobLocator)); });
 }
 
 void TOraLob::DisableBuffering() {
   CheckAlloc();
   CheckSession();
-  Check(API().OCILobDisableBuffering(hSvc(), hErr(), *FphLobLocator));
+  HandingOver([&] { Check(API().OCILobDisableBuffering(hSvc(), hErr(), *FphLobLocator)); });
 }
 
 // ---------------------------------------------------------------------------
@@ -626,15 +641,16 @@ void TOraFile::LoadFile() {
 
 void TOraFile::CheckValue() {
   if (FNeedReadLob)
-    LoadFile();
+    HandingOver([&] { LoadFile(); });
 }
 
 void TOraFile::Refresh() {
   CheckAlloc();
   CheckSession();
-  if (!IsInit())
-    return;
-  LoadFile();
+  HandingOver([&] {
+    if (IsInit())
+      LoadFile();
+  });
 }
 
 void TOraFile::SaveToRollback() {
@@ -650,59 +666,67 @@ void TOraFile::Commit() {
 }
 
 void TOraFile::Cancel() {
-  auto Done = ScopeExit([&] {
-    FCanRollback = false;
-    FNeedRollback = false;
+  HandingOver([&] {
+    auto Done = ScopeExit([&] {
+      FCanRollback = false;
+      FNeedRollback = false;
+    });
+    if (FCanRollback)
+      SetFileRef(FRollbackFileDir, FRollbackFileName);
+    if (FCached) {
+      Refresh();
+    } else if (!FData->IsNull()) {
+      FData->Clear();
+      FNeedReadLob = true;
+    }
   });
-  if (FCanRollback)
-    SetFileRef(FRollbackFileDir, FRollbackFileName);
-  if (FCached) {
-    Refresh();
-  } else if (!FData->IsNull()) {
-    FData->Clear();
-    FNeedReadLob = true;
-  }
 }
 
 void TOraFile::Open() {
   CheckAlloc();
   CheckSession();
-  if (!IsInit())
-    return;
-  Check(API().OCILobFileOpen(hSvc(), hErr(), *FphLobLocator, OCI_FILE_READONLY));
+  HandingOver([&] {
+    if (IsInit())
+      Check(API().OCILobFileOpen(hSvc(), hErr(), *FphLobLocator, OCI_FILE_READONLY));
+  });
 }
 
 void TOraFile::Close() {
   CheckAlloc();
   CheckSession();
-  if (!IsInit())
-    return;
-  Check(API().OCILobFileClose(hSvc(), hErr(), *FphLobLocator));
+  HandingOver([&] {
+    if (IsInit())
+      Check(API().OCILobFileClose(hSvc(), hErr(), *FphLobLocator));
+  });
 }
 
 bool TOraFile::IsOpen() {
   CheckAlloc();
   CheckSession();
-  if (!IsInit())
-    return false;
-  oraboolean Flag = 0;
-  Check(API().OCILobFileIsOpen(hSvc(), hErr(), *FphLobLocator, &Flag));
-  return Flag != 0;
+  return HandingOver([&] {
+    if (!IsInit())
+      return false;
+    oraboolean Flag = 0;
+    Check(API().OCILobFileIsOpen(hSvc(), hErr(), *FphLobLocator, &Flag));
+    return Flag != 0;
+  });
 }
 
 bool TOraFile::Exists() {
-  if (!*FphLobLocator || !FOCISvcCtx || !IsInit() || FileName().empty())
-    return false;
-  oraboolean Flag = 0;
-  const sword Status = API().OCILobFileExists(hSvc(), hErr(), *FphLobLocator, &Flag);
-  if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO) {
-    String Msg;
-    const int Code = API().GetOraError(Status, FOCISvcCtx, Msg);
-    if (Code == OraNoSuchDirOrFile)
+  return HandingOver([&] {
+    if (!*FphLobLocator || !FOCISvcCtx || !IsInit() || FileName().empty())
       return false;
-    RaiseOraError(Code, Msg);
-  }
-  return Flag != 0;
+    oraboolean Flag = 0;
+    const sword Status = API().OCILobFileExists(hSvc(), hErr(), *FphLobLocator, &Flag);
+    if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO) {
+      String Msg;
+      const int Code = API().GetOraError(Status, FOCISvcCtx, Msg);
+      if (Code == OraNoSuchDirOrFile)
+        return false;
+      RaiseOraError(Code, Msg);
+    }
+    return Flag != 0;
+  });
 }
 
 String TOraFile::FileNamePart(bool Directory) {

@@ -24,7 +24,10 @@ constexpr int LobWriteMinPieceSize = 61440;
 // A LOB value. Its contents are a chain of pieces (TCompressedBlob) read
 // from the locator lazily on first use (CheckValue) or by the fetch through
 // a scratch piece; every call goes through the service context's call table,
-// and a failed call raises EOraError. The locator lives in a cell of this
+// and a failed call raises EOraError. A lost link goes to the session's
+// error hook (TOCISvcCtx::HandingOver) once the operation of this value that
+// met it has unwound, as the hook's handling may free the value; freeing
+// the locator (FreeLob and what calls it) hands nothing over. The locator lives in a cell of this
 // value (its address is where defines and binds write the locator); a
 // locator allocated here is freed here, a given one is not. Holds a counted
 // reference to its service context. Reference counted; one thread.
@@ -122,12 +125,9 @@ public:
   // GrowPieces each further piece is twice the last (with its header) up to
   // 16 MB, so that a large LOB comes in a few calls. Run, when given, makes
   // each read call (the fetching command bounds each with its time-out).
+  // Component, when given, is the component a lost link is reported of.
   void ReadLob(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPieces = false,
-               const TLobCallRunner& Run = {});
-  // Whether an error of a call goes to the session's error hook; off while
-  // a caller that holds the LOB passes the error on itself (a fetch, whose
-  // rows the connection's error handling may free).
-  void SetUseErrorHook(bool Value) { FUseErrorHook = Value; }
+               const TLobCallRunner& Run = {}, TObject* Component = nullptr);
   // Replaces the LOB's contents on the server with the pieces. Raises
   // before any call when the locator is not initialised, when 8-bit text
   // is written in a UTF-16 environment, or when 8-bit UTF-8 text ends inside
@@ -158,6 +158,14 @@ protected:
   void LearnCharsetForm();
   // Empties the contents without marking them null.
   void EmptyData();
+  // Runs Call as an operation of this value: the session's HandingOver, or
+  // Call alone without a session.
+  template <class TCall>
+  auto HandingOver(TCall&& Call, TObject* Component = nullptr) -> decltype(Call()) {
+    if (!FOCISvcCtx)
+      return Call();
+    return FOCISvcCtx->HandingOver(std::forward<TCall>(Call), Component);
+  }
 
   TOCISvcCtx* FOCISvcCtx = nullptr; // counted: AddRef when set, ReleaseRef when left
   std::unique_ptr<OCILobLocator*> FphLobLocator;
@@ -168,9 +176,17 @@ protected:
   TLobType FLobType = ltBlob;
   uint8_t FCharLength = 1;
   bool FNeedReadLob = false;
-  bool FUseErrorHook = true;
 
 private:
+  // The bodies of CreateTemporary, ReadLob, Read (uncached), WriteLob.
+  void MakeTemporary(TLobType ALobType);
+  void ReadPieces(PPieceHeader& Scratch, int PrefetchLobSize, bool GrowPieces,
+                  const TLobCallRunner& Run);
+  uint32_t ReadServer(uint32_t Position, uint32_t Count, void* Dest);
+  void WritePieces();
+  // The size of unread contents: BytesPerChar x LengthLob; 0 marks the
+  // value read.
+  uint32_t UnreadLength(uint32_t BytesPerChar);
   // One read call into Buffer: status and bytes delivered. First asks for
   // the first piece; Prefetch is the LOB prefetch size.
   sword ReadCall(void* Buffer, uint32_t Size, bool First, int Prefetch, uint32_t& Bytes);

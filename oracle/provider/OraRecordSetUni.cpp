@@ -1115,22 +1115,12 @@ void TOCIRecordSet::ReadFetchedLob(TOraLob& Lob, bool IsFile, PPieceHeader& Scra
   }
   if (!Scratch)
     TCRBlobData::AllocPiece(Scratch, DefaultPieceSize);
-  // Each read is a call of the fetch, bounded as the fetch's own are. A lost
-  // link goes to the connection's error handling once the read has let go
-  // of the LOB, which that handling may free with the rows.
-  Lob.SetUseErrorHook(false);
-  try {
-    auto Restore = ScopeExit([&] { Lob.SetUseErrorHook(true); });
-    Lob.ReadLob(
-        Scratch, Command->PrefetchLobSize(), /*GrowPieces=*/true,
-        [Command](const std::function<sword()>& Call) { return Command->RunWatched(Call); });
-  } catch (const EOraError& E) {
-    if (!E.IsFatalError())
-      throw;
-    EOraError Error(E.ErrorCode(), E.Message(), Command->Component());
-    Command->OCIConnection()->HandleWorkerError(&Error);
-    throw Error;
-  }
+  // Each read is a call of the fetch, bounded as the fetch's own are, and
+  // a lost link is the fetching component's.
+  Lob.ReadLob(
+      Scratch, Command->PrefetchLobSize(), /*GrowPieces=*/true,
+      [Command](const std::function<sword()>& Call) { return Command->RunWatched(Call); },
+      Command->Component());
 }
 
 void TOCIRecordSet::DecryptRecords(PItemHeader First, PItemHeader Last) {

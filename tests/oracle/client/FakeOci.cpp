@@ -120,6 +120,11 @@ FAKE_EXPORT void FAKE_CALL FakeOciReset(int AFailAt) {
   ErrorCode = 942;
   ErrorText = "ORA-00942: table or view does not exist";
 }
+// The error OCIErrorGet reports until the next reset.
+FAKE_EXPORT void FAKE_CALL FakeOciSetError(int32_t Code, const char* Text) {
+  ErrorCode = Code;
+  ErrorText = Text;
+}
 // The next call of the transaction entry Name (OCITransStart, ...) that is
 // not the one to fail answers Status.
 FAKE_EXPORT void FAKE_CALL FakeOciScriptTrans(const char* Name, int32_t Status) {

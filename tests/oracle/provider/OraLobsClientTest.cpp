@@ -84,6 +84,39 @@ TEST_F(OraLobsClientTest, InitMakesAnEmptyLobAndBufferingSwitches) {
   Fake->Reset(0);
 }
 
+// A LOB call that loses the link goes to the error handling of the
+// connection whose session the LOB is of, once the call has unwound; a LOB
+// of a session that has ended reports its failure to no connection, not to
+// the one that connected again since.
+TEST_F(OraLobsClientTest, ALostLinkReachesTheConnectionOfTheLobsSession) {
+  int Heard = 0;
+  Conn->SetOnError([&](const Exception& E, bool&, bool&, bool&, int, TConnLostCause&) {
+    EXPECT_EQ(static_cast<const EOraError&>(E).ErrorCode(), 3113);
+    ++Heard;
+  });
+  TSharedRef<TOraLob> L(new TOraLob(Conn->GetOCISvcCtx()));
+  L->AllocLob();
+  L->Init();
+  const auto LoseTheLink = [&] {
+    Fake->Reset(2); // OCILobGetLength, after the locator's test
+    Fake->Control<void (*)(int32_t, const char*)>("FakeOciSetError")(
+        3113, "ORA-03113: end-of-file on communication channel");
+    try {
+      L->LengthLob();
+      ADD_FAILURE() << "no error";
+    } catch (const EOraError& E) {
+      EXPECT_EQ(E.ErrorCode(), 3113);
+    }
+    Fake->Reset(0);
+  };
+  LoseTheLink();
+  EXPECT_EQ(Heard, 1);
+  Conn->Disconnect();
+  Conn->Connect(u"");
+  LoseTheLink();
+  EXPECT_EQ(Heard, 1);
+}
+
 // The Direct layer serves no LOB buffering (the entries stay on the stub)
 // and takes no attribute of a LOB locator.
 TEST(OraLobsDirectTest, InitAndBufferingAreRefusedInDirectMode) {
