@@ -364,6 +364,7 @@ struct TStallProxy::TImpl {
   std::string NotedHeard;
   int NotedReply = 0;
   size_t Offset = 0, Piece = 1;
+  int CutRequest = 0; // the request that cuts the link as it begins; 0: none
   // The current connection.
   std::vector<TSocketHandle> Open; // both ends, shut down by the destructor
   int Replies = 0;                 // replies begun
@@ -404,8 +405,15 @@ void TStallProxy::TImpl::PumpClient(TSocket& Client, TSocket& Server) {
     std::string In;
     if (!Client.ReceiveSome(In))
       break;
+    bool Cut = false;
     {
       std::lock_guard<std::mutex> Guard(Lock);
+      // The first bytes since the server's last ones begin the request that
+      // reply Replies + 1 answers.
+      if (!ClientSpoke && CutRequest == Replies + 1) {
+        CutRequest = 0;
+        Cut = Struck = true;
+      }
       ClientSpoke = true;
       if (!Noted.empty()) {
         NotedHeard += In;
@@ -424,6 +432,12 @@ void TStallProxy::TImpl::PumpClient(TSocket& Client, TSocket& Server) {
         }
         Heard.erase(0, Heard.size() > Request.size() ? Heard.size() - Request.size() : 0);
       }
+    }
+    if (Cut) {
+      Changed.notify_all();
+      SocketServices().Shutdown(Client.Sd(), SockShutdownBoth);
+      SocketServices().Shutdown(Server.Sd(), SockShutdownBoth);
+      break;
     }
     Server.SendAll(In);
   }
@@ -611,6 +625,12 @@ void TStallProxy::ArmOnRequest(TAction Action, std::string Request, size_t Offse
 void TStallProxy::ArmOnConnection(TAction Action, int Connection, int Reply, size_t Offset) {
   std::lock_guard<std::mutex> Guard(FImpl->Lock);
   FImpl->ArmLocked(Action, Reply, Connection, {}, Offset, 1);
+}
+
+void TStallProxy::CutAtRequest(int Request) {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  FImpl->CutRequest = Request;
+  FImpl->Struck = false;
 }
 
 std::vector<int> TStallProxy::RepliesOfConnections() const {

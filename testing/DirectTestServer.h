@@ -152,6 +152,10 @@ public:
   // The replies the server began on each connection served so far, in
   // order.
   std::vector<int> RepliesOfConnections() const;
+  // Cuts both connections where the client's request Request of the
+  // current connection begins (the request reply Request would answer):
+  // none of its bytes reach the server.
+  void CutAtRequest(int Request);
   // Notes the reply that answers the first send of the client (of this or a
   // later connection) that holds Request; RequestReply gives its number on
   // its connection, 0 while none came.
