@@ -442,6 +442,49 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAFetch) {
   }
 }
 
+// The link cut at each reply of a connect, with failover off and on: the
+// connect raises the connection's fatal error, the Oracle layer's own
+// error for a session closed under it never, and the connection connects
+// again. The session's set-up used to swallow a lost link's error in its
+// query of the session's settings.
+TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAConnect) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.OpenCuttableLink)
+    GTEST_SKIP() << "the provider reaches its database over no link";
+  const std::unique_ptr<TCuttableLink> Link = Fixture.OpenCuttableLink();
+  for (const bool Failover : {false, true}) {
+    SCOPED_TRACE(Failover ? "failover" : "no failover");
+    const auto Linked = [&] {
+      auto Result = NewUniConnection(Fixture);
+      Result->SetServer(Link->Server());
+      Result->Options()->SetLocalFailover(Failover);
+      return Result;
+    };
+    int End = 0;
+    {
+      auto Clean = Linked();
+      Clean->Connect();
+      End = Link->Replies();
+    }
+    for (int Reply = 1; Reply <= End; ++Reply) {
+      SCOPED_TRACE("cut at reply " + std::to_string(Reply));
+      auto Cut = Linked();
+      Link->CutAtReply(Reply);
+      try {
+        Cut->Connect();
+        ADD_FAILURE() << "no error";
+      } catch (const Exception& E) {
+        const auto* Error = dynamic_cast<const EDAError*>(&E);
+        ASSERT_NE(Error, nullptr) << StringToUtf8(E.Message());
+        EXPECT_TRUE(Error->IsFatalError()) << StringToUtf8(E.Message());
+      }
+      EXPECT_FALSE(Cut->Connected());
+      Cut->Connect();
+      EXPECT_TRUE(Cut->Connected());
+    }
+  }
+}
+
 // A query of rows from id 100 on, open with cached updates, holding an
 // update of row 100 to 'U', the delete of row 101 and the insert of row
 // 102 'i', in this order, not yet applied.
@@ -477,16 +520,18 @@ struct TWorkMarks {
 // The link cut at each reply and at each request of a transaction's work,
 // with failover off and on: an explicit start, a statement and the commit;
 // a connection's ApplyUpdates of a cached update, delete and insert; a data
-// set's own ApplyUpdates of them in an explicit transaction and committed
-// as each runs. A run ends either with the work done and every change
-// stored once, or with the lost link's error and the rows as the server
-// committed them, read on another session: every commit whose request
-// reached the server. Failover repeats only what the server kept nothing
-// of: a cut before the start of the explicit transactions, and a cut before
-// the commit of the connection's ApplyUpdates, which repeats the whole
-// apply; the commit's cut ends that apply with the error that says its
-// outcome is unknown, the connection restored and every change pending
-// again, for the caller to apply again or drop. A repeated apply used to
+// set's own ApplyUpdates of them in an explicit transaction, without
+// AutoCommit before a COMMIT, and committed as each runs. A run ends either
+// with the work done and every change stored once, or with the lost link's
+// error and the rows as the server committed them, read on another
+// session: every commit whose request reached the server. Failover repeats
+// only what the server kept nothing of: a cut in the start of an explicit
+// transaction before the server began it, a cut in the data set's apply
+// without AutoCommit, and a cut before the commit of the connection's
+// ApplyUpdates, each repeating its whole apply; the commit's cut ends that
+// apply with the error that says its outcome is unknown, the connection
+// restored and every change pending again, for the caller to apply again or
+// drop. A repeated apply used to
 // send only what the lost pass had not sent; a lost link in an explicit
 // transaction used to leave the connection connected for good; one while an
 // apply bound its update statement to the connection leaked the statement.
@@ -625,8 +670,8 @@ TEST_F(UniQueryTest, LinkCutAtEveryStepOfATransaction) {
             EXPECT_FALSE(Repeats) << StringToUtf8(E.Message());
             EXPECT_TRUE(E.IsFatalError()) << StringToUtf8(E.Message());
             EXPECT_EQ(E.ErrorCode(), Link->LostLinkError()) << StringToUtf8(E.Message());
-            const bool InDoubt = Failover && Step == Marks.RepeatedUpTo + 1 &&
-                                 C.Work == Cases[1].Work;
+            const bool InDoubt =
+                Failover && Step == Marks.RepeatedUpTo + 1 && C.Work == Cases[1].Work;
             EXPECT_EQ(E.Message().rfind(Unknown, 0) == 0, InDoubt) << StringToUtf8(E.Message());
           }
           EXPECT_FALSE(Cut->InTransaction());
