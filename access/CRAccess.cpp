@@ -291,7 +291,7 @@ void TCRConnection::DoError(const Exception& E, bool& Fail) {
       }
       FInProcessError = false;
       if (FReconnected && Reexecute)
-        throw EFailOver(Cause);
+        throw EFailOver(Cause, E);
       ++Attempt;
     }
     if (!Reconnect && Attempt > 0 && !FReconnected && FOnReconnectError) {

@@ -784,15 +784,20 @@ enum TConnLostCause : uint8_t {
 };
 
 // Not an error for users: the connection was restored and the interrupted
-// operation is to run again. Its message is empty.
+// operation is to run again. Its message is empty; it keeps the error that
+// reported the lost connection, for an operation that finds it cannot run
+// again after all.
 class EFailOver : public Exception {
   RENOVO_EXCEPTION(EFailOver, Exception)
 public:
-  explicit EFailOver(TConnLostCause ConnLostCause) : FConnLostCause(ConnLostCause) {}
+  EFailOver(TConnLostCause ConnLostCause, const Exception& Lost)
+      : FConnLostCause(ConnLostCause), FLost(Lost.Clone()) {}
   TConnLostCause ConnLostCause() const { return FConnLostCause; }
+  const Exception& LostError() const { return *FLost; }
 
 private:
   TConnLostCause FConnLostCause = clUnknown;
+  std::shared_ptr<const Exception> FLost; // shared by the copies a throw makes
 };
 
 class TCRConnection;

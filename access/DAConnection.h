@@ -375,10 +375,11 @@ public:
   virtual void GetKeyFieldNames(const String& TableName, TStrings* List);
   // Applies the cached updates of the data sets (ApplyUpdates(): every data
   // set of this connection) in their update transactions, repeating the
-  // whole apply after a failover (DAConnectionApply.cpp). A data set of
-  // another connection is refused before anything is applied. On failure
-  // only this call's work is undone: a transaction it started is rolled
-  // back, one that was already active back to a savepoint taken first.
+  // whole apply after a failover (DAConnectionApply.cpp) unless a commit of
+  // it was under way (RaiseApplyOutcomeUnknown). A data set of another
+  // connection is refused before anything is applied. On failure only this
+  // call's work is undone: a transaction it started is rolled back, one that
+  // was already active back to a savepoint taken first.
   virtual void ApplyUpdates();
   virtual void ApplyUpdates(const std::vector<TCustomDADataSet*>& DataSets);
   // Rewrites every row of the table so that Fields are stored encrypted by
@@ -924,6 +925,13 @@ struct ICRTransactionDispenserSC {
 protected:
   ~ICRTransactionDispenserSC() = default;
 };
+
+// Ends an apply of cached updates whose connection was lost and restored
+// after it had asked for a commit: the server may have stored the updates
+// or not, so the apply is not run again. Raises the lost connection's error
+// (its class and number, so it stays fatal) with a text that says so; the
+// caller has made the updates pending again.
+[[noreturn]] void RaiseApplyOutcomeUnknown(const EFailOver& E);
 
 // The coordinator's isolation levels for each TCRIsolationLevel it takes;
 // any other raises EDatabaseError SMTSIsolationNotSupported.

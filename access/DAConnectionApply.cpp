@@ -4,11 +4,16 @@
 //
 // The apply runs as one failover operation (clConnectionApply): a lost
 // connection that the application lets repeat restores the connection and
-// runs the whole pass again, since the server kept none of it. Any other
-// error undoes only what the call did: a transaction it started is rolled
-// back; a transaction the caller had active is rolled back to a savepoint
-// the pass took first, so the caller's earlier uncommitted work stays; the
-// data sets' applied updates become pending again.
+// runs the whole pass again, every update of it pending again, since the
+// server kept none of the lost session's work. Once the pass has asked for
+// a commit that is no longer certain: the request may have reached the
+// server and only its answer been lost, so the apply ends with the lost
+// connection's error saying the outcome is unknown, the updates pending
+// for the caller to decide on. Any other error undoes only what the call
+// did: a transaction it started is rolled back; a transaction the caller
+// had active is rolled back to a savepoint the pass took first, so the
+// caller's earlier uncommitted work stays; the data sets' applied updates
+// become pending again.
 #include "access/CRAccess.h"
 #include "access/DAConnection.h"
 #include "access/DAConsts.h"
@@ -17,6 +22,8 @@
 #include "rtl/ScopeExit.h"
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 
 namespace renovo {
 
@@ -63,27 +70,28 @@ void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& Dat
   const int Pushed = PushOperation(clConnectionApply, IsFailOverAllowed());
   auto Pop = ScopeFinally([&] { PopOperation(Pushed); });
   for (bool FirstPass = true;; FirstPass = false) {
-    auto Undo = ScopeFinally([&] {
-      // Every transaction is undone even when one of them fails to; the
-      // error of the apply is the one that goes on.
-      for (TApplyTransaction& T : Transactions) {
-        try {
-          if (!T.Transaction->Active())
-            continue;
-          if (T.Started)
-            T.Transaction->Rollback();
-          else if (T.Savepoint)
-            T.Transaction->RollbackToSavepoint(ApplySavepoint);
-        } catch (const Exception&) {
-        }
-      }
-      // What the server no longer holds is pending again, so that nothing
-      // the data sets applied is lost with the rollback.
-      for (TCustomDADataSet* DataSet : Kept)
-        if (DataSet->Active())
-          DataSet->RestoreUpdates();
-    });
+    bool Committing = false; // a commit of the pass was asked for
     try {
+      auto Undo = ScopeFinally([&] {
+        // Every transaction is undone even when one of them fails to; the
+        // error of the apply is the one that goes on.
+        for (TApplyTransaction& T : Transactions) {
+          try {
+            if (!T.Transaction->Active())
+              continue;
+            if (T.Started)
+              T.Transaction->Rollback();
+            else if (T.Savepoint)
+              T.Transaction->RollbackToSavepoint(ApplySavepoint);
+          } catch (const Exception&) {
+          }
+        }
+        // What the server no longer holds is pending again, so that nothing
+        // the data sets applied is lost with the rollback or the session.
+        for (TCustomDADataSet* DataSet : Kept)
+          if (DataSet->Active())
+            DataSet->RestoreUpdates();
+      });
       for (TApplyTransaction& T : Transactions) {
         T.Savepoint = false;
         if (!T.Transaction->Active()) {
@@ -105,21 +113,33 @@ void TCustomDAConnection::ApplyUpdates(const std::vector<TCustomDADataSet*>& Dat
       }
       if (AutoCommit())
         for (TApplyTransaction& T : Transactions) {
-          if (!NeedTransactionForApply() || T.Started)
+          if (!NeedTransactionForApply() || T.Started) {
+            Committing = true;
             T.Transaction->Commit();
-          else if (IsMultipleTransactionsSupported())
+          } else if (IsMultipleTransactionsSupported()) {
+            Committing = true;
             T.Transaction->CommitRetaining();
+          }
         }
-    } catch (const EFailOver&) {
-      Undo.Release(); // the server kept nothing of the pass
+      Undo.Release();
+      break;
+    } catch (const EFailOver& E) {
+      // The pass's updates are pending again.
+      if (Committing)
+        RaiseApplyOutcomeUnknown(E);
       RestoreAfterFailOver();
-      continue;
     }
-    Undo.Release();
-    break;
   }
   for (TCustomDADataSet* DataSet : Kept)
     DataSet->CommitUpdates();
+}
+
+void RaiseApplyOutcomeUnknown(const EFailOver& E) {
+  const std::unique_ptr<Exception> Error = E.LostError().Clone();
+  Error->SetMessage(FormatRes(SApplyOutcomeUnknown, {E.LostError().Message()}));
+  Error->Raise();
+  // Raise never returns; the compiler cannot see that through the virtual.
+  std::terminate();
 }
 
 void TCustomDAConnection::EncryptTable(const String& TableName, TCREncryptor* Encryptor,

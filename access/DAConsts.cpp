@@ -127,6 +127,9 @@ const TMessageText AccessMessages[] = {
     {SEncryptedFieldsNotDefined, u"Fields for encryption are not defined"},
     {SDataSetNotOwned, u"Cannot update, %s is not owned by %s"},
     {SEncryptorWrongType, u"Only %s objects are allowed as encryptor"},
+    {SApplyOutcomeUnknown,
+     u"The connection was lost while the applied updates were committed: whether the server "
+     u"stored them is unknown. They are pending again\n%s"},
 };
 const size_t AccessMessageCount = sizeof(AccessMessages) / sizeof(AccessMessages[0]);
 

@@ -173,6 +173,7 @@ enum TDAEncryptionMessage : TMessageId {
   SDataSetNotOwned,
   // The block is full: the encryptor's class check takes one of its own.
   SEncryptorWrongType = 64896,
+  SApplyOutcomeUnknown,
 };
 
 } // namespace renovo

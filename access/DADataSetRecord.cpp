@@ -260,6 +260,7 @@ void TCustomDADataSet::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
   auto Pop = ScopeExit([&] { TDBAccessUtils::PopOperation(Conn, Pushed); });
   const bool OldAutoCommit = FAutoCommit;
   for (;;) {
+    bool Committing = false; // a commit of the pass was asked for
     try {
       const bool NeedForApply = TDBAccessUtils::NeedTransactionForApply(Conn);
       bool Started = false;
@@ -280,15 +281,25 @@ void TCustomDADataSet::ApplyUpdates(const TUpdateRecKinds& UpdateRecKinds) {
         TMemDataSet::ApplyUpdates(UpdateRecKinds);
       }
       if (NeedForApply && FAutoCommit) {
-        if (Started)
+        if (Started) {
+          Committing = true;
           Trans->Commit();
-        else if (Multiple)
+        } else if (Multiple) {
+          Committing = true;
           TDBAccessUtils::CommitRetaining(Trans);
+        }
       }
       return;
     } catch (const EFailOver& E) {
       if (E.ConnLostCause() != clApply)
         throw;
+      // The lost session took the pass's work with it: what the pass
+      // applied is pending again, to be sent again or decided on. The
+      // server may have kept a pass whose commit was asked for.
+      if (Active())
+        RestoreUpdates();
+      if (Committing)
+        RaiseApplyOutcomeUnknown(E);
       TDBAccessUtils::RestoreAfterFailOver(Conn);
     }
   }

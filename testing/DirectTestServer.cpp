@@ -405,16 +405,15 @@ void TStallProxy::TImpl::PumpClient(TSocket& Client, TSocket& Server) {
     std::string In;
     if (!Client.ReceiveSome(In))
       break;
+    bool Cut = false;
     {
       std::lock_guard<std::mutex> Guard(Lock);
+      // The first bytes since the server's last ones begin the request that
+      // reply Replies + 1 answers.
       if (Armed && CutRequest > 0 && !ClientSpoke && Replies + 1 == CutRequest) {
         Armed = false;
-        Struck = true;
+        Cut = Struck = true;
         StruckAt = std::chrono::steady_clock::now();
-        SocketServices().Shutdown(Client.Sd(), SockShutdownBoth);
-        SocketServices().Shutdown(Server.Sd(), SockShutdownBoth);
-        Changed.notify_all();
-        return;
       }
       ClientSpoke = true;
       if (!Noted.empty()) {
@@ -434,6 +433,12 @@ void TStallProxy::TImpl::PumpClient(TSocket& Client, TSocket& Server) {
         }
         Heard.erase(0, Heard.size() > Request.size() ? Heard.size() - Request.size() : 0);
       }
+    }
+    if (Cut) {
+      Changed.notify_all();
+      SocketServices().Shutdown(Client.Sd(), SockShutdownBoth);
+      SocketServices().Shutdown(Server.Sd(), SockShutdownBoth);
+      break;
     }
     Server.SendAll(In);
   }

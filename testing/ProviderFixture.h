@@ -35,6 +35,12 @@ public:
   // Cuts the current connection where the server's reply Reply would start
   // (no byte of it reaches the client).
   virtual void CutAtReply(int Reply) = 0;
+  // Cuts the current connection where the client's request Request would
+  // start (the request reply Request answers; no byte of it reaches the
+  // server).
+  virtual void CutAtRequest(int Request) = 0;
+  // The error number of a call whose link was cut.
+  virtual int LostLinkError() const = 0;
 };
 
 struct TProviderFixture {

@@ -3,6 +3,7 @@
 // another connection refused first, AutoCommit off, a lost connection
 // repeating the whole apply, and a failure that keeps the caller's work.
 #include "access/DAConnection.h"
+#include "access/DAConsts.h"
 #include "access/DADataSet.h"
 #include "access/DBAccessUtils.h"
 #include "rtl/Fields.h"
@@ -10,6 +11,7 @@
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "tests/access/components/SQLiteDataSetTest.h"
 
@@ -95,9 +97,15 @@ TEST_F(DAConnectionApplyTest, AutoCommitOffLeavesTheTransactionOpen) {
   EXPECT_EQ(Count(u"a WHERE v = 'x'"), 0);
 }
 
-// The connection is lost while the second data set's row is written: the
-// application lets the apply repeat, and both rows are written once.
-TEST_F(DAConnectionApplyTest, LostConnectionRepeatsTheWholeApply) {
+// The connection is lost in the apply and the application lets it repeat.
+// Lost while the second data set's row is written, the transaction died
+// with the session and the whole apply runs again: both rows written once.
+// Lost at the commit, the server may have stored them: the apply ends with
+// the lost connection's error saying the outcome is unknown, the connection
+// restored and both rows pending again, and an apply the caller makes then
+// writes them once. A repeated apply used to send only the rows the lost
+// pass had not sent.
+TEST_F(DAConnectionApplyTest, LostConnectionRepeatsTheWholeApplyBeforeItsCommit) {
   int Asked = 0;
   Conn->Options()->SetLocalFailover(true);
   Conn->SetOnConnectionLost([&](TObject*, TComponent*, TConnLostCause Cause, TRetryMode& Mode) {
@@ -105,14 +113,38 @@ TEST_F(DAConnectionApplyTest, LostConnectionRepeatsTheWholeApply) {
     Mode = rmReconnectExecute;
     ++Asked;
   });
-  SetV(A, u"x");
-  SetV(B, u"y");
-  Conn->SQLiteConnection()->LoseConnectionAt(pcExecute, 2);
-  Conn->ApplyUpdates({A, B});
-  EXPECT_EQ(Asked, 1);
-  EXPECT_EQ(Count(u"a WHERE v = 'x'"), 1);
-  EXPECT_EQ(Count(u"b WHERE v = 'y'"), 1);
-  EXPECT_FALSE(B->UpdatesPending());
+  const String Unknown = FormatRes(SApplyOutcomeUnknown, {String()});
+  for (const TProviderCall Lost : {pcExecute, pcCommit}) {
+    SCOPED_TRACE(Lost == pcCommit ? "lost at the commit" : "lost at the second row");
+    const String Value = Lost == pcCommit ? u"c" : u"e";
+    SetV(A, Value);
+    SetV(B, Value);
+    Asked = 0;
+    Conn->SQLiteConnection()->LoseConnectionAt(Lost, Lost == pcExecute ? 2 : 1);
+    if (Lost == pcCommit) {
+      try {
+        Conn->ApplyUpdates({A, B});
+        ADD_FAILURE() << "no error";
+      } catch (const EDAError& E) {
+        EXPECT_TRUE(E.IsFatalError());
+        EXPECT_EQ(E.ErrorCode(), SQLITE_CANTOPEN);
+        EXPECT_EQ(E.Message().rfind(Unknown, 0), 0u) << StringToUtf8(E.Message());
+      }
+      ASSERT_TRUE(Conn->Connected());
+      ASSERT_TRUE(A->Active() && B->Active());
+      EXPECT_TRUE(A->UpdatesPending());
+      EXPECT_TRUE(B->UpdatesPending());
+      EXPECT_EQ(Count(u"a WHERE v = '" + Value + u"'"), 0);
+      Conn->ApplyUpdates({A, B});
+    } else {
+      Conn->ApplyUpdates({A, B});
+    }
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(Count(u"a WHERE v = '" + Value + u"'"), 1);
+    EXPECT_EQ(Count(u"b WHERE v = '" + Value + u"'"), 1);
+    EXPECT_FALSE(A->UpdatesPending());
+    EXPECT_FALSE(B->UpdatesPending());
+  }
 }
 
 // Without LocalFailover a connection lost at the second row's statement

@@ -5,8 +5,9 @@
 // library errors arriving wrapped, rows fetched from a cursor that a
 // statement opened, the update command the generator's service names,
 // encrypted columns (the query's encryption settings and EncryptTable), and
-// a link cut at each reply of a fetch.
+// a link cut at each reply of a fetch and at each step of a transaction.
 #include "access/CRConnectionPool.h"
+#include "access/DAConsts.h"
 #include "access/DASQLGenerator.h"
 #include "rtl/Fields.h"
 #include "rtl/ScopeExit.h"
@@ -441,112 +442,255 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAFetch) {
   }
 }
 
-// A query of rows from id 100 on, open with cached updates, holding one
-// inserted row not yet applied.
-static TObjectPtr<TUniQuery> CachedInsert(TUniConnection* On) {
+// The link cut at each reply of a connect, with failover off and on: the
+// connect raises the connection's fatal error, the Oracle layer's own
+// error for a session closed under it never, and the connection connects
+// again. The session's set-up used to swallow a lost link's error in its
+// query of the session's settings.
+TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAConnect) {
+  const TProviderFixture& Fixture = ProviderFixture();
+  if (!Fixture.OpenCuttableLink)
+    GTEST_SKIP() << "the provider reaches its database over no link";
+  const std::unique_ptr<TCuttableLink> Link = Fixture.OpenCuttableLink();
+  for (const bool Failover : {false, true}) {
+    SCOPED_TRACE(Failover ? "failover" : "no failover");
+    const auto Linked = [&] {
+      auto Result = NewUniConnection(Fixture);
+      Result->SetServer(Link->Server());
+      Result->Options()->SetLocalFailover(Failover);
+      return Result;
+    };
+    int End = 0;
+    {
+      auto Clean = Linked();
+      Clean->Connect();
+      End = Link->Replies();
+    }
+    for (int Reply = 1; Reply <= End; ++Reply) {
+      SCOPED_TRACE("cut at reply " + std::to_string(Reply));
+      auto Cut = Linked();
+      Link->CutAtReply(Reply);
+      try {
+        Cut->Connect();
+        ADD_FAILURE() << "no error";
+      } catch (const Exception& E) {
+        const auto* Error = dynamic_cast<const EDAError*>(&E);
+        ASSERT_NE(Error, nullptr) << StringToUtf8(E.Message());
+        EXPECT_TRUE(Error->IsFatalError()) << StringToUtf8(E.Message());
+      }
+      EXPECT_FALSE(Cut->Connected());
+      Cut->Connect();
+      EXPECT_TRUE(Cut->Connected());
+    }
+  }
+}
+
+// A query of rows from id 100 on, open with cached updates, holding an
+// update of row 100 to 'U', the delete of row 101 and the insert of row
+// 102 'i', in this order, not yet applied.
+static TObjectPtr<TUniQuery> CachedChanges(TUniConnection* On) {
   auto Q = MakeObject<TUniQuery>(nullptr);
   Q->SetConnection(On);
   Q->SetCachedUpdates(true);
-  Q->SetSQLText(u"SELECT id, name FROM renovo_access_t WHERE id >= 100");
+  Q->SetSQLText(u"SELECT id, name FROM renovo_access_t WHERE id >= 100 ORDER BY id");
   Q->Open();
+  Q->Edit();
+  Q->FieldByName(u"name")->SetAsString(u"U");
+  Q->Post();
+  Q->Next();
+  Q->Delete();
   Q->Append();
-  Q->FieldByName(u"id")->SetAsInteger(100);
-  Q->FieldByName(u"name")->SetAsString(u"x");
+  Q->FieldByName(u"id")->SetAsInteger(102);
+  Q->FieldByName(u"name")->SetAsString(u"i");
   Q->Post();
   return Q;
 }
 
-// The link cut at each reply of a transaction's work: an explicit start, an
-// insert and the commit, and a connection's and a data set's ApplyUpdates of
-// a cached insert.
-// Each cut raises the connection's fatal error and leaves the connection
-// closed, and it connects again; the row is there only when the cut came
-// with the commit's reply (the server had committed it). A lost link in an
-// explicit transaction used to leave the connection connected for good; one
-// while an apply bound its update statement to the connection leaked the
-// statement.
-TEST_F(UniQueryTest, LinkCutAtEveryReplyOfATransaction) {
+// Where a clean run of a transaction's work stands on the link: the
+// replies so far after each call of it that commits, and the replies up to
+// which a cut is repeated by failover (0: none is).
+struct TWorkMarks {
+  std::vector<int> Commits;
+  int RepeatedUpTo = 0;
+  // Up to here a cut may be repeated (the start of a transaction, which
+  // repeats a cut before the server began the transaction).
+  int MayRepeatUpTo = 0;
+};
+
+// The link cut at each reply and at each request of a transaction's work,
+// with failover off and on: an explicit start, a statement and the commit;
+// a connection's ApplyUpdates of a cached update, delete and insert; a data
+// set's own ApplyUpdates of them in an explicit transaction, without
+// AutoCommit before a COMMIT, and committed as each runs. A run ends either
+// with the work done and every change stored once, or with the lost link's
+// error and the rows as the server committed them, read on another
+// session: every commit whose request reached the server. Failover repeats
+// only what the server kept nothing of: a cut in the start of an explicit
+// transaction before the server began it, a cut in the data set's apply
+// without AutoCommit, and a cut before the commit of the connection's
+// ApplyUpdates, each repeating its whole apply; the commit's cut ends that
+// apply with the error that says its outcome is unknown, the connection
+// restored and every change pending again, for the caller to apply again or
+// drop. A repeated apply used to
+// send only what the lost pass had not sent; a lost link in an explicit
+// transaction used to leave the connection connected for good; one while an
+// apply bound its update statement to the connection leaked the statement.
+TEST_F(UniQueryTest, LinkCutAtEveryStepOfATransaction) {
   const TProviderFixture& Fixture = ProviderFixture();
   if (!Fixture.OpenCuttableLink || !Fixture.StartsTransactions)
     GTEST_SKIP() << "the provider reaches its database over no link";
   const std::unique_ptr<TCuttableLink> Link = Fixture.OpenCuttableLink();
-  const auto Connected = [&] {
-    auto Result = NewUniConnection(Fixture);
-    Result->SetServer(Link->Server());
-    Result->Connect();
-    return Result;
-  };
+  using TRows = std::vector<std::string>;
+  const TRows Before = {"100|u", "101|d"};
+  const TRows Applied = {"100|U", "102|i"};
   struct Case {
     const char* Name;
-    // The work; BeforeCommit is set to the replies before its commit.
-    void (*Work)(TUniConnection* On, TCuttableLink& Link, int& BeforeCommit);
+    void (*Work)(TUniConnection* On, TUniQuery* Q, const TCuttableLink& L, TWorkMarks& M);
+    // The rows after each commit of the work.
+    std::vector<TRows> Committed;
   };
   const Case Cases[] = {
-      {"StartTransaction, an insert, Commit",
-       [](TUniConnection* On, TCuttableLink& L, int& BeforeCommit) {
+      {"StartTransaction, a statement, Commit",
+       [](TUniConnection* On, TUniQuery*, const TCuttableLink& L, TWorkMarks& M) {
          On->StartTransaction();
-         {
-           auto Insert = MakeObject<TUniSQL>(nullptr);
-           Insert->SetConnection(On);
-           Insert->SetSQLText(u"INSERT INTO renovo_access_t (id, name) VALUES (100, 'x')");
-           Insert->Execute();
-         }
-         BeforeCommit = L.Replies();
+         M.MayRepeatUpTo = L.Replies();
+         auto Insert = MakeObject<TUniSQL>(nullptr);
+         Insert->SetConnection(On);
+         Insert->SetSQLText(u"INSERT INTO renovo_access_t (id, name) VALUES (102, 'i')");
+         Insert->Execute();
          On->Commit();
-       }},
-      {"a connection's ApplyUpdates of a cached insert",
-       [](TUniConnection* On, TCuttableLink&, int& BeforeCommit) {
-         const TObjectPtr<TUniQuery> Q = CachedInsert(On);
-         // The commit is the apply's last call: its reply is the last one.
-         BeforeCommit = -1;
-         On->ApplyUpdates({Q.get()});
-       }},
-      {"a data set's ApplyUpdates of a cached insert, auto-committed",
-       [](TUniConnection* On, TCuttableLink&, int& BeforeCommit) {
-         const TObjectPtr<TUniQuery> Q = CachedInsert(On);
-         // The insert commits as it runs, the apply's last call.
-         BeforeCommit = -1;
+         M.Commits.push_back(L.Replies());
+       },
+       {{"100|u", "101|d", "102|i"}}},
+      {"a connection's ApplyUpdates",
+       [](TUniConnection* On, TUniQuery* Q, const TCuttableLink& L, TWorkMarks& M) {
+         // The commit is the apply's last call.
+         On->ApplyUpdates({Q});
+         M.Commits.push_back(L.Replies());
+         M.RepeatedUpTo = L.Replies() - 1;
+       },
+       {Applied}},
+      {"a data set's ApplyUpdates in a transaction",
+       [](TUniConnection* On, TUniQuery* Q, const TCuttableLink& L, TWorkMarks& M) {
+         On->StartTransaction();
+         M.MayRepeatUpTo = L.Replies();
+         Q->ApplyUpdates();
+         On->Commit();
+         M.Commits.push_back(L.Replies());
+         Q->CommitUpdates();
+       },
+       {Applied}},
+      {"a data set's ApplyUpdates without AutoCommit, then a COMMIT",
+       [](TUniConnection* On, TUniQuery* Q, const TCuttableLink& L, TWorkMarks& M) {
+         // The changes wait in the session's transaction.
+         Q->SetAutoCommit(false);
+         Q->ApplyUpdates();
+         M.RepeatedUpTo = L.Replies();
+         On->ExecSQL(u"COMMIT");
+         M.Commits.push_back(L.Replies());
+         Q->CommitUpdates();
+       },
+       {Applied}},
+      {"a data set's ApplyUpdates, auto-committed",
+       [](TUniConnection*, TUniQuery* Q, const TCuttableLink& L, TWorkMarks& M) {
+         // Each change commits as it runs.
+         Q->SetAfterUpdateExecute([&](TCustomDADataSet*, TStatementTypes, TDAParams*) {
+           M.Commits.push_back(L.Replies());
+         });
+         auto Off = ScopeExit([&] { Q->SetAfterUpdateExecute(nullptr); });
          Q->ApplyUpdates();
          Q->CommitUpdates();
-       }},
+       },
+       {{"100|U", "101|d"}, {"100|U"}, Applied}},
   };
-  const auto Committed = [&] { return Rows(u"SELECT name FROM renovo_access_t WHERE id = 100"); };
-  const auto Remove = [&] {
-    Exec(u"DELETE FROM renovo_access_t WHERE id = 100");
+  const auto Stored = [&] { return Rows(u"SELECT id, name FROM renovo_access_t WHERE id >= 100"); };
+  const auto Reset = [&] {
+    Exec(u"DELETE FROM renovo_access_t WHERE id >= 100");
+    Exec(u"INSERT INTO renovo_access_t (id, name) VALUES (100, 'u')");
+    Exec(u"INSERT INTO renovo_access_t (id, name) VALUES (101, 'd')");
     CommitPending(TDBAccessUtils::GetIConnection(Conn.get()));
   };
+  const String Unknown = FormatRes(SApplyOutcomeUnknown, {String()});
   for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    int Start = 0, End = 0, BeforeCommit = 0;
-    {
-      auto Clean = Connected();
-      Start = Link->Replies();
-      C.Work(Clean.get(), *Link, BeforeCommit);
-      End = Link->Replies();
-    }
-    if (BeforeCommit < 0)
-      BeforeCommit = End - 1;
-    ASSERT_EQ(Committed(), std::vector<std::string>{"x"});
-    Remove();
-    for (int Reply = Start + 1; Reply <= End; ++Reply) {
-      SCOPED_TRACE("cut at reply " + std::to_string(Reply));
-      auto Cut = Connected();
-      ASSERT_EQ(Link->Replies(), Start);
-      Link->CutAtReply(Reply);
-      try {
-        int Unused = 0;
-        C.Work(Cut.get(), *Link, Unused);
-        ADD_FAILURE() << "no error";
-      } catch (const EDAError& E) {
-        EXPECT_TRUE(E.IsFatalError()) << StringToUtf8(E.Message());
+    for (const bool Failover : {false, true}) {
+      SCOPED_TRACE(std::string(C.Name) + (Failover ? ", failover" : ""));
+      int Asked = 0; // the connection-lost handler's calls
+      const auto Connected = [&] {
+        auto Result = NewUniConnection(Fixture);
+        Result->SetServer(Link->Server());
+        Result->Options()->SetLocalFailover(Failover);
+        Result->SetOnConnectionLost(
+            [&](TObject*, TComponent*, TConnLostCause, TRetryMode&) { ++Asked; });
+        Result->Connect();
+        return Result;
+      };
+      Reset();
+      int Start = 0, End = 0;
+      TWorkMarks Marks;
+      {
+        auto Clean = Connected();
+        const TObjectPtr<TUniQuery> Q = CachedChanges(Clean.get());
+        Start = Link->Replies();
+        C.Work(Clean.get(), Q.get(), *Link, Marks);
+        End = Link->Replies();
       }
-      EXPECT_FALSE(Cut->Connected());
-      EXPECT_FALSE(Cut->InTransaction());
-      Cut->Connect();
-      EXPECT_TRUE(Cut->Connected());
-      EXPECT_EQ(Committed(),
-                Reply > BeforeCommit ? std::vector<std::string>{"x"} : std::vector<std::string>{});
-      Remove();
+      ASSERT_EQ(Marks.Commits.size(), C.Committed.size());
+      ASSERT_EQ(Stored(), C.Committed.back());
+      for (const bool AtRequest : {false, true})
+        for (int Step = Start + 1; Step <= End; ++Step) {
+          SCOPED_TRACE((AtRequest ? "cut at request " : "cut at reply ") + std::to_string(Step));
+          Reset();
+          auto Cut = Connected();
+          const TObjectPtr<TUniQuery> Q = CachedChanges(Cut.get());
+          ASSERT_EQ(Link->Replies(), Start);
+          if (AtRequest)
+            Link->CutAtRequest(Step);
+          else
+            Link->CutAtReply(Step);
+          Asked = 0;
+          // The requests the server had when the link went.
+          const int Heard = AtRequest ? Step - 1 : Step;
+          size_t Commits = 0;
+          while (Commits < Marks.Commits.size() && Marks.Commits[Commits] <= Heard)
+            ++Commits;
+          const TRows Expected = Commits == 0 ? Before : C.Committed[Commits - 1];
+          const bool Repeats = Failover && Step <= Marks.RepeatedUpTo;
+          const bool MayRepeat = Repeats || (Failover && Step <= Marks.MayRepeatUpTo);
+          try {
+            TWorkMarks Unused;
+            C.Work(Cut.get(), Q.get(), *Link, Unused);
+            EXPECT_TRUE(MayRepeat) << "no error";
+            EXPECT_EQ(Asked, 1);
+            EXPECT_EQ(Stored(), C.Committed.back());
+            if (C.Work != Cases[0].Work) {
+              EXPECT_FALSE(Q->UpdatesPending());
+            }
+            continue;
+          } catch (const EDAError& E) {
+            EXPECT_FALSE(Repeats) << StringToUtf8(E.Message());
+            EXPECT_TRUE(E.IsFatalError()) << StringToUtf8(E.Message());
+            EXPECT_EQ(E.ErrorCode(), Link->LostLinkError()) << StringToUtf8(E.Message());
+            const bool InDoubt =
+                Failover && Step == Marks.RepeatedUpTo + 1 && C.Work == Cases[1].Work;
+            EXPECT_EQ(E.Message().rfind(Unknown, 0) == 0, InDoubt) << StringToUtf8(E.Message());
+          }
+          EXPECT_FALSE(Cut->InTransaction());
+          EXPECT_EQ(Stored(), Expected);
+          if (Cut->Connected()) {
+            // Restored after the commit was asked for: every change is
+            // pending again. Not stored, it is applied again, once.
+            EXPECT_TRUE(Failover);
+            ASSERT_TRUE(Q->Active());
+            EXPECT_TRUE(Q->UpdatesPending());
+            if (Expected == Before) {
+              Cut->ApplyUpdates({Q.get()});
+              EXPECT_EQ(Stored(), Applied);
+            }
+            continue;
+          }
+          Cut->Connect();
+          EXPECT_TRUE(Cut->Connected());
+        }
     }
   }
 }

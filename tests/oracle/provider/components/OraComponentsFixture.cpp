@@ -43,6 +43,9 @@ public:
   }
   int Replies() const override { return FProxy.Replies(); }
   void CutAtReply(int Reply) override { FProxy.Arm(TStallProxy::paCut, Reply, 0); }
+  void CutAtRequest(int Request) override { FProxy.CutAtRequest(Request); }
+  // ORA-03113: end-of-file on communication channel.
+  int LostLinkError() const override { return 3113; }
 
 private:
   TStallProxy FProxy;
