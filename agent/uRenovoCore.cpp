@@ -33,10 +33,13 @@
 // is never deleted, as a waiter holds it open.
 //
 // Bounds: the connection's connect time-out covers the logon and the
-// session's set-up, the query's command time-out each call's silence (each
-// part of a reply starts it anew, so a BLOB read over a slow link that keeps
-// delivering goes on while a server that stops answering is given up), and
-// TRunDeadline the whole run.
+// session's set-up; the run's own call time-out the silence of each query it
+// opens (each part of a reply starts it anew, so a BLOB read over a slow link
+// that keeps delivering goes on while a server that stops answering is given
+// up); and the deadline the whole run. The last two are TRunDeadline's, and
+// either ends the run as a failed run ends. The query's command time-out is
+// not used: it bounds a whole call, and the BLOB's read is one call however
+// slow the link.
 #include "agent/uRenovoCore.h"
 
 #include "agent/AgentConsts.h"
@@ -138,26 +141,33 @@ void ConfigureConnection(TAgentConnection& Connection, const String& Server, con
   Connection.SetSpecificOption(u"Oracle.ConnectionTimeout", IntToStr(ConnectTimeout));
 }
 
-void ConfigureQuery(TAgentQuery& Query, TAgentConnection& Connection, int CallTimeout) {
+void ConfigureQuery(TAgentQuery& Query, TAgentConnection& Connection) {
   Query.SetConnection(&Connection);
   Query.SetFetchRows(1);
   Query.SetSpecificOption(u"Oracle.FetchAll", u"True");
-  Query.SetSpecificOption(u"Oracle.CommandTimeout", IntToStr(CallTimeout));
 }
 
-static void OpenSingleLine(TAgentQuery& Query, const String& SQL) {
+// The open runs the statement and fetches its row, the BLOB's bytes
+// included: the calls the run waits on. Deadline (when given) watches them.
+static void OpenSingleLine(TAgentQuery& Query, const String& SQL, TRunDeadline* Deadline) {
   Query.Close();
   Query.ClearSQL();
   Query.AddSQL(SQL);
+  if (Deadline)
+    Deadline->BeginCall();
+  auto Ended = ScopeExit([&] {
+    if (Deadline)
+      Deadline->EndCall();
+  });
   Query.Open();
 }
 
-String GetRemoteVersion(TAgentConnection& Connection, TAgentQuery& Query) {
+String GetRemoteVersion(TAgentConnection& Connection, TAgentQuery& Query, TRunDeadline* Deadline) {
   Connection.Connect();
   // A failure disconnects too, so the session ends now rather than whenever
   // the connection is freed.
   auto Disconnect = ScopeFinally([&] { Connection.Disconnect(); });
-  OpenSingleLine(Query, VersionSQL);
+  OpenSingleLine(Query, VersionSQL, Deadline);
   auto Close = ScopeFinally([&] { Query.Close(); });
   return Query.Eof() ? String() : Query.FieldAsString(u"verinfo");
 }
@@ -211,7 +221,7 @@ bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const 
   try {
     if (!Connection.Connected())
       Connection.Connect();
-    OpenSingleLine(Query, BlobSQL);
+    OpenSingleLine(Query, BlobSQL, Deadline);
     {
       // The query closes on every way out, before the disconnect below.
       auto Close = ScopeFinally([&] { Query.Close(); });
@@ -340,7 +350,7 @@ int RunUpdate(const String& Server, const String& User, const String& Password) 
   const String EffPassword = Password.empty() ? String(DefaultPassword) : Password;
 
   const TAgentTimeouts Timeouts = AgentTimeouts();
-  TRunDeadline Deadline(Timeouts.Run, ExePath, ecFailed);
+  TRunDeadline Deadline(Timeouts.Run, Timeouts.Call, ExePath, ecFailed);
   auto StopDeadline = ScopeFinally([&] { Deadline.Stop(); });
 
   const String Installed = ReadLocalVersion(IniPath, ExePath);
@@ -350,11 +360,11 @@ int RunUpdate(const String& Server, const String& User, const String& Password) 
   std::unique_ptr<TAgentQuery> Query = AgentDatabase->CreateQuery();
 
   ConfigureConnection(*Connection, EffServer, EffUser, EffPassword, Timeouts.Connect);
-  ConfigureQuery(*Query, *Connection, Timeouts.Call);
+  ConfigureQuery(*Query, *Connection);
 
   String Published;
   try {
-    Published = GetRemoteVersion(*Connection, *Query);
+    Published = GetRemoteVersion(*Connection, *Query, &Deadline);
   } catch (...) {
     return ecFailed; // nothing downloaded, nothing started
   }

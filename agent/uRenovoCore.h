@@ -23,11 +23,12 @@ extern const char16_t* const DefaultUser;
 extern const char16_t* const DefaultPassword;
 
 // The bounds of a run, in seconds. Connect: a connect with its logon and the
-// session's set-up statements. Call: how long each call of the run on the
-// server may go without a byte of its reply (a server that stops answering;
-// a read of the program's BLOB that keeps arriving over a slow link is not
-// cut, however long it takes). Run: the whole run (see TRunDeadline), and so
-// the ceiling of a download over a slow link.
+// session's set-up statements (the connection's connect time-out). Call: how
+// long each query the run opens may go without a byte of its reply (a server
+// that stops answering; a read of the program's BLOB that keeps arriving over
+// a slow link is not cut, however long it takes). Run: the whole run, and so
+// the ceiling of a download over a slow link. The run watches the last two
+// itself (TRunDeadline); either ends it as a failed run ends.
 struct TAgentTimeouts {
   int Connect = 30;
   int Call = 120;
@@ -58,19 +59,20 @@ String ReadLocalVersion(const String& IniPath, const String& ExePath);
 void ConfigureConnection(TAgentConnection& Connection, const String& Server, const String& User,
                          const String& Password, int ConnectTimeout);
 // Binds the run's query to Connection and sets what its reads need: rows one
-// at a time, all of them fetched at open, each call on the server bounded by
-// CallTimeout seconds.
-void ConfigureQuery(TAgentQuery& Query, TAgentConnection& Connection, int CallTimeout);
+// at a time, all of them fetched at open.
+void ConfigureQuery(TAgentQuery& Query, TAgentConnection& Connection);
 
-// The verinfo text of the published row; empty when there is none.
-String GetRemoteVersion(TAgentConnection& Connection, TAgentQuery& Query);
+// The verinfo text of the published row; empty when there is none. Deadline
+// (when given) watches the query's open.
+String GetRemoteVersion(TAgentConnection& Connection, TAgentQuery& Query,
+                        TRunDeadline* Deadline = nullptr);
 
 // Downloads the published executable and swaps it in, keeping the old one as
 // the backup. True only when the new executable stands under the managed
 // executable's name. A download equal to the managed executable (an earlier
 // run swapped it in and ended before it recorded the version) leaves it and
-// the backup as they are. Deadline (when given) learns when the download is
-// in memory.
+// the backup as they are. Deadline (when given) watches the query's open and
+// learns when the download is in memory.
 bool DownloadAndReplace(TAgentConnection& Connection, TAgentQuery& Query, const String& AgentDir,
                         TRunDeadline* Deadline = nullptr);
 

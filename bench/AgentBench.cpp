@@ -150,7 +150,7 @@ void AgentDownload(TBenchState& State) {
     std::unique_ptr<TAgentQuery> Query = Database.CreateQuery();
     const TAgentTimeouts Timeouts;
     ConfigureConnection(*Connection, F.Address(), u"bench", u"bench", Timeouts.Connect);
-    ConfigureQuery(*Query, *Connection, Timeouts.Call);
+    ConfigureQuery(*Query, *Connection);
     Replaced = DownloadAndReplace(*Connection, *Query, AppDir) && Replaced;
     Query.reset();
     Connection.reset();

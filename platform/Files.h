@@ -91,7 +91,9 @@ public:
   // process and in others. The lock goes when Handle is closed or when the
   // process ends, however it ends. A lock held elsewhere gives EWOULDBLOCK at
   // once, or with Wait is waited for. The handle is for Close alone; a child
-  // process never inherits it.
+  // process never inherits it. A Path that is not a plain file (a symbolic
+  // link, whether it leads anywhere or not, a FIFO, a folder) is refused at
+  // once with an error, and nothing is made or opened in its place.
   virtual int LockFile(const String& Path, bool Wait, TFileHandle& Handle);
 
   // The files and directories that match Pattern: a directory (optional) and

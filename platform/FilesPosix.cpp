@@ -305,13 +305,23 @@ int TFileSystem::CopyPermissions(const String& From, TFileHandle Handle) {
 
 // A whole-file flock: it needs no write access to the file, and it belongs to
 // the open file description, which the process's end closes. The share-mode
-// guard above takes flocks too, but only on files opened through Open.
+// guard above takes flocks too, but only on files opened through Open. The
+// open follows no symbolic link (a dangling one would have it create the
+// file the link names, wherever that is) and does not wait for a FIFO's
+// writer; what it opened is checked to be a regular file through the handle
+// itself, so nothing can be swapped in between.
 int TFileSystem::LockFile(const String& Path, bool Wait, TFileHandle& Handle) {
   Handle = InvalidFileHandle;
-  const int Fd = OpenRetrying(Native(Path), O_RDONLY | O_CREAT | O_CLOEXEC);
+  const int Fd =
+      OpenRetrying(Native(Path), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (Fd < 0)
     return LastError();
-  int Err;
+  struct stat St;
+  int Err = ::fstat(Fd, &St) != 0 ? LastError() : S_ISREG(St.st_mode) ? 0 : EINVAL;
+  if (Err != 0) {
+    ::close(Fd);
+    return Err;
+  }
   do
     Err = ::flock(Fd, LOCK_EX | (Wait ? 0 : LOCK_NB)) == 0 ? 0 : LastError();
   while (Err == EINTR);

@@ -230,14 +230,24 @@ int TFileSystem::Close(TFileHandle Handle) {
 // the file's end), so that reading the file is never refused. The system
 // drops it when the handle closes, the process's end included, and waits for
 // it in LockFileEx without polling. The handle is not inheritable (no
-// security attributes).
+// security attributes). A symbolic link or other reparse point is opened
+// itself, not followed (a dangling link would have the file it names made,
+// wherever that is), and refused, as is anything but a plain file on disk; a
+// folder cannot be opened this way at all.
 int TFileSystem::LockFile(const String& Path, bool Wait, TFileHandle& Handle) {
   Handle = InvalidFileHandle;
   HANDLE F = ::CreateFileW(WinStr(Path), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                           nullptr);
   if (F == INVALID_HANDLE_VALUE)
     return LastErrno();
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (!::GetFileInformationByHandle(F, &Info) || ::GetFileType(F) != FILE_TYPE_DISK ||
+      (Info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    ::CloseHandle(F);
+    return EINVAL;
+  }
   OVERLAPPED At = {};
   At.OffsetHigh = 0x7FFFFFFF;
   const DWORD Flags = LOCKFILE_EXCLUSIVE_LOCK | (Wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);

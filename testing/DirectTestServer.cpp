@@ -392,6 +392,7 @@ struct TStallProxy::TImpl {
                  size_t NewOffset, size_t NewPiece);
   void Forward(TSocket& Client, const std::string& Bytes,
                std::chrono::steady_clock::time_point& Next);
+  bool Trickle(TSocket& Client, const std::string& Bytes);
   bool WaitFor(int TimeoutMs, const bool& Flag) {
     std::unique_lock<std::mutex> Guard(Lock);
     return Changed.wait_for(Guard, std::chrono::milliseconds(TimeoutMs), [&] { return Flag; });
@@ -473,8 +474,24 @@ void TStallProxy::TImpl::Forward(TSocket& Client, const std::string& Bytes,
   }
 }
 
+// One byte at a time, TrickleGapMs apart; false once the client is gone or
+// the proxy stops.
+bool TStallProxy::TImpl::Trickle(TSocket& Client, const std::string& Bytes) {
+  for (const char Byte : Bytes) {
+    {
+      std::unique_lock<std::mutex> Guard(Lock);
+      if (Changed.wait_for(Guard, std::chrono::milliseconds(TrickleGapMs),
+                           [&] { return Stopping; }))
+        return false;
+    }
+    if (!Client.SendAll(std::string(1, Byte)))
+      return false;
+  }
+  return true;
+}
+
 void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
-  bool Stalled = false, Split = false;
+  bool Stalled = false, Split = false, Trickling = false;
   auto Next = std::chrono::steady_clock::now();
   for (;;) {
     std::string In;
@@ -506,6 +523,11 @@ void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
       Changed.notify_all();
     if (Stalled)
       continue; // held back for good
+    if (Trickling) {
+      if (!Trickle(Client, In))
+        break;
+      continue;
+    }
     if (!Split)
       Forward(Client, In.substr(0, Pass), Next);
     if (Strike) {
@@ -520,9 +542,14 @@ void TStallProxy::TImpl::PumpServer(TSocket& Server, TSocket& Client) {
       }
       Stalled = Action == paStall;
       Split = Action == paSplit;
+      Trickling = Action == paTrickle;
+      if (Trickling && !Trickle(Client, In.substr(Pass)))
+        break;
       if (Split)
         In.erase(0, Pass);
     }
+    if (Trickling)
+      continue;
     if (Split)
       for (size_t At = 0; At < In.size(); At += Piece)
         Forward(Client, In.substr(At, Piece), Next);
@@ -584,9 +611,9 @@ TStallProxy::~TStallProxy() {
   {
     std::lock_guard<std::mutex> Guard(FImpl->Lock);
     FImpl->Stopping = true;
-    for (TSocketHandle Sd : FImpl->Open)
-      SocketServices().Shutdown(Sd, SockShutdownBoth);
   }
+  CutNow();
+  FImpl->Changed.notify_all(); // a trickle stops at once
   {
     // Wakes the acceptor where shutting a listener down does not.
     TSocket Wake;
@@ -654,6 +681,12 @@ void TStallProxy::CutAtRequest(int Request) {
 
 bool TStallProxy::WaitStruck(int TimeoutMs) {
   return FImpl->WaitFor(TimeoutMs, FImpl->Struck);
+}
+
+void TStallProxy::CutNow() {
+  std::lock_guard<std::mutex> Guard(FImpl->Lock);
+  for (TSocketHandle Sd : FImpl->Open)
+    SocketServices().Shutdown(Sd, SockShutdownBoth);
 }
 
 bool TStallProxy::WaitClientClosed(int TimeoutMs) {

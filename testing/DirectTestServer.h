@@ -116,7 +116,12 @@ private:
 // pass at a steady rate. Connections are served one after another.
 class TStallProxy {
 public:
-  enum TAction { paSplit, paCut, paStall };
+  // What a strike does to the server's bytes from the strike on: sends of
+  // Piece bytes each (paSplit), the connection cut (paCut), nothing more
+  // passed (paStall), or one byte at a time, TrickleGapMs apart (paTrickle),
+  // for good.
+  enum TAction { paSplit, paCut, paStall, paTrickle };
+  static constexpr int TrickleGapMs = 250;
   explicit TStallProxy(int ServerPort);
   ~TStallProxy();
   TStallProxy(const TStallProxy&) = delete;
@@ -136,6 +141,9 @@ public:
   // client to close its side of the connection; false at the time-out.
   bool WaitStruck(int TimeoutMs);
   bool WaitClientClosed(int TimeoutMs);
+  // Cuts the connection it serves now, both ways: a client that waits for
+  // the server's bytes finds the connection ended. Any thread.
+  void CutNow();
   // Holds the server's bytes to BytesPerSecond from now on (0: they pass as
   // they come), in sends 20 ms apart.
   void Throttle(size_t BytesPerSecond);

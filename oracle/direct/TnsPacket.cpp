@@ -6,8 +6,8 @@
 // 315 or later both sides use the long form for every packet.
 #include "oracle/direct/TnsPacket.h"
 
+#include "access/CRCallWatch.h"
 #include "net/CRVio.h"
-#include "oracle/client/OraCallWatch.h"
 #include "oracle/direct/DirectConsts.h"
 #include "platform/Clock.h"
 #include "platform/Sockets.h"

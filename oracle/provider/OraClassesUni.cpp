@@ -11,7 +11,6 @@
 #include "oracle/provider/OraClassesUni.h"
 
 #include "access/DAConsts.h"
-#include "oracle/client/OraCallWatch.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/client/OraParserUni.h"
@@ -208,7 +207,6 @@ void TOCIConnection::BeforeDestruction() {
   // watchdog ends, at once when idle.
   WaitDetachedThreads(this);
   if (TTimeoutThread* Watchdog = std::exchange(FTimeoutThread, nullptr)) {
-    ClearCallWatch(Watchdog);
     Watchdog->Release();
     TObjectDeleter()(Watchdog);
   }

@@ -213,9 +213,7 @@ public:
   // Threads (OraThreadsUni.cpp).
   //
   // Arms the watchdog for the call that follows: with the OCI 8 call style
-  // only, the watchdog made on first use. The calling thread makes the call:
-  // the parts of its reply that arrive renew the watch until the same
-  // thread stops it.
+  // only, the watchdog made on first use.
   void RunTimeoutThread(int Seconds);
   // The watched call has ended; nothing without a watchdog.
   void StopTimeoutThread();

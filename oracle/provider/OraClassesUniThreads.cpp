@@ -1,7 +1,6 @@
 // oracle/provider/OraClassesUniThreads.cpp - the connection's watchdog and
 // workers, and the command's background execution and breaks: the parts of
 // TOCIConnection and TOCICommand that use the threads of OraThreadsUni.
-#include "oracle/client/OraCallWatch.h"
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
 #include "oracle/provider/OraClassesUni.h"
@@ -19,16 +18,11 @@ void TOCIConnection::RunTimeoutThread(int Seconds) {
   if (!FTimeoutThread)
     FTimeoutThread = new TTimeoutThread([this] { BreakExec(); });
   FTimeoutThread->Run(Seconds);
-  // The call is made on this thread, and its reply read here: what arrives
-  // of it renews the watch.
-  SetCallWatch(FTimeoutThread);
 }
 
 void TOCIConnection::StopTimeoutThread() {
-  if (FTimeoutThread) {
-    ClearCallWatch(FTimeoutThread);
+  if (FTimeoutThread)
     FTimeoutThread->Stop();
-  }
 }
 
 void TOCIConnection::HandleWorkerError(Exception* E) {

@@ -6,11 +6,7 @@
 //   watching --Stop--> idle                 (FEvent set: the wait ends early)
 //   watching --time-out--> under FLock: still watching? break, then idle
 // Stop and the decision to break both hold FLock, so a Stop that comes
-// after the time-out but before the lock wins: nothing is broken. The
-// time-out counts from the latest part of the reply (Progressed stamps it;
-// Run stamps the watch's start): a watchdog whose wait ends early of that
-// waits out the rest, so a call is broken only after a whole time-out of
-// silence, however long its reply takes to arrive.
+// after the time-out but before the lock wins: nothing is broken.
 //
 // Workers are stopped cooperatively: the connection breaks the call and
 // sets the thread's terminated flag, then waits. A worker that does not end
@@ -21,7 +17,6 @@
 #include "oracle/provider/OraThreadsUni.h"
 
 #include "oracle/client/OraErrorUni.h"
-#include "platform/Clock.h"
 #include "rtl/ScopeExit.h"
 
 #include <map>
@@ -156,7 +151,6 @@ RENOVO_CLASS_IMPL(TTimeoutThread, TThread)
 
 std::function<void()> TTimeoutThread::BeforeBreakLock;
 std::function<void()> TTimeoutThread::BeforeWatch;
-std::function<void()> TTimeoutThread::OnRenewed;
 
 TTimeoutThread::TTimeoutThread(std::function<void()> Break) : FBreak(std::move(Break)) {
   Start();
@@ -173,7 +167,6 @@ void TTimeoutThread::Run(int Timeout) {
   const std::lock_guard<TCriticalSection> Lock(FLock);
   FTimeout = Timeout;
   ++FCalls;
-  FLastProgress.store(Clock().TickCount64());
   FPauseEvent.SetEvent();
   FEvent.SetEvent();
 }
@@ -182,10 +175,6 @@ void TTimeoutThread::Stop() {
   const std::lock_guard<TCriticalSection> Lock(FLock);
   FPauseEvent.ResetEvent();
   FEvent.SetEvent();
-}
-
-void TTimeoutThread::Progressed() noexcept {
-  FLastProgress.store(Clock().TickCount64(), std::memory_order_relaxed);
 }
 
 void TTimeoutThread::TerminatedSet() {
@@ -202,7 +191,7 @@ void TTimeoutThread::Execute() {
   while (!Terminated()) {
     if (FPauseEvent.WaitFor(INFINITE) != wrSignaled)
       continue;
-    uint32_t Timeout = 0;
+    uint32_t Wait = 0;
     uint64_t Call = 0;
     {
       const std::lock_guard<TCriticalSection> Lock(FLock);
@@ -210,11 +199,11 @@ void TTimeoutThread::Execute() {
         continue; // the call ended before its watch began
       FEvent.ResetEvent();
       Call = FCalls;
-      Timeout = FTimeout > 0 ? static_cast<uint32_t>(FTimeout) * 1000 : 0;
+      Wait = FTimeout > 0 ? static_cast<uint32_t>(FTimeout) * 1000 : 0;
     }
     if (BeforeWatch)
       BeforeWatch();
-    if (!SilentFor(Timeout))
+    if (FEvent.WaitFor(Wait) == wrSignaled)
       continue; // the call ended in time, or another began
     if (BeforeBreakLock)
       BeforeBreakLock();
@@ -230,19 +219,6 @@ void TTimeoutThread::Execute() {
     } catch (const Exception&) {
       // The broken call reports; a failed break leaves it to run on.
     }
-  }
-}
-
-bool TTimeoutThread::SilentFor(uint32_t Timeout) {
-  for (bool Renewed = false;; Renewed = true) {
-    const uint64_t Due = FLastProgress.load(std::memory_order_relaxed) + Timeout;
-    const uint64_t Now = Clock().TickCount64();
-    if (Now >= Due)
-      return true;
-    if (Renewed && OnRenewed)
-      OnRenewed();
-    if (FEvent.WaitFor(static_cast<uint32_t>(Due - Now)) == wrSignaled)
-      return false;
   }
 }
 

@@ -5,7 +5,6 @@
 // messages 1024 (a worker has ended) and 1028 (a background fetch has ended).
 #pragma once
 
-#include "oracle/client/OraCallWatch.h"
 #include "platform/MessageQueue.h"
 #include "rtl/SyncObjs.h"
 #include "rtl/Threads.h"
@@ -77,12 +76,8 @@ TAfterFetchHandler SetAfterFetchHandler(TAfterFetchHandler Handler);
 
 // The watchdog of one connection: while a call is watched (Run) and does
 // not end (Stop) within the time-out, it breaks the call on the
-// connection's session, once. The time-out bounds the call's silence: each
-// part of its reply that arrives (Progressed, from the calling thread) starts
-// it anew, so a slow link that keeps delivering is never cut, while a server
-// that stops answering is given up as soon as before. Runs from its
-// construction until Release.
-class TTimeoutThread final : public TThread, public TCallWatch {
+// connection's session, once. Runs from its construction until Release.
+class TTimeoutThread final : public TThread {
   RENOVO_CLASS(TTimeoutThread)
 public:
   // Break interrupts the watched call (from this thread); its owner
@@ -94,8 +89,6 @@ public:
   void Run(int Timeout);
   // The watched call has ended: no break comes for it afterwards.
   void Stop();
-  // Part of the watched call's reply came: its time-out runs from now.
-  void Progressed() noexcept override;
   // Ends the thread and waits for it.
   void Release();
   // Breaks made so far.
@@ -107,26 +100,15 @@ public:
   // A test seam: called after the watchdog took up a call and before it
   // waits for the call to end.
   static std::function<void()> BeforeWatch;
-  // A test seam: called when the time-out passed since the watch began but
-  // not since the latest part of the reply, before the watchdog waits out
-  // the rest.
-  static std::function<void()> OnRenewed;
 
 protected:
   void Execute() override;
   void TerminatedSet() override;
 
 private:
-  // Waits until the watched call has been silent for Timeout milliseconds
-  // (true), or until FEvent ends the watch (false).
-  bool SilentFor(uint32_t Timeout);
-
   std::function<void()> FBreak;
   int FTimeout = 0;    // seconds; under FLock
   uint64_t FCalls = 0; // Runs so far, so that a break is only for the call watched; under FLock
-  // The platform clock's tick of the watch's start or of the latest part of
-  // the reply, whichever came last.
-  std::atomic<uint64_t> FLastProgress{0};
   TCriticalSection FLock;
   // Signalled while a call is watched.
   TEvent FPauseEvent{/*ManualReset=*/true, /*InitialState=*/false};

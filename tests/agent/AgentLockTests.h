@@ -11,6 +11,7 @@
 #include "testing/TestUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ intptr_t StartAgent(const String& Path);
 // Waits for the program to end: its exit code (any code when it was killed).
 int WaitForAgent(intptr_t Id);
 void KillAgent(intptr_t Id);
+// Makes a FIFO at Path; false where the system has none in its folders.
+bool MakeFifo(const String& Path);
 
 namespace {
 
@@ -142,6 +145,68 @@ TEST(AgentLockTest, ARunKilledHoldingTheLockLeavesTheInstallationUnlocked) {
   EXPECT_EQ(App.Read(u"Quillon.exe.lock"), "");
   EXPECT_EQ(WaitForAgent(StartAgent(App.Agent)), 1);
   App.ExpectUpdated();
+}
+
+// A lock path that is no plain file is refused at once: the run fails with
+// exit code 2 before it downloads anything, leaves the installation as it
+// was and makes or changes nothing elsewhere. A symbolic link is not
+// followed, whether it leads nowhere (the file it names would be made) or
+// to a file elsewhere (that file would be locked in its place); a FIFO is
+// not waited on for a writer (the run would hang until its deadline). Cases
+// the system cannot make here are left out.
+TEST(AgentLockTest, ALockPathThatIsNoPlainFileIsRefusedAtOnce) {
+  namespace fs = std::filesystem;
+  struct TCase {
+    const char* Name;
+    // Makes the lock path; Elsewhere is a path outside the installation.
+    bool (*Make)(const String& Lock, const String& Elsewhere);
+    bool ElsewhereExists; // the file outside is there before the run
+  } Cases[] = {
+      {"a dangling symbolic link",
+       [](const String& Lock, const String& Elsewhere) {
+         std::error_code Err;
+         fs::create_symlink(fs::path(Elsewhere), fs::path(Lock), Err);
+         return !Err;
+       },
+       false},
+      {"a symbolic link to a file elsewhere",
+       [](const String& Lock, const String& Elsewhere) {
+         WriteFileBytes(Elsewhere, "kept");
+         std::error_code Err;
+         fs::create_symlink(fs::path(Elsewhere), fs::path(Lock), Err);
+         return !Err;
+       },
+       true},
+      {"a FIFO", [](const String& Lock, const String&) { return MakeFifo(Lock); }, false},
+      {"a folder",
+       [](const String& Lock, const String&) { return fs::create_directory(fs::path(Lock)); },
+       false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TInstallation App;
+    const String Lock = App.Path(u"Quillon.exe.lock");
+    const String Elsewhere = App.Site.File(u"elsewhere.lock");
+    if (!C.Make(Lock, Elsewhere)) {
+      std::printf("[ skipped  ] %s: not made here\n", C.Name);
+      continue;
+    }
+    const auto Kind = fs::symlink_status(fs::path(Lock)).type();
+    {
+      TWatchdog Hung(EventWaitMs, std::string("a run whose lock path is ") + C.Name);
+      EXPECT_EQ(WaitForAgent(StartAgent(App.Agent)), 2);
+    }
+    EXPECT_EQ(App.Read(u"Quillon.exe"), App.OldExe);
+    EXPECT_EQ(App.Read(u"Quillon.exe.new"), "none");
+    EXPECT_EQ(App.Read(u"Quillon.exe.bak"), "none");
+    EXPECT_NE(App.Read(u"config.ini").find("APP_VERSION=1.0"), std::string::npos);
+    EXPECT_EQ(fs::symlink_status(fs::path(Lock)).type(), Kind);
+    if (C.ElsewhereExists) {
+      EXPECT_EQ(ReadFileBytes(Elsewhere), "kept");
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(Elsewhere))));
+    }
+  }
 }
 
 } // namespace

@@ -343,7 +343,9 @@ TEST_F(AgentOracleTest, ServerProcessKilledInTheMiddleOfTheDownload) {
 // started only when the published version was read. The bounds are set low
 // through the agent's test value (RENOVO_AGENT_TIMEOUTS); each row asserts
 // that the run waited for its time-out (the lower bound) and ended within it
-// (the upper bound). The rows are shared with the Windows program's test.
+// (the upper bound). Where the run's own call time-out ends it, the process
+// services here record the end and the proxy's connection is cut, so that
+// the run returns. The rows are shared with the Windows program's test.
 TEST_F(AgentOracleTest, AStalledServerEndsTheRunWithinItsBound) {
   TOraServerProcess Server("2.0.0.0", std::string(3u << 20, 'N'));
   for (const TStallCase& Case : StallCases) {
@@ -353,6 +355,7 @@ TEST_F(AgentOracleTest, AStalledServerEndsTheRunWithinItsBound) {
     Site.Process.Environment[u"RENOVO_AGENT_TIMEOUTS"] = Utf8ToString(Case.Timeouts);
     const TStalledServer Stalled(Case, Server.Port());
     ASSERT_TRUE(Stalled.Stalls()) << "Linux drops a connect to a full queue";
+    Site.Process.OnEnd = [&] { Stalled.Cut(); };
     Stalled.ExpectEndsWithinBound(Case, [&] {
       return Site.Run(Database, {u"--server", TPublishingServer::AddressOf(Stalled.Port()),
                                  u"--user", u"scott", u"--pass", u"tiger"});
@@ -380,6 +383,7 @@ TEST_F(AgentOracleTest, ASlowLinkUpdatesAndAFrozenOneEndsWithinItsBound) {
     Site.Install(OldExe, "1.2.0.15");
     Site.Process.Environment[u"RENOVO_AGENT_TIMEOUTS"] = Utf8ToString(SlowLinkTimeouts);
     TSlowLink Link(Case, Server.Port());
+    Site.Process.OnEnd = [&] { Link.Cut(); };
     Link.ExpectOutcome(Case, [&] {
       return Site.Run(Database, {u"--server", TPublishingServer::AddressOf(Link.Port()), u"--user",
                                  u"scott", u"--pass", u"tiger"});
@@ -431,6 +435,7 @@ TEST_F(AgentOracleTest, ARunStalledAtEveryReplyEndsWithinItsBound) {
     Site.Install(OldExe, "1.2.0.15");
     Site.Process.Environment[u"RENOVO_AGENT_TIMEOUTS"] = Utf8ToString(Case.Timeouts);
     const TStalledServer Stalled(Stall, Server.Port());
+    Site.Process.OnEnd = [&] { Stalled.Cut(); };
     Stalled.ExpectEndsWithinBound(Case, [&] {
       return Site.Run(Database, {u"--server", TPublishingServer::AddressOf(Stalled.Port()),
                                  u"--user", u"scott", u"--pass", u"tiger"});
@@ -584,30 +589,33 @@ TEST(AgentProgramOracleTest, KilledInTheMiddleOfTheDownload) {
   EXPECT_EQ(App.WaitForRun(), "new\n");
 }
 
-// The renovo program with a run deadline shorter than its other bounds,
-// against the oraserver process stalled in the middle of the BLOB: the
-// deadline ends the process with exit code 2 within the deadline and 5 s,
-// after starting the installed program (the run had read the published
-// version), which is left as it was.
-TEST(AgentProgramOracleTest, TheDeadlineEndsARunStalledInTheDownload) {
+// The renovo program against the oraserver process whose BLOB trickles in
+// (a byte every quarter of a second from 16 KB on), with a call time-out of
+// 1 s that the trickle never lets pass in silence and a run deadline of
+// 5 s: the deadline ends the process with exit code 2, after starting the
+// installed program (the run had read the published version), which is left
+// as it was. The deadline leaves a loaded machine's start, logon and first
+// replies (a second or so each under the sanitizers) time to reach the
+// trickle; the trickle would take days to deliver the BLOB, so any end well
+// within the test's bound is the deadline's.
+TEST(AgentProgramOracleTest, TheDeadlineEndsARunWhoseDownloadTrickles) {
   using namespace std::chrono;
   const std::string NewExe = TInstallation::Program("new") + std::string(3u << 20, '#');
   TOraServerProcess Server("2.0.0.0", NewExe);
   TStallProxy Proxy(Server.Port());
-  Proxy.Arm(TStallProxy::paStall, TStallProxy::AnyReply, 16u << 10);
+  Proxy.Arm(TStallProxy::paTrickle, TStallProxy::AnyReply, 16u << 10);
   TInstallation App;
+  constexpr int DeadlineS = 5, BoundS = DeadlineS + 20;
   const auto Begin = steady_clock::now();
-  // The deadline leaves a loaded machine's start, logon and first replies
-  // (a second or so each under the sanitizers) time to reach the stall.
-  const int ExitCode = App.Run(Proxy.Port(), 0, {"RENOVO_AGENT_TIMEOUTS=connect=60,call=60,run=5"});
+  const int ExitCode = App.Run(Proxy.Port(), 0, {"RENOVO_AGENT_TIMEOUTS=connect=60,call=1,run=5"});
   const auto Took = duration_cast<milliseconds>(steady_clock::now() - Begin);
-  std::printf("[ deadline ] renovo stalled mid-BLOB: exit %d after %d ms (deadline 5 s, bound "
-              "10 s)\n",
-              ExitCode, static_cast<int>(Took.count()));
+  std::printf("[ deadline ] renovo with a trickling BLOB: exit %d after %d ms (deadline %d s, "
+              "bound %d s)\n",
+              ExitCode, static_cast<int>(Took.count()), DeadlineS, BoundS);
   EXPECT_EQ(ExitCode, ecFailed);
   EXPECT_TRUE(Proxy.WaitStruck(0));
-  EXPECT_GE(Took, milliseconds(4900));
-  EXPECT_LT(Took, seconds(5 + 5));
+  EXPECT_GE(Took, milliseconds(DeadlineS * 1000 - 100));
+  EXPECT_LT(Took, seconds(BoundS));
   EXPECT_EQ(App.Read("Quillon.exe"), TInstallation::Program("old"));
   EXPECT_FALSE(App.Exists("Quillon.exe.new"));
   EXPECT_FALSE(App.Exists("Quillon.exe.bak"));

@@ -60,6 +60,10 @@ void KillAgent(intptr_t Id) {
   ::kill(static_cast<pid_t>(Id), SIGKILL);
 }
 
+bool MakeFifo(const String& Path) {
+  return ::mkfifo(StringToUtf8(Path).c_str(), 0600) == 0;
+}
+
 namespace {
 
 // The started program's mark: before a run, MakeMarkPipe makes its file a

@@ -29,6 +29,10 @@ void KillAgent(intptr_t Id) {
   ::TerminateProcess(reinterpret_cast<HANDLE>(Id), 9);
 }
 
+bool MakeFifo(const String&) {
+  return false; // a folder holds no FIFO here
+}
+
 namespace {
 
 TEST(AgentProgramWinTest, WholeUpdatesFromTheCommandLine) {

@@ -21,7 +21,8 @@
 namespace renovo {
 
 // A row's bound: its time-out, the 3 s a break may wait for its answer
-// where the run sends one, and 5 s for a loaded machine.
+// where the connection's watchdog sends one (the statements that set the
+// session up, under the connect time-out), and 5 s for a loaded machine.
 constexpr int StallBreakWaitS = 3, StallSlackS = 5;
 
 struct TStallCase {
@@ -102,6 +103,12 @@ public:
     FProxy->ArmOnConnection(TStallProxy::paStall, Stall.Connection, Stall.Reply, 0);
   }
   int Port() const { return FProxy ? FProxy->Port() : FListener->Port(); }
+  // Ends the run's wait where a test's process services let the process go
+  // on after a bound of the run ended it: the proxy's connection is cut.
+  void Cut() const {
+    if (FProxy)
+      FProxy->CutNow();
+  }
   // Whether the run meets the stall the row names: false for a full queue
   // that the system refuses connects to.
   bool Stalls() const { return FProxy || FListener->AnswersNothing(); }
@@ -145,9 +152,7 @@ private:
 // The link and the program: the program's one read of 24 KB takes 6 s at
 // 4 KB/s, six times the call time-out of 1 s, while the link's sends come
 // 20 ms apart; even its 8 KB packets take twice the time-out. A watch that
-// bounded the whole read would break it after 1 s, and the rest of the
-// reply would still be on its way when the break's wait for the server's
-// answer (3 s) ran out.
+// bounded the whole read would end the run after 1 s.
 constexpr size_t SlowLinkRate = 4u << 10;
 constexpr size_t SlowLinkProgramSize = 24u << 10;
 constexpr int SlowLinkCallS = 1;
@@ -175,12 +180,14 @@ public:
       FProxy.Arm(TStallProxy::paStall, TStallProxy::AnyReply, Case.FreezeAt);
   }
   int Port() const { return FProxy.Port(); }
+  // As TStalledServer's.
+  void Cut() { FProxy.CutNow(); }
 
   // Runs Run (which returns the exit code of the row's run), prints the
   // figures and checks the exit code: a link that keeps delivering carried a
   // reply that took at least five call time-outs; a frozen link's run ended
-  // after the call time-out from the freeze, and within it and the break
-  // wait (and 5 s for a loaded machine).
+  // after the call time-out from the freeze, and within it (and the break
+  // wait and 5 s for a loaded machine).
   template <class TRun>
   void ExpectOutcome(const TSlowLinkCase& Case, TRun Run) {
     using namespace std::chrono;

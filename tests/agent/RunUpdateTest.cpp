@@ -58,7 +58,6 @@ TEST(RunUpdateTest, ConfiguresTheConnectionAndQueryAsGiven) {
       "SetConnection",
       "SetFetchRows(1)",
       "Query.SetSpecificOption(Oracle.FetchAll=True)",
-      "Query.SetSpecificOption(Oracle.CommandTimeout=120)",
       "Connect",
       "Open(SELECT verinfo FROM appinfo WHERE gu = '2')",
       "FieldAsString(verinfo)",
@@ -69,25 +68,28 @@ TEST(RunUpdateTest, ConfiguresTheConnectionAndQueryAsGiven) {
 
   // Options given replace the defaults; an empty value and an option without
   // its value leave them. The tests' value of the bounds replaces those it
-  // names with a positive number.
+  // names with a positive number; the call time-out and the deadline are
+  // the run's own, and reach no setting.
   struct Case {
     std::vector<String> Options;
     const char16_t* Timeouts; // nullptr: not set
     std::vector<std::string> Logged;
+    int Call, Run; // the bounds the run takes
   };
   const Case Cases[] = {
       {{u"--server", u"db:1521/S", u"--user", u"U", u"--pass", u"secret"},
        nullptr,
-       {"SetServer(db:1521/S)", "SetUsername(U)", "SetPassword(secret)"}},
-      {{u"--pass", u"", u"--user"}, nullptr, {"SetPassword(KWV)", "SetUsername(QUILL)"}},
+       {"SetServer(db:1521/S)", "SetUsername(U)", "SetPassword(secret)"},
+       120,
+       900},
+      {{u"--pass", u"", u"--user"}, nullptr, {"SetPassword(KWV)", "SetUsername(QUILL)"}, 120, 900},
+      {{}, u"call=7, connect=5", {"Connection.SetSpecificOption(Oracle.ConnectionTimeout=5)"}, 7,
+       900},
       {{},
-       u"call=7, connect=5",
-       {"Connection.SetSpecificOption(Oracle.ConnectionTimeout=5)",
-        "Query.SetSpecificOption(Oracle.CommandTimeout=7)"}},
-      {{},
-       u"connect=0,call=x,run,bogus=3,CALL=9",
-       {"Connection.SetSpecificOption(Oracle.ConnectionTimeout=30)",
-        "Query.SetSpecificOption(Oracle.CommandTimeout=9)"}},
+       u"connect=0,call=x,run,bogus=3,CALL=9,run=11",
+       {"Connection.SetSpecificOption(Oracle.ConnectionTimeout=30)"},
+       9,
+       11},
   };
   for (const Case& C : Cases) {
     TAgentSite Given;
@@ -97,6 +99,10 @@ TEST(RunUpdateTest, ConfiguresTheConnectionAndQueryAsGiven) {
     Given.Run(C.Options);
     for (const std::string& Line : C.Logged)
       EXPECT_TRUE(Given.Db.Logged(Line)) << Line;
+    EXPECT_FALSE(Given.Db.Logged("Query.SetSpecificOption(Oracle.CommandTimeout"));
+    const TAgentTimeouts Taken = AgentTimeouts();
+    EXPECT_EQ(Taken.Call, C.Call);
+    EXPECT_EQ(Taken.Run, C.Run);
   }
 }
 
@@ -603,26 +609,33 @@ TEST(RunUpdateTest, RecordingIsCheckedBeforeAnythingIsDownloaded) {
 // The run's deadline while the run waits on the database (a call that never
 // returns until the deadline ends the process; here the process services
 // record the end and cut the call), or on the installation's lock that
-// another run holds (here let go at the end): exit code 2 within the
-// deadline, the program as it was, started only when the published version
-// had been read, and never twice.
-TEST(RunUpdateTest, TheDeadlineEndsARunThatWaitsOnTheDatabaseOrTheLock) {
+// another run holds (here let go at the end), and the call time-out while
+// a query's open hears nothing (the fake's reply never comes): exit code 2
+// within the bound, the program as it was, started only when the published
+// version had been read, and never twice.
+TEST(RunUpdateTest, ABoundEndsARunThatWaitsOnTheDatabaseOrTheLock) {
   using namespace std::chrono;
   struct Case {
     const char* StallOn; // nullptr: the lock is held
+    const char16_t* Timeouts;
     bool Started;
   };
   const Case Cases[] = {
-      {"Connect", false},          {"Open(SELECT verinfo", false}, {nullptr, true},
-      {"Connect#2", true}, // the download's connect
-      {"Open(SELECT bfile", true},
+      {"Connect", u"run=1", false},
+      {"Open(SELECT verinfo", u"run=1", false},
+      {nullptr, u"run=1", true},
+      {"Connect#2", u"run=1", true}, // the download's connect
+      {"Open(SELECT bfile", u"run=1", true},
+      {"Open(SELECT verinfo", u"call=1,run=600", false},
+      {"Open(SELECT bfile", u"call=1,run=600", true},
   };
   for (const Case& C : Cases) {
-    const std::string Stall = C.StallOn ? C.StallOn : "the installation's lock";
+    const std::string Stall = (C.StallOn ? C.StallOn : "the installation's lock") +
+                              std::string(" with ") + StringToUtf8(C.Timeouts);
     SCOPED_TRACE(Stall);
     TAgentSite Site;
     Newer(Site);
-    Site.Process.Environment[u"RENOVO_AGENT_TIMEOUTS"] = u"run=1";
+    Site.Process.Environment[u"RENOVO_AGENT_TIMEOUTS"] = C.Timeouts;
     TFileHandle Lock = InvalidFileHandle;
     if (C.StallOn) {
       Site.Db.StallOn = C.StallOn;
@@ -638,13 +651,13 @@ TEST(RunUpdateTest, TheDeadlineEndsARunThatWaitsOnTheDatabaseOrTheLock) {
       ExitCode = Site.Run();
     }
     const auto Took = steady_clock::now() - Begin;
-    std::printf("[ deadline ] stalled on %s: exit %d after %d ms (deadline 1 s, bound 6 s)\n",
+    std::printf("[ deadline ] stalled on %s: exit %d after %d ms (bound 1 s, within 6 s)\n",
                 Stall.c_str(), ExitCode,
                 static_cast<int>(duration_cast<milliseconds>(Took).count()));
     EXPECT_EQ(ExitCode, ecFailed);
     EXPECT_EQ(Site.Process.Ended, std::vector<int>{ecFailed});
     EXPECT_GE(Took, milliseconds(900));
-    EXPECT_LT(Took, seconds(1 + 5)); // the deadline and 5 s for a loaded machine
+    EXPECT_LT(Took, seconds(1 + 5)); // the bound and 5 s for a loaded machine
     EXPECT_EQ(Site.Process.Started.size(), C.Started ? 1u : 0u);
     EXPECT_EQ(Site.Read(Site.Exe()), OldExe);
     EXPECT_FALSE(Site.Exists(Site.Temp()));

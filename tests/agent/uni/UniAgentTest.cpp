@@ -116,13 +116,13 @@ TEST_F(UniAgentTest, ReplacesThenFindsItCurrent) {
   EXPECT_FALSE(Site.Exists(Site.Temp()));
   EXPECT_EQ(IniVersion(Site), "2.0");
   EXPECT_TRUE(Site.Started());
-  // The agent's six option lines reached the lower connection, its time-out
-  // of the calls the lower record set.
+  // The agent's six option lines reached the lower connection; the lower
+  // record set takes no time-out of the calls (the run watches them itself).
   std::vector<String> Delivered = TSQLiteAsOracleUniProvider::DeliveredOptions;
   std::sort(Delivered.begin(), Delivered.end());
   Delivered.erase(std::unique(Delivered.begin(), Delivered.end()), Delivered.end());
   EXPECT_EQ(Delivered,
-            (std::vector<String>{u"CharLength=2", u"Charset=KO16KSC5601", u"CommandTimeout=120",
+            (std::vector<String>{u"CharLength=2", u"Charset=KO16KSC5601",
                                  u"ConnectionTimeout=30", u"DateFormat=YYYY-MM-DD",
                                  u"DateLanguage=KOREAN", u"Direct=True"}));
 

@@ -79,13 +79,13 @@ TEST(OraAgentRunTest, WholeRunFollowsTheRecordedRun) {
 
   // A: the agent's settings reach no call. Its connect time-out reaches the
   // logon as the value of the connect time-out attribute; its time-out of
-  // the calls arms the watchdog around each call and adds no call of its own.
+  // the calls is the run's own watch and reaches no call.
   TUniAgentDatabase Database;
   std::unique_ptr<TAgentConnection> Connection = Database.CreateConnection();
   std::unique_ptr<TAgentQuery> Query = Database.CreateQuery();
   const TAgentTimeouts Timeouts;
   ConfigureConnection(*Connection, Utf8ToString(Address), u"scott", u"tiger", Timeouts.Connect);
-  ConfigureQuery(*Query, *Connection, Timeouts.Call);
+  ConfigureQuery(*Query, *Connection);
   EXPECT_EQ(Trace.Take(), TCalls{});
   // The item size (header and record) of each open's blocks, which the
   // defines' arrays step by, kept by an after-open handler of the component

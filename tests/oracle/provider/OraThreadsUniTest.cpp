@@ -6,9 +6,11 @@
 
 #include "oracle/client/OraConsts.h"
 #include "oracle/client/OraErrorUni.h"
+#include "oracle/direct/DirectInit.h"
 #include "oracle/provider/OraClassesUni.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
+#include "platform/Startup.h"
 #include "rtl/ScopeExit.h"
 #include "rtl/Threads.h"
 
@@ -16,6 +18,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "tests/oracle/provider/OraDirectSession.h"
@@ -134,33 +138,97 @@ TEST(OraTimeoutThreadTest, WhatComesRightBeforeTheWatchIsTakenUp) {
   }
 }
 
-// The time-out counts from the latest part of the reply: a watch whose
-// time-out has passed since it began, but not since the latest part came,
-// waits out the rest instead of breaking; a whole time-out of silence after
-// that part breaks it. The watchdog reads the test's clock, so only the
-// parts told decide, however the threads are scheduled.
-TEST(OraTimeoutThreadTest, EachPartOfTheReplyRenewsTheWatch) {
-  struct TTestClock : TClock {
-    uint64_t TickCount64() override { return Now.load(); }
-    std::atomic<uint64_t> Now{1000};
-  } Clock;
-  TClock* Previous = SetClock(&Clock);
-  auto RestoreClock = ScopeExit([&] { SetClock(Previous); });
-  TEvent Renewed, Broken;
-  TTimeoutThread::OnRenewed = [&] { Renewed.SetEvent(); };
-  auto NoSeam = ScopeExit([] { TTimeoutThread::OnRenewed = nullptr; });
-  TObjectPtr<TTimeoutThread> Watchdog(new TTimeoutThread([&] { Broken.SetEvent(); }));
-  Watchdog->Run(1); // due at 2000
-  Clock.Now = 1900;
-  Watchdog->Progressed(); // due at 2900
-  Clock.Now = 2500;
-  ASSERT_EQ(Renewed.WaitFor(EventWaitMs), wrSignaled);
-  EXPECT_EQ(Watchdog->Breaks(), 0);
-  Clock.Now = 2900;
-  ASSERT_EQ(Broken.WaitFor(EventWaitMs), wrSignaled);
-  Watchdog->Stop();
-  Watchdog->Release();
-  EXPECT_EQ(Watchdog->Breaks(), 1);
+// A command time-out bounds the whole call, from its start, whatever arrives
+// meanwhile: a reply that trickles in through a relay, a byte a quarter of a
+// second (eight bytes a time-out), is broken as a silent one is, in the open,
+// in a fetch after it and in the read of the LOBs a fetch brings. The
+// server's answer to the break waits behind the trickle, so the call ends
+// when the break's wait (3 s) runs out, with the connection closed. A watch
+// renewed by each byte would never end these calls: the test's watchdog
+// ends the suite then.
+TEST(OraCommandTimeoutTest, ATricklingReplyIsBrokenTheTimeOutAfterTheCallBegan) {
+  using namespace std::chrono;
+  TStartup DirectLayer({&OracleDirectLibrary});
+  TTempDir Dir;
+  WriteFileBytes(Dir.File(u"program.bin"), std::string(256u << 10, 'P'));
+  {
+    std::ofstream Script(Dir.NativePath() + "/script.sql");
+    Script << "sql CREATE TABLE appinfo (gu VARCHAR2(10), verinfo VARCHAR2(40), bfile BLOB)\n"
+              "sql INSERT INTO appinfo VALUES ('2', '2.0.0.0', readfile('program.bin'))\n"
+              "sql CREATE TABLE t (n NUMBER)\n";
+    for (int N = 1; N <= 20; ++N)
+      Script << "sql INSERT INTO t VALUES (" << N << ")\n";
+  }
+  TTestServerConfig Cfg;
+  Cfg.Users = {{"scott", "tiger", false}};
+  Cfg.ScriptFile = Dir.NativePath() + "/script.sql";
+  Cfg.DatabaseFile = Dir.NativePath() + "/db.sqlite";
+  TTestServer Server(Cfg);
+  constexpr int TimeoutS = 2, BreakWaitS = 3, SlackS = 5;
+  struct TCase {
+    const char* Name;
+    const char16_t* SQL;
+    bool AfterOpen; // the trickle is armed once the open has ended, for the fetch that follows
+    void (*Arm)(TStallProxy&);
+  } Cases[] = {
+      {"an open", u"SELECT verinfo FROM appinfo", false,
+       [](TStallProxy& P) { P.ArmOnRequest(TStallProxy::paTrickle, "SELECT verinfo", 0); }},
+      {"a fetch", u"SELECT n FROM t ORDER BY n", true,
+       [](TStallProxy& P) { P.Arm(TStallProxy::paTrickle, 0, 0); }},
+      {"a LOB read", u"SELECT bfile FROM appinfo", false,
+       [](TStallProxy& P) { P.Arm(TStallProxy::paTrickle, TStallProxy::AnyReply, 16u << 10); }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TStallProxy Proxy(Server.Port());
+    TObjectPtr<TOCIConnection> Conn(new TOCIConnection());
+    Conn->SetProp(prDirect, Variant(true));
+    Conn->SetUsername(u"scott");
+    Conn->SetPassword(u"tiger");
+    Conn->SetServer(Utf8ToString("127.0.0.1:" + std::to_string(Proxy.Port()) + "/ORCLPDB1"));
+    Conn->Connect(u"");
+    TObjectPtr<TOCIRecordSet> Rs = MakeObject<TOCIRecordSet>();
+    Rs->SetConnection(Conn.get());
+    Rs->SetSQL(C.SQL);
+    Rs->SetProp(prFetchRows, Variant(1));
+    Rs->SetProp(prCommandTimeout, Variant(TimeoutS));
+    void* Rec = nullptr;
+    auto Free = ScopeExit([&] {
+      if (Rec)
+        Rs->FreeRecBuf(Rec);
+    });
+    if (C.AfterOpen) {
+      Rs->Open();
+      Rs->AllocRecBuf(Rec);
+    }
+    C.Arm(Proxy);
+    int Code = 0;
+    String Text;
+    const auto Begin = steady_clock::now();
+    {
+      TWatchdog Hung(EventWaitMs, std::string("a trickling reply in ") + C.Name);
+      try {
+        if (!C.AfterOpen)
+          Rs->Open();
+        else
+          for (Rs->GetNextRecord(Rec); !Rs->Eof(); Rs->GetNextRecord(Rec)) {
+          }
+      } catch (const EOraError& E) {
+        Code = E.ErrorCode();
+        Text = E.Message();
+      }
+    }
+    const auto Took = duration_cast<milliseconds>(steady_clock::now() - Begin);
+    std::printf("[ trickle  ] %s: ORA-%05d after %d ms (time-out %d s, bound %d s)\n", C.Name,
+                Code, static_cast<int>(Took.count()), TimeoutS, TimeoutS + BreakWaitS + SlackS);
+    EXPECT_TRUE(Proxy.WaitStruck(0)); // the reply trickled
+    EXPECT_EQ(Code, 3113) << StringToUtf8(Text);
+    EXPECT_NE(Text.find(u"no answer to the break"), String::npos) << StringToUtf8(Text);
+    ASSERT_NE(Conn->TimeoutThread(), nullptr);
+    EXPECT_EQ(Conn->TimeoutThread()->Breaks(), 1);
+    EXPECT_GE(Took, milliseconds(TimeoutS * 1000 - 100));
+    EXPECT_LT(Took, seconds(TimeoutS + BreakWaitS + SlackS));
+  }
 }
 
 // A watchdog released before its thread ran ends at once.

@@ -1,7 +1,9 @@
-// oracle/client/OraCallWatch.h - word of a call's progress, from the layer
-// that carries an Oracle call to whoever watches the call: a watchdog that
-// bounds how long a call may wait counts from the latest part of its reply,
-// so that it cuts a silent server and not a slow link.
+// access/CRCallWatch.h - word of a call's progress, from the network layer
+// that carries a provider's call to whoever watches the calls of the thread
+// that makes it: a caller that bounds how long a call may go silent counts
+// from the latest part of its reply, so that it gives up on a silent server
+// and not on a slow link. A provider's command time-out is no such watch: it
+// bounds the whole call.
 #pragma once
 
 namespace renovo {

@@ -1,5 +1,5 @@
-// oracle/client/OraCallWatch.cpp - the calling thread's watch.
-#include "oracle/client/OraCallWatch.h"
+// access/CRCallWatch.cpp - the calling thread's watch.
+#include "access/CRCallWatch.h"
 
 namespace renovo {
 
