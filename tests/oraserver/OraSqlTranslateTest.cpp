@@ -84,7 +84,7 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
        "CREATE TABLE n (a NUMBER TEXT(5,2) CHECK (oracheck(\"a\", 'N', 5, 2, 'N', 'A')) COLLATE "
        "oranumber DEFAULT " +
            M("-1") +
-           ", b NUMBER TEXT(38) CHECK (oracheck(\"b\", 'N', 38, 0, "
+           ", b DECIMAL TEXT(38) CHECK (oracheck(\"b\", 'N', 38, 0, "
            "'N', 'B')) COLLATE oranumber, c BINARY_DOUBLE TEXT COLLATE oradouble, d DATE CHECK "
            "(oracheck(\"d\", 'D', 0, 0, 'N', 'D')) COLLATE oradate)",
        0},
