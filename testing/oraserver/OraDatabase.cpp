@@ -341,6 +341,18 @@ static void RunScript(sqlite3* Db, const std::string& Sql) {
   if (Rc != SQLITE_OK) {
     const std::string Msg = Err ? Err : "unknown error";
     sqlite3_free(Err);
+    // A unique index over rows that repeat a key is refused as such.
+    std::string Head; // its first words, one blank between them
+    for (size_t I = 0; I < Sql.size() && Head.size() < 20; ++I) {
+      const auto C = static_cast<unsigned char>(Sql[I]);
+      if (!std::isspace(C))
+        Head.push_back(static_cast<char>(std::toupper(C)));
+      else if (!Head.empty() && Head.back() != ' ')
+        Head.push_back(' ');
+    }
+    if (Msg.find("UNIQUE constraint failed") != std::string::npos &&
+        Head.rfind("CREATE UNIQUE INDEX", 0) == 0)
+      ThrowOra(1452, "cannot CREATE UNIQUE INDEX; duplicate keys found");
     ThrowSqliteError(Rc, Msg);
   }
 }
@@ -419,6 +431,12 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
             /*WantRowIds=*/false)
           .Rows.empty())
     RunScript(FDb, "ALTER TABLE oraserver_sequences ADD COLUMN cycle INTEGER");
+  // How many numbers a sequence keeps at hand (as the dictionary shows it):
+  // a column later databases have.
+  if (Query("SELECT 1 FROM pragma_table_info('oraserver_sequences') WHERE name = 'cache_size'",
+            {}, /*WantRowIds=*/false)
+          .Rows.empty())
+    RunScript(FDb, "ALTER TABLE oraserver_sequences ADD COLUMN cache_size INTEGER");
   RunScript(FDb, DictionarySql());
   // The views of the synonyms live with the connection: made again.
   std::string Views;

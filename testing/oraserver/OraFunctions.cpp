@@ -2206,6 +2206,17 @@ long TextColumnBytes(long Chars, bool National, bool CharUsed) {
   return std::min(National ? Chars * 2 : CharUsed ? Chars * 4 : Chars, 32767L);
 }
 
+// oraaltertable(create text, action, name, argument): AlteredTableSql.
+static void AlterTableFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  try {
+    const std::string Action = ArgText(Args[1]);
+    SqliteResultText(Ctx, AlteredTableSql(ArgText(Args[0]), Action.empty() ? ' ' : Action[0],
+                                          ArgText(Args[2]), ArgText(Args[3])));
+  } catch (const EOraReply& E) {
+    sqlite3_result_error(Ctx, E.Text().c_str(), -1);
+  }
+}
+
 // oracoltype(declared type, what): the dictionary's view of a column type.
 // What: T type name, L length in bytes, P precision, S scale, C length in
 // characters, U the length semantics of text ("B" bytes, "C" characters).
@@ -2229,7 +2240,11 @@ static void ColumnTypeFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
   std::string Type = Base;
   long Length = 0, Precision = -1, Scale = -1, Chars = 0;
   bool CharUsed = false;
-  if (Starts("NUMBER") || Starts("NUMERIC") || Starts("DECIMAL")) {
+  if (Starts("DECIMAL")) { // INTEGER and SMALLINT (see TypeColumn)
+    Type = "NUMBER";
+    Length = 22;
+    Scale = 0;
+  } else if (Starts("NUMBER") || Starts("NUMERIC")) {
     Type = "NUMBER";
     Length = 22;
     Precision = A;
@@ -3240,6 +3255,7 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"ora_rowid", 1, RowIdFunction, nullptr},
       {"nls_charset_id", 1, CharsetIdFunction, nullptr},
       {"oracoltype", 2, ColumnTypeFunction, nullptr},
+      {"oraaltertable", 4, AlterTableFunction, nullptr},
       {"oratypeoid", 1, TypeOidFunction, nullptr},
       {"oradate", 1, LiteralFunction, nullptr},
       {"diutil_int_to_bool", 1, BooleanFunction, &On},

@@ -1686,8 +1686,9 @@ void TOraSession::TranslateQuery(TCursor& C, std::string Sql) {
     C.CursorItems = TakeCursorItems(Sql);
   // A query's translation looks columns up only where its text cannot tell
   // their tables (a hierarchical query over a join).
-  const TColumnLookup Columns =
-      C.Kind == skDml || C.Kind == skQuery ? FServer.Database().ColumnLookup() : TColumnLookup();
+  const TColumnLookup Columns = C.Kind == skDml || C.Kind == skQuery || C.Kind == skDdl
+                                    ? FServer.Database().ColumnLookup()
+                                    : TColumnLookup();
   C.Generation = C.Kind == skQuery || C.Kind == skDml ? FServer.Database().SchemaGeneration() : 0;
   try {
     C.Translated = C.Kind == skQuery || C.Kind == skDml
@@ -2072,7 +2073,9 @@ void TOraSession::CheckBindTypes(const TCursor& C, const TBindRow& Row) {
     const uint8_t Type = C.Binds[Returns[R]].Type;
     const bool Number = Type == otNumber || Type == otBinaryInteger || Type == otBinaryFloat ||
                         Type == otBinaryDouble;
-    if (Raw(Type) && std::strchr("NFBCDTUZL", Kind))
+    // Text of a CHAR column goes into bytes as its hex digits (checked as
+    // it is written); numbers, dates and CLOBs do not.
+    if (Raw(Type) && std::strchr("NFBDTUZL", Kind))
       Refuse("BINARY", KindTypeName(Kind));
     if (Number && std::strchr("DTUZR", Kind))
       Refuse("NUMBER", KindTypeName(Kind));
@@ -2102,6 +2105,9 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
       }
       TResultSet Returned;
       int64_t N = 0;
+      // A returned value that does not convert to its target undoes the
+      // statement, as any failed statement is undone.
+      const TOraDatabase::TMark Before = Db().Mark();
       if (T.Parts.empty()) {
         for (int Calls = 0;; ++Calls) {
           try {
@@ -2124,10 +2130,18 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
         }
       }
       C.LastRowId = Db().LastRowId();
+      if (T.Returning) {
+        const size_t Written = W.Bytes().size();
+        try {
+          WriteReturnedRows(C, Returned, W);
+        } catch (const EOraReply&) {
+          W.Bytes().resize(Written);
+          Db().UndoTo(Before);
+          throw;
+        }
+      }
       Counts.push_back(static_cast<uint64_t>(N));
       Total += N;
-      if (T.Returning)
-        WriteReturnedRows(C, Returned, W);
     } catch (const EOraReply& Err) {
       if (!(E.Options & ExecBatchErrors) || Err.Number() == 1013)
         throw;
@@ -2389,7 +2403,7 @@ public:
   }
   void Ddl(const std::string& Sql) override {
     FKnownColumns.clear();
-    FDb.ExecuteDdl(TranslateSql(Sql, {}, FSchema).Text);
+    FDb.ExecuteDdl(TranslateSql(Sql, FColumns, FSchema).Text);
   }
   void Catalog(const std::string& Sql) override {
     FKnownColumns.clear();

@@ -1368,7 +1368,7 @@ static std::string MangleName(const std::string& Quoted) {
 // - NUMBER, FLOAT and the ANSI numeric types keep marked numbers (see
 //   ValueMark) under a declared type that names the Oracle type and gives
 //   SQLite's TEXT affinity ("NUMBER TEXT(10,2)", "FLOAT TEXT(126)"; INTEGER
-//   and SMALLINT are NUMBER(38)), so that SQLite turns a number of its own
+//   and SMALLINT are "DECIMAL TEXT(38)"), so that SQLite turns a number of its own
 //   compared with the column into text; BINARY_FLOAT and BINARY_DOUBLE
 //   keep marked doubles the same way;
 // - each typed column carries the collation of its type (OraCompare.h): the
@@ -1456,8 +1456,11 @@ static void TypeColumn(std::vector<TToken>& Tokens, size_t Column, const std::st
     long P = Args[0], S = Args[1] < 0 ? 0 : NegativeScale ? -Args[1] : Args[1];
     std::string Stored = "NUMBER TEXT";
     if (Type == "INTEGER" || Type == "INT" || Type == "SMALLINT") {
+      // NUMBER(38) to every check and describe, and to the dictionary a
+      // NUMBER of no precision and scale 0 (see oracoltype), told apart
+      // from a NUMBER(38) by its name.
       P = 38, S = 0;
-      Stored = "NUMBER TEXT(38)";
+      Stored = "DECIMAL TEXT(38)";
     } else if (Type == "FLOAT" || Type == "REAL" || Type == "DOUBLE") {
       P = -1;
       Stored = Type == "FLOAT"  ? "FLOAT TEXT"
@@ -2928,15 +2931,490 @@ std::string SynonymViewSql(const std::string& Synonym, const std::string& Target
          SqlName(Target);
 }
 
+// ---------------------------------------------------------------------------
+// ALTER TABLE forms SQLite has no statement for, made by rewriting the
+// CREATE TABLE text SQLite keeps for the table (the translation of ALTER
+// TABLE writes it back and has the schema read again). They change what
+// the text declares and SQLite checks as each row is written (types,
+// checks, NOT NULL, foreign keys), never how rows are stored; the
+// translation checks the rows first as Oracle does.
+
+namespace {
+
+// The items of the parenthesised body of a CREATE TABLE text: column
+// definitions and table constraints, each cut into its clauses.
+struct TTableText {
+  struct TClause {
+    size_t Begin = 0, End = 0; // tokens, from its CONSTRAINT name on
+    std::string Kind;          // its keyword after any CONSTRAINT name
+    std::string Name;          // the CONSTRAINT name, upper case unless quoted
+  };
+  struct TItem {
+    size_t Begin = 0, End = 0; // tokens, without the commas around it
+    bool Column = false;
+    std::string Name;     // a column's, as SQLite names it (upper case)
+    size_t TypeEnd = 0;   // a column's: the token after its type
+    std::vector<TClause> Clauses;
+  };
+  std::vector<TSqlToken> Tokens;
+  std::vector<TItem> Items;
+};
+
+// A name token as SQLite compares it: without quotes, in upper case.
+std::string TextKey(const TSqlToken& T) {
+  return ToUpper(T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Text);
+}
+
+bool StartsClause(const std::vector<TSqlToken>& T, size_t K) {
+  if (T[K].Kind != tkWord)
+    return false;
+  const std::string& U = T[K].Upper;
+  if (U == "NOT") { // NOT NULL, not NOT DEFERRABLE
+    size_t N = K + 1;
+    while (N < T.size() && T[N].Kind == tkBlank)
+      ++N;
+    return N < T.size() && T[N].Upper == "NULL";
+  }
+  return U == "CONSTRAINT" || U == "PRIMARY" || U == "UNIQUE" || U == "CHECK" || U == "NULL" ||
+         U == "DEFAULT" || U == "COLLATE" || U == "REFERENCES" || U == "FOREIGN";
+}
+
+TTableText ParseTableText(std::string_view Sql) {
+  TTableText R;
+  R.Tokens = TokenizeSql(Sql);
+  const std::vector<TSqlToken>& T = R.Tokens;
+  auto Solid = [&](size_t K) {
+    while (K < T.size() && T[K].Kind == tkBlank)
+      ++K;
+    return K;
+  };
+  size_t K = 0;
+  while (K < T.size() && !(T[K].Kind == tkPunct && T[K].Text == "("))
+    ++K;
+  size_t Begin = Solid(K + 1);
+  int Depth = 0;
+  TTableText::TItem Item;
+  auto Close = [&](size_t End) {
+    Item.Begin = Begin;
+    Item.End = End;
+    R.Items.push_back(std::move(Item));
+    Item = {};
+  };
+  // A clause starts at depth 0 of its item; the type of a column runs from
+  // after its name to its first clause.
+  bool Typed = false;
+  for (K = Begin; K < T.size(); ++K) {
+    const TSqlToken& X = T[K];
+    if (X.Kind == tkBlank)
+      continue;
+    if (X.Kind == tkPunct && X.Text == "(") {
+      ++Depth;
+      continue;
+    }
+    if (X.Kind == tkPunct && X.Text == ")") {
+      if (Depth-- == 0) {
+        if (Item.Column && !Typed)
+          Item.TypeEnd = K;
+        if (!Item.Clauses.empty())
+          Item.Clauses.back().End = K;
+        Close(K);
+        break;
+      }
+      continue;
+    }
+    if (Depth != 0)
+      continue;
+    if (X.Kind == tkPunct && X.Text == ",") {
+      if (Item.Column && !Typed)
+        Item.TypeEnd = K;
+      if (!Item.Clauses.empty())
+        Item.Clauses.back().End = K;
+      Close(K);
+      Begin = Solid(K + 1);
+      Typed = false;
+      continue;
+    }
+    if (K == Begin) {
+      Item.Column = !StartsClause(T, K);
+      if (Item.Column) {
+        Item.Name = TextKey(X);
+        continue;
+      }
+    }
+    // A DEFAULT's value is one token or group (NULL in it starts nothing),
+    // and NOT NULL one clause.
+    if (!Item.Clauses.empty() &&
+        (Item.Clauses.back().Kind == "DEFAULT" || Item.Clauses.back().Kind == "NOT") &&
+        Item.Clauses.back().Begin != K && Solid(Item.Clauses.back().Begin + 1) == K)
+      continue;
+    if (!StartsClause(T, K))
+      continue;
+    const bool Named = !Item.Clauses.empty() && Item.Clauses.back().Kind == "CONSTRAINT";
+    if (Named && Item.Clauses.back().Name.empty())
+      continue; // cannot be: a name follows CONSTRAINT
+    if (Item.Column && !Typed) {
+      Item.TypeEnd = K;
+      Typed = true;
+    }
+    if (!Item.Clauses.empty())
+      Item.Clauses.back().End = K;
+    if (Named) { // the clause the name is of
+      Item.Clauses.back().Kind = X.Upper;
+      continue;
+    }
+    TTableText::TClause C;
+    C.Begin = K;
+    C.Kind = X.Upper;
+    if (X.Upper == "CONSTRAINT") {
+      const size_t N = Solid(K + 1);
+      if (N < T.size())
+        C.Name = TextKey(T[N]);
+      K = N;
+    }
+    Item.Clauses.push_back(C);
+  }
+  return R;
+}
+
+// The token after the name a REFERENCES or FOREIGN KEY clause refers to.
+std::string ReferencedTable(const TTableText& Text, const TTableText::TClause& C) {
+  for (size_t K = C.Begin; K < C.End; ++K)
+    if (Text.Tokens[K].Upper == "REFERENCES")
+      for (size_t N = K + 1; N < C.End; ++N)
+        if (Text.Tokens[N].Kind != tkBlank)
+          return TextKey(Text.Tokens[N]);
+  return {};
+}
+
+} // namespace
+
+std::string AlteredTableSql(std::string_view Sql, char Action, const std::string& Name,
+                            const std::string& Arg) {
+  const TTableText Text = ParseTableText(Sql);
+  const std::vector<TSqlToken>& T = Text.Tokens;
+  const std::string Key = ToUpper(Name);
+  // Per token: dropped; text put before a token.
+  std::vector<bool> Drop(T.size() + 1, false);
+  std::vector<std::string> Before(T.size() + 1);
+  auto DropRange = [&](size_t From, size_t To) {
+    for (size_t K = From; K < To; ++K)
+      Drop[K] = true;
+  };
+  // An item goes with the comma before it (after it, for the first).
+  auto DropItem = [&](size_t I) {
+    const TTableText::TItem& It = Text.Items[I];
+    if (I > 0)
+      DropRange(Text.Items[I - 1].End, It.End);
+    else if (Text.Items.size() > 1)
+      DropRange(It.Begin, Text.Items[1].Begin);
+  };
+  bool Found = false;
+  for (size_t I = 0; I < Text.Items.size(); ++I) {
+    const TTableText::TItem& It = Text.Items[I];
+    switch (Action) {
+    case 'T':
+    case 'N':
+    case 'n': {
+      if (!It.Column || It.Name != Key)
+        break;
+      Found = true;
+      if (Action == 'N') {
+        Before[It.TypeEnd] += " NOT NULL ";
+        break;
+      }
+      const std::string Check =
+          "oracheck(" + (T[It.Begin].Kind == tkName ? T[It.Begin].Text : SqlName(T[It.Begin].Text));
+      for (const TTableText::TClause& C : It.Clauses) {
+        std::string Body;
+        for (size_t K = C.Begin; K < C.End; ++K)
+          Body += T[K].Text;
+        // The check and collation the column's type brings (see TypeColumn).
+        const bool Generated = C.Kind == "COLLATE" || (C.Kind == "CHECK" && Body.find(Check) != std::string::npos);
+        if ((Action == 'T' && Generated) || (Action == 'n' && C.Kind == "NOT"))
+          DropRange(C.Begin, C.End);
+      }
+      if (Action == 'T') {
+        DropRange(It.Begin + 1, It.TypeEnd);
+        Before[It.Begin + 1] += " " + Arg + " ";
+      }
+      break;
+    }
+    case 'R':
+      for (const TTableText::TClause& C : It.Clauses)
+        if ((C.Kind == "REFERENCES" || C.Kind == "FOREIGN") && ReferencedTable(Text, C) == Key) {
+          if (It.Column)
+            DropRange(C.Begin, C.End);
+          else
+            DropItem(I);
+        }
+      break;
+    case 'X':
+      for (const TTableText::TClause& C : It.Clauses) {
+        if (C.Name != Key)
+          continue;
+        Found = true;
+        if (C.Kind == "PRIMARY" || C.Kind == "UNIQUE")
+          ThrowOra(3001, "unimplemented feature: dropping a primary or unique key");
+        if (It.Column)
+          DropRange(C.Begin, C.End);
+        else
+          DropItem(I);
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  if (!Found && Action == 'X')
+    ThrowOra(2443, "Cannot drop constraint  - nonexistent constraint");
+  if (!Found && Action != 'R')
+    ThrowOra(904, "\"" + OracleName(Name) + "\": invalid identifier");
+  std::string Out;
+  for (size_t K = 0; K <= T.size(); ++K) {
+    Out += Before[K];
+    if (K < T.size() && !Drop[K])
+      Out += T[K].Text;
+  }
+  return Out;
+}
+
+// A change of the schema every statement prepared before sees: SQLite
+// prepares them again, and the server's kept translations are made anew.
+static const char* const SchemaChanged =
+    "CREATE TABLE main.oraserver_altered (x); DROP TABLE main.oraserver_altered; ";
+
+static std::string ColumnKey(const TToken& T);
+static const TTableColumn* FindColumn(const std::vector<TTableColumn>& Columns,
+                                      const std::string& Key);
+
+// The name of a table at token K, as SQLite names it.
+static std::string TableKey(const TToken& T) {
+  return T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Upper;
+}
+
+// Oracle's error Number unless no other table's foreign key refers to
+// Table (as SQLite names it): a table's own key does not count.
+static std::string ReferencedCheck(const std::string& Table, int Number, const char* Text) {
+  return "SELECT oraensure(NOT EXISTS (SELECT 1 FROM main.sqlite_master m, "
+         "pragma_foreign_key_list(m.name) fk WHERE m.type = 'table' AND m.name <> " +
+         SqlQuote(Table) + " COLLATE NOCASE AND fk.\"table\" = " + SqlQuote(Table) +
+         " COLLATE NOCASE), " + std::to_string(Number) + ", " + SqlQuote(Text) + "); ";
+}
+
+// The statements that write back the CREATE TABLE text of Table (as SQLite
+// names it) with one change of AlteredTableSql, and have every statement
+// prepared before read the schema again. The change is made once first to
+// fail before the schema is open to writing.
+static std::string RewriteTable(const std::string& Table, char Action, const std::string& Name,
+                                const std::string& Arg) {
+  const std::string Call = "oraaltertable(sql, '" + std::string(1, Action) + "', " +
+                           SqlQuote(Name) + ", " + SqlQuote(Arg) + ")";
+  const std::string Where =
+      " FROM main.sqlite_master WHERE type = 'table' AND name = " + SqlQuote(Table) +
+      " COLLATE NOCASE";
+  return "SELECT " + Call + Where + "; PRAGMA writable_schema = ON; UPDATE main.sqlite_master SET sql = " +
+         Call + " WHERE type = 'table' AND name = " + SqlQuote(Table) +
+         " COLLATE NOCASE; PRAGMA writable_schema = RESET; " + SchemaChanged;
+}
+
+// A text type's length, in characters (Chars) or bytes, as written or kept
+// ("VARCHAR2(10 CHAR)", "VARCHAR2(10,-1)", "NCHAR(3)"); -1 for none.
+static long TextLength(const std::string& Type, bool& Chars) {
+  const std::string U = ToUpper(Type);
+  const size_t Open = U.find('(');
+  Chars = U.rfind("N", 0) == 0 || U.find("CHAR)") != std::string::npos ||
+          U.find(",-1") != std::string::npos || U.find(", -1") != std::string::npos;
+  return Open == std::string::npos ? -1 : std::strtol(U.c_str() + Open + 1, nullptr, 10);
+}
+
+// ALTER TABLE Table MODIFY (column [type] [[CONSTRAINT name] NOT NULL | NULL], ...):
+// per column the checks of its rows Oracle makes (ORA-01439 another type
+// over values, ORA-01440 a smaller precision or scale over values,
+// ORA-01441 a shorter length than a value, ORA-02296 NOT NULL over NULLs,
+// ORA-01442 and ORA-01451 for no change of NULL), then the new definition.
+// ORA-03001 for what else a column's modification may say (DEFAULT ...).
+static std::string ModifyColumns(const std::vector<TToken>& Tokens, size_t NameAt, size_t From,
+                                 const TColumnLookup& Columns, std::string_view Schema) {
+  const TToken& TableToken = Tokens[NameAt];
+  const std::string Table = TableToken.Kind == tkName
+                                ? TableToken.Text.substr(1, TableToken.Text.size() - 2)
+                                : TableToken.Upper;
+  const std::vector<TTableColumn> Known = Columns ? Columns(Table) : std::vector<TTableColumn>();
+  if (Known.empty())
+    FailAt(Tokens, NameAt, 942, "table or view does not exist");
+  size_t K = NextSolid(Tokens, From + 1);
+  const bool Listed = IsPunct(Tokens, K, "(");
+  const size_t End = Listed ? CloseOf(Tokens, K) : Tokens.size();
+  if (Listed)
+    K = NextSolid(Tokens, K + 1);
+  const std::string Quoted = SqlName(Table);
+  const std::string OracleTable = "\"" + OracleName(Table) + "\"";
+  std::string Checks, Changes;
+  while (K < End) {
+    // One column: [K, Next).
+    size_t Next = K;
+    for (int Depth = 0; Next < End; ++Next) {
+      if (IsPunct(Tokens, Next, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, Next, ")"))
+        --Depth;
+      else if (Depth == 0 && IsPunct(Tokens, Next, ","))
+        break;
+    }
+    const std::string Key = ColumnKey(Tokens[K]);
+    const TTableColumn* Column = Tokens[K].Kind == tkWord && IsKeyword(Tokens[K].Upper)
+                                     ? nullptr
+                                     : FindColumn(Known, Key);
+    if (!Column)
+      FailAt(Tokens, K, 904,
+             "\"" + (Tokens[K].Kind == tkName ? Tokens[K].Text.substr(1, Tokens[K].Text.size() - 2)
+                                              : Tokens[K].Upper) +
+                 "\": invalid identifier");
+    const std::string Name = SqlName(Column->Name);
+    std::string Type;
+    int Nulls = 0; // 1: NOT NULL, -1: NULL
+    for (size_t X = NextSolid(Tokens, K + 1); X < Next; X = NextSolid(Tokens, X + 1)) {
+      if (IsWord(Tokens, X, "CONSTRAINT")) {
+        X = NextSolid(Tokens, X + 1);
+      } else if (IsWord(Tokens, X, "NOT") && IsWord(Tokens, NextSolid(Tokens, X + 1), "NULL")) {
+        Nulls = 1;
+        X = NextSolid(Tokens, X + 1);
+      } else if (IsWord(Tokens, X, "NULL")) {
+        Nulls = -1;
+      } else if (Nulls == 0 && (Tokens[X].Kind == tkWord || IsPunct(Tokens, X, "(") ||
+                                IsPunct(Tokens, X, ")") || IsPunct(Tokens, X, ",") ||
+                                Tokens[X].Kind == tkNumber) &&
+                 !IsWord(Tokens, X, "DEFAULT") && !IsWord(Tokens, X, "PRIMARY") &&
+                 !IsWord(Tokens, X, "UNIQUE") && !IsWord(Tokens, X, "CHECK") &&
+                 !IsWord(Tokens, X, "REFERENCES")) {
+        Type += (Type.empty() || IsPunct(Tokens, X, "(") || IsPunct(Tokens, X, ")") ||
+                         Type.back() == '(' || IsPunct(Tokens, X, ",")
+                     ? ""
+                     : " ") +
+                Tokens[X].Text;
+      } else {
+        FailAt(Tokens, X, 3001,
+               "unimplemented feature: ALTER TABLE MODIFY with " + Tokens[X].Upper);
+      }
+    }
+    if (Type.empty() && Nulls == 0)
+      FailAt(Tokens, Next, 905, "missing keyword");
+    const std::string Rows = "SELECT 1 FROM " + Quoted + " WHERE ";
+    if (!Type.empty()) {
+      char OldKind = 0, NewKind = 0;
+      long OldP = 0, OldS = 0, NewP = 0, NewS = 0;
+      const std::string Old = OracleDeclaredType(Column->Type);
+      if (!ColumnConversion(Old, OldKind, OldP, OldS) ||
+          !ColumnConversion(Type, NewKind, NewP, NewS))
+        FailAt(Tokens, K, 3001, "unimplemented feature: ALTER TABLE MODIFY of this type");
+      auto Family = [](char Kind, const std::string& Declared) {
+        const std::string U = ToUpper(Declared);
+        return Kind == 'C' || Kind == 'S' ? std::string("S")
+               : Kind == 'R' || Kind == 'L'
+                   ? U.substr(0, U.find_first_of(" ("))
+                   : std::string(1, Kind);
+      };
+      auto Ensure = [&](const std::string& Condition, int Number, const char* Text) {
+        Checks += "SELECT oraensure(NOT EXISTS (" + Rows + Condition + "), " +
+                  std::to_string(Number) + ", " + SqlQuote(Text) + "); ";
+      };
+      const bool Float = ToUpper(Old).rfind("FLOAT", 0) == 0 || ToUpper(Type).rfind("FLOAT", 0) == 0;
+      if (Family(OldKind, Old) != Family(NewKind, Type)) {
+        Ensure(Name + " IS NOT NULL", 1439,
+               "column to be modified must be empty to change datatype");
+      } else if (NewKind == 'N' &&
+                 (Float ? ToUpper(Old) != ToUpper(Type)
+                        : (NewP >= 0 && (OldP < 0 || NewP < OldP)) || NewS < OldS)) {
+        Ensure(Name + " IS NOT NULL", 1440,
+               "column to be modified must be empty to decrease precision or scale");
+      } else if (Family(NewKind, Type) == "S" || NewKind == 'R') {
+        bool Chars = false;
+        const long Length = TextLength(Type, Chars);
+        if (Length >= 0)
+          Ensure((Chars && NewKind != 'R' ? "length(" + Name + ")"
+                                          : "length(CAST(" + Name + " AS BLOB))") +
+                     " > " + std::to_string(Length),
+                 1441, "cannot decrease column length because some value is too big");
+      }
+      // The new type with its checks, as a column of that type is declared.
+      const std::string Written = "\"" + OracleColumnName(Column->Name) + "\"";
+      const std::string Created =
+          TranslateSql("CREATE TABLE " + OracleTable + " (" + Written + " " + Type + ")").Text;
+      const size_t At = Created.find(MangleName(Written), Created.find('('));
+      const size_t Close = Created.rfind(')');
+      if (At == std::string::npos || Close == std::string::npos || Close < At)
+        FailAt(Tokens, K, 3001, "unimplemented feature: ALTER TABLE MODIFY of this type");
+      const size_t Start = At + MangleName(Written).size();
+      Changes += RewriteTable(Table, 'T', Column->Name, Created.substr(Start, Close - Start));
+    }
+    // Whether the column is NOT NULL: by its own clause or as a key column,
+    // which cannot be made nullable.
+    const std::string Of =
+        " FROM pragma_table_info(" + SqlQuote(Table) + ") WHERE name = " + SqlQuote(Column->Name) + ")";
+    if (Nulls > 0) {
+      Checks += "SELECT oraensure(NOT (SELECT \"notnull\" OR pk > 0" + Of +
+                ", 1442, 'column to be modified to NOT NULL is already NOT NULL'); "
+                "SELECT oraensure(NOT EXISTS (" +
+                Rows + Name + " IS NULL), 2296, " +
+                SqlQuote("cannot enable (" + std::string(Schema) + ".) - null values found") +
+                "); ";
+      Changes += RewriteTable(Table, 'N', Column->Name, {});
+    } else if (Nulls < 0) {
+      Checks += "SELECT oraensure((SELECT \"notnull\" AND pk = 0" + Of +
+                ", 1451, 'column to be modified to NULL cannot be modified to NULL'); ";
+      Changes += RewriteTable(Table, 'n', Column->Name, {});
+    }
+    K = NextSolid(Tokens, Next + 1);
+  }
+  return Checks + Changes;
+}
+
 // DDL SQLite has no form of: CREATE and DROP SEQUENCE (rows of the
-// sequence table), ALTER TABLE ADD (...) of several columns, and statements
-// without effect here (ALTER TABLE MODIFY, COMMENT ON). True when Text is
-// set.
-static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::string& Text) {
+// sequence table), ALTER TABLE ADD (...) of several columns, ALTER TABLE
+// MODIFY and DROP CONSTRAINT (see ModifyColumns, RewriteTable), DROP TABLE
+// of a table other tables refer to, and statements without effect here
+// (COMMENT ON). True when Text is set.
+static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::string& Text,
+                         const TColumnLookup& Columns, std::string_view Schema) {
   if (TranslateTypeDdl(Tokens, First, Text) || TranslateSynonymDdl(Tokens, First, Text) ||
       TranslateDbLinkDdl(Tokens, First, Text))
     return true;
   const size_t Second = NextSolid(Tokens, First + 1);
+  if (IsWord(Tokens, First, "DROP") && IsWord(Tokens, Second, "TABLE")) {
+    // DROP TABLE [schema.]name [CASCADE CONSTRAINTS] [PURGE]: refused while
+    // other tables' foreign keys refer to it (ORA-02449), unless CASCADE
+    // CONSTRAINTS drops those keys with it.
+    size_t NameAt = NextSolid(Tokens, Second + 1);
+    size_t K = NextSolid(Tokens, NameAt + 1);
+    if (IsPunct(Tokens, K, ".")) {
+      NameAt = NextSolid(Tokens, K + 1);
+      K = NextSolid(Tokens, NameAt + 1);
+    }
+    if (NameAt >= Tokens.size())
+      return false;
+    bool Cascade = false;
+    for (; K < Tokens.size() && !IsPunct(Tokens, K, ";"); K = NextSolid(Tokens, K + 1)) {
+      if (IsWord(Tokens, K, "CASCADE") && IsWord(Tokens, NextSolid(Tokens, K + 1), "CONSTRAINTS")) {
+        Cascade = true;
+        K = NextSolid(Tokens, K + 1);
+      } else if (!IsWord(Tokens, K, "PURGE")) {
+        FailAt(Tokens, K, 933, "SQL command not properly ended");
+      }
+    }
+    const std::string Table = TableKey(Tokens[NameAt]);
+    Text = Cascade ? "PRAGMA writable_schema = ON; UPDATE main.sqlite_master SET sql = "
+                     "oraaltertable(sql, 'R', " +
+                         SqlQuote(Table) + ", '') WHERE type = 'table' AND name <> " +
+                         SqlQuote(Table) +
+                         " COLLATE NOCASE AND EXISTS (SELECT 1 FROM pragma_foreign_key_list(name) "
+                         "fk WHERE fk.\"table\" = " +
+                         SqlQuote(Table) +
+                         " COLLATE NOCASE); PRAGMA writable_schema = RESET; "
+                   : ReferencedCheck(Table, 2449,
+                                     "unique/primary keys in table referenced by foreign keys");
+    Text += "DROP TABLE " + Tokens[NameAt].Text;
+    return true;
+  }
   if ((IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "DROP")) &&
       IsWord(Tokens, Second, "SEQUENCE")) {
     const size_t NameAt = NextSolid(Tokens, Second + 1);
@@ -2949,7 +3427,7 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
              "DELETE FROM oraserver_sequences WHERE name = " + SqlQuote(Name);
       return true;
     }
-    int64_t Increment = 1, Start = 0;
+    int64_t Increment = 1, Start = 0, Cache = 20;
     bool HasStart = false, Cycle = false;
     // The bounds given; NULL where the sequence has none of its own.
     std::string MinValue = "NULL", MaxValue = "NULL";
@@ -2980,7 +3458,9 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
       else if (IsWord(Tokens, K, "CYCLE"))
         Cycle = true;
       else if (IsWord(Tokens, K, "CACHE"))
-        NumberAfter(K);
+        Cache = NumberAfter(K);
+      else if (IsWord(Tokens, K, "NOCACHE"))
+        Cache = 0;
     }
     // An ascending sequence starts at its MINVALUE, a descending one at its
     // MAXVALUE.
@@ -2989,9 +3469,10 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
                   ? (MinValue == "NULL" ? 1 : std::strtoll(MinValue.c_str(), nullptr, 10))
                   : (MaxValue == "NULL" ? -1 : std::strtoll(MaxValue.c_str(), nullptr, 10));
     Text = "INSERT INTO oraserver_sequences (name, increment_by, start_with, min_value, "
-           "max_value, cycle) VALUES (" +
+           "max_value, cycle, cache_size) VALUES (" +
            SqlQuote(Name) + ", " + std::to_string(Increment) + ", " + std::to_string(Start) + ", " +
-           MinValue + ", " + MaxValue + ", " + (Cycle ? "1" : "0") + ")";
+           MinValue + ", " + MaxValue + ", " + (Cycle ? "1" : "0") + ", " + std::to_string(Cache) +
+           ")";
     return true;
   }
   if (IsWord(Tokens, First, "COMMENT") && IsWord(Tokens, Second, "ON")) {
@@ -3002,7 +3483,14 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
     const size_t NameAt = NextSolid(Tokens, Second + 1);
     const size_t Action = NextSolid(Tokens, NameAt + 1);
     if (IsWord(Tokens, Action, "MODIFY")) {
-      Text.clear();
+      Text = ModifyColumns(Tokens, NameAt, Action, Columns, Schema);
+      return true;
+    }
+    // DROP CONSTRAINT name [CASCADE]: a check, NOT NULL or foreign key.
+    const size_t Named = NextSolid(Tokens, NextSolid(Tokens, Action + 1) + 1);
+    if (IsWord(Tokens, Action, "DROP") &&
+        IsWord(Tokens, NextSolid(Tokens, Action + 1), "CONSTRAINT") && Named < Tokens.size()) {
+      Text = RewriteTable(TableKey(Tokens[NameAt]), 'X', TableKey(Tokens[Named]), {});
       return true;
     }
     const size_t Open = NextSolid(Tokens, Action + 1);
@@ -5231,7 +5719,8 @@ std::shared_ptr<const TTranslatedSql> TTranslationCache::Translate(std::string_v
 }
 
 // TranslateSql's work on the text its first rewritings made.
-static TTranslatedSql TranslateJoined(const std::string& Joined, const TColumnLookup& Columns) {
+static TTranslatedSql TranslateJoined(const std::string& Joined, const TColumnLookup& Columns,
+                                      std::string_view Schema) {
   std::vector<TToken> Tokens = Tokenize(Joined);
   {
     // Statements SQLite runs as several.
@@ -5255,13 +5744,23 @@ static TTranslatedSql TranslateJoined(const std::string& Joined, const TColumnLo
   const bool Definition = IsWord(Tokens, First, "CREATE") || IsWord(Tokens, First, "ALTER");
   if (Definition || IsWord(Tokens, First, "DROP") || IsWord(Tokens, First, "COMMENT")) {
     std::string Ddl;
-    if (TranslateDdl(Tokens, First, Ddl)) {
+    if (TranslateDdl(Tokens, First, Ddl, Columns, Schema)) {
       R.Text = Ddl;
       return R;
     }
   }
   std::vector<std::pair<size_t, std::string>> Appends;
   std::string After; // statements that follow the translated one
+  // TRUNCATE TABLE of a table other tables' foreign keys refer to: ORA-02266.
+  std::string Prior;
+  if (IsWord(Tokens, First, "TRUNCATE") && IsWord(Tokens, NextSolid(Tokens, First + 1), "TABLE")) {
+    size_t NameAt = NextSolid(Tokens, NextSolid(Tokens, First + 1) + 1);
+    if (IsPunct(Tokens, NextSolid(Tokens, NameAt + 1), "."))
+      NameAt = NextSolid(Tokens, NextSolid(Tokens, NameAt + 1) + 1);
+    if (NameAt < Tokens.size())
+      Prior = ReferencedCheck(TableKey(Tokens[NameAt]), 2266,
+                              "unique/primary keys in table referenced by enabled foreign keys");
+  }
   if (Definition) {
     DropStorageClauses(Tokens);
     TypeColumns(Tokens, First, Appends, After);
@@ -5718,7 +6217,7 @@ static TTranslatedSql TranslateJoined(const std::string& Joined, const TColumnLo
   while (!R.Text.empty() &&
          (R.Text.back() == ';' || std::isspace(static_cast<unsigned char>(R.Text.back()))))
     R.Text.pop_back();
-  R.Text += After;
+  R.Text = Prior + R.Text + After;
   if (!R.Returning)
     R.ReturnBinds.clear();
   if (Query || Dml) {
@@ -5739,7 +6238,7 @@ TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns,
   }
   const std::string Joined = OuterJoins(SingleRowSubqueries(PrepareText(Sql, Columns, Schema)));
   try {
-    return TranslateJoined(Joined, Columns);
+    return TranslateJoined(Joined, Columns, Schema);
   } catch (EOraReply& E) {
     MoveError(E, Joined, Sql);
     throw;

@@ -170,6 +170,17 @@ private:
   uint64_t FGeneration = 0;
 };
 
+// The CREATE TABLE text Sql, as SQLite keeps a table's, with one change of
+// an ALTER TABLE (see TranslateSql): Action 'T' gives column Name (as SQLite
+// names it) the type Arg (with the check and collation the translation of
+// its definition gives it), 'N' makes the column NOT NULL, 'n' drops its NOT
+// NULL, 'R' drops the foreign keys that refer to table Name, 'X' drops the
+// check, NOT NULL or foreign key constraint called Name (ORA-02443 when
+// there is none, ORA-03001 for a primary or unique key). ORA-00904 for a
+// column the table lacks.
+std::string AlteredTableSql(std::string_view Sql, char Action, const std::string& Name,
+                            const std::string& Arg);
+
 // A column's declared type as SQLite keeps it ("NUMBER TEXT(10,2)", see
 // TranslateSql) as Oracle declares it ("NUMBER(10,2)").
 std::string OracleDeclaredType(std::string_view Declared);

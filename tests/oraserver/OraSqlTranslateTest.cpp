@@ -19,6 +19,15 @@ static std::string M(const char* Number) {
   return SqlQuote(MarkedNumber(NumberPrecision(D)));
 }
 
+// The check that no other table's foreign key refers to table T, then
+// Oracle's error and text.
+static std::string Referenced(const std::string& Error) {
+  return "SELECT oraensure(NOT EXISTS (SELECT 1 FROM main.sqlite_master m, "
+         "pragma_foreign_key_list(m.name) fk WHERE m.type = 'table' AND m.name <> 'T' COLLATE "
+         "NOCASE AND fk.\"table\" = 'T' COLLATE NOCASE), " +
+         Error + "); ";
+}
+
 TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
   struct Case {
     std::string Oracle;
@@ -39,8 +48,11 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
        "SELECT IFNULL(a, " + M("0") + ") FROM t EXCEPT SELECT b FROM u", 0},
       {"INSERT INTO t VALUES (EMPTY_BLOB(), EMPTY_CLOB ( ))", "INSERT INTO t VALUES (X'', '')", 0},
       {"SELECT b FROM t WHERE id = 1 FOR UPDATE NOWAIT", "SELECT b FROM t WHERE id = " + M("1"), 0},
-      {"DROP TABLE t PURGE;", "DROP TABLE t", 0},
-      {"TRUNCATE TABLE t", "DELETE FROM t", 0},
+      // A table other tables refer to is neither dropped nor truncated.
+      {"DROP TABLE t PURGE;", Referenced("2449, 'unique/primary keys in table referenced by "
+                                         "foreign keys'") + "DROP TABLE t", 0},
+      {"TRUNCATE TABLE t", Referenced("2266, 'unique/primary keys in table referenced by enabled "
+                                      "foreign keys'") + "DELETE FROM t", 0},
       // Oracle's operators (in precedence, left to right), signs of
       // operands, empty string and NULL order; RETURNING targets leave the
       // text; number literals are the server's marked text.
@@ -84,7 +96,7 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
        "CREATE TABLE n (a NUMBER TEXT(5,2) CHECK (oracheck(\"a\", 'N', 5, 2, 'N', 'A')) COLLATE "
        "oranumber DEFAULT " +
            M("-1") +
-           ", b NUMBER TEXT(38) CHECK (oracheck(\"b\", 'N', 38, 0, "
+           ", b DECIMAL TEXT(38) CHECK (oracheck(\"b\", 'N', 38, 0, "
            "'N', 'B')) COLLATE oranumber, c BINARY_DOUBLE TEXT COLLATE oradouble, d DATE CHECK "
            "(oracheck(\"d\", 'D', 0, 0, 'N', 'D')) COLLATE oradate)",
        0},

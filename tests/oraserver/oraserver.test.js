@@ -3644,7 +3644,6 @@ test('refuses NULL binds and RETURNING targets of a type their columns refuse', 
     ['INSERT INTO nulltypes (ts) VALUES (:v)', { v: nullOf(oracledb.BUFFER) }],
     ['INSERT INTO nulltypes (id, n) VALUES (1, :v)', { v: nullOf(oracledb.BUFFER) }],
     ['INSERT INTO nulltypes (id, n) VALUES (1, NULL) RETURNING n INTO :o', { o: out(oracledb.BUFFER) }],
-    ['INSERT INTO nulltypes (id, ch) VALUES (1, NULL) RETURNING ch INTO :o', { o: out(oracledb.BUFFER) }],
     ['INSERT INTO nulltypes (id, dt) VALUES (1, NULL) RETURNING dt INTO :o', { o: out(oracledb.BUFFER) }],
     ['INSERT INTO nulltypes (id, c) VALUES (1, NULL) RETURNING c INTO :o', { o: out(oracledb.BUFFER) }],
     ['INSERT INTO nulltypes (id, tz) VALUES (1, NULL) RETURNING tz INTO :o', { o: out(oracledb.NUMBER) }],
@@ -3656,6 +3655,7 @@ test('refuses NULL binds and RETURNING targets of a type their columns refuse', 
     ['INSERT INTO nulltypes (id, dt) VALUES (5, :v)', { v: nullOf(oracledb.STRING) }],
     ['INSERT INTO nulltypes (id, vc) VALUES (6, NULL) RETURNING vc INTO :o', { o: out(oracledb.STRING) }],
     ['INSERT INTO nulltypes (id, n) VALUES (7, NULL) RETURNING n INTO :o', { o: out(oracledb.STRING) }],
+    ['INSERT INTO nulltypes (id, ch) VALUES (8, NULL) RETURNING ch INTO :o', { o: out(oracledb.BUFFER) }],
   ];
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE nulltypes (id NUMBER, n NUMBER, fl FLOAT, bf BINARY_FLOAT, ' +
@@ -3667,7 +3667,7 @@ test('refuses NULL binds and RETURNING targets of a type their columns refuse', 
       for (const [sql, binds] of taken)
         await conn.execute(sql, binds, { autoCommit: true });
       assert.deepStrictEqual((await conn.execute('SELECT id FROM nulltypes ORDER BY id')).rows,
-        [[2], [3], [4], [5], [6], [7]]);
+        [[2], [3], [4], [5], [6], [7], [8]]);
     } finally {
       await conn.execute('DROP TABLE nulltypes');
     }
@@ -3817,3 +3817,156 @@ test('places parse errors at their offset in the statement and run-time errors a
     srv.proc.stdin.end();
   }
 });
+
+// ---------------------------------------------------------------------------
+// Statements the server carries out as Oracle does or refuses with Oracle's
+// error, never takes and drops: RETURNING into bytes, ALTER TABLE, DROP and
+// TRUNCATE of a referenced table, the dictionary, errors of DDL.
+
+// A CHAR or NCHAR column returned into a BUFFER converts as its hex digits
+// (NULL stays NULL); text that is no hex is ORA-01465 and the row goes with
+// the statement. Each case: column, value, the returned value or error.
+test('returns CHAR and NCHAR columns into BUFFER targets as their hex digits', async () => {
+  const cases = [
+    ['ch', null, [null]],
+    ['ch', 'ab12', [Buffer.from([0xab, 0x12])]],
+    ['ch', 'abcs', 1465],
+    ['nc', null, [null]],
+    ['nc', '00ff', [Buffer.from([0x00, 0xff])]],
+    ['nc', 'abcs', 1465],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE retraw (id NUMBER, ch CHAR(4), nc NCHAR(4))');
+    try {
+      const kept = [];
+      for (const [i, [column, value, expected]] of cases.entries()) {
+        const run = conn.execute(`INSERT INTO retraw (id, ${column}) VALUES (:i, :v) ` +
+          `RETURNING ${column} INTO :o`, { i, v: value,
+          o: { dir: oracledb.BIND_OUT, type: oracledb.BUFFER, maxSize: 10 } }, { autoCommit: true });
+        if (typeof expected === 'number') {
+          await assert.rejects(run, { errorNum: expected }, `${column} ${value}`);
+          continue;
+        }
+        assert.deepStrictEqual((await run).outBinds.o, expected, `${column} ${value}`);
+        kept.push([i]);
+      }
+      assert.deepStrictEqual((await conn.execute('SELECT id FROM retraw ORDER BY id')).rows, kept);
+    } finally {
+      await conn.execute('DROP TABLE retraw');
+    }
+  });
+});
+
+// ALTER TABLE MODIFY checks the rows as Oracle does, then keeps the new
+// definition: later rows are held to it and the dictionary shows it. Each
+// case: statement, the error or undefined.
+test('checks the rows of ALTER TABLE MODIFY and holds later rows to the new definition', async () => {
+  const cases = [
+    ['ALTER TABLE modt MODIFY (c NOT NULL)', 2296],
+    ['ALTER TABLE modt MODIFY (d VARCHAR2(3))', 1441],
+    ['ALTER TABLE modt MODIFY (n NUMBER(2))', 1440],
+    ['ALTER TABLE modt MODIFY (d NUMBER)', 1439],
+    ['ALTER TABLE modt MODIFY (nn NOT NULL)', 1442],
+    ['ALTER TABLE modt MODIFY (c NULL)', 1451],
+    ['ALTER TABLE modt MODIFY (id NULL)', 1451],
+    ['ALTER TABLE modt MODIFY (nocol NOT NULL)', 904],
+    ['ALTER TABLE modt MODIFY (c DEFAULT 1)', 3001],
+    ['ALTER TABLE modt MODIFY (e NUMBER(2))', undefined],
+    ['ALTER TABLE modt MODIFY (d VARCHAR2(6))', undefined],
+    ['ALTER TABLE modt MODIFY n NUMBER(7)', undefined],
+    ["UPDATE modt SET c = 'v'", undefined],
+    ['ALTER TABLE modt MODIFY (c NOT NULL, nn NULL)', undefined],
+    ["INSERT INTO modt (id, c, nn) VALUES (2, NULL, 'y')", 1400],
+    ["INSERT INTO modt (id, c, d) VALUES (3, 'v', 'abcdefg')", 12899],
+    ["INSERT INTO modt (id, c, e) VALUES (4, 'v', 123)", 1438],
+    ["INSERT INTO modt (id, c, n) VALUES (5, 'v', 1234567)", undefined],
+    ["INSERT INTO modt (id, c, nn) VALUES (6, 'v', NULL)", undefined],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE modt (id NUMBER PRIMARY KEY, c VARCHAR2(10), n NUMBER(5), ' +
+      'e NUMBER(5), d VARCHAR2(10), nn VARCHAR2(5) NOT NULL)');
+    try {
+      await conn.execute("INSERT INTO modt (id, n, d, nn) VALUES (1, 12345, 'abcdef', 'x')");
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, [], expected);
+      assert.deepStrictEqual((await conn.execute('SELECT column_name, data_type, data_length, ' +
+        "data_precision, nullable FROM user_tab_columns WHERE table_name = 'MODT' " +
+        'ORDER BY column_id')).rows, [
+        ['ID', 'NUMBER', 22, null, 'N'], ['C', 'VARCHAR2', 10, null, 'N'],
+        ['N', 'NUMBER', 22, 7, 'Y'], ['E', 'NUMBER', 22, 2, 'Y'], ['D', 'VARCHAR2', 6, null, 'Y'],
+        ['NN', 'VARCHAR2', 5, null, 'Y']]);
+      assert.deepStrictEqual((await conn.execute('SELECT id, n, d FROM modt ORDER BY id')).rows,
+        [[1, 12345, 'abcdef'], [5, 1234567, null], [6, null, null]]);
+    } finally {
+      await conn.execute('DROP TABLE modt');
+    }
+  });
+});
+
+// A table other tables' foreign keys refer to is neither truncated
+// (ORA-02266) nor dropped (ORA-02449) unless CASCADE CONSTRAINTS drops those
+// keys; its own key does not count. Each case: statement, rows or error.
+test('refuses TRUNCATE and DROP of a table others refer to, and drops their keys on CASCADE CONSTRAINTS', async () => {
+  const cases = [
+    ['TRUNCATE TABLE fkp', 2266],
+    ['DROP TABLE fkp', 2449],
+    ['DROP TABLE fkp PURGE', 2449],
+    ['SELECT (SELECT count(*) FROM fkp), (SELECT p FROM fkn) FROM dual', [[1, 1]]],
+    ['TRUNCATE TABLE fks', undefined],
+    ['SELECT count(*) FROM fks', [[0]]],
+    ['DROP TABLE fkp CASCADE CONSTRAINTS', undefined],
+    ["SELECT count(*) FROM user_constraints WHERE constraint_type = 'R' " +
+      "AND table_name IN ('FKC', 'FKN')", [[0]]],
+    ['INSERT INTO fkc VALUES (2, 99)', undefined],
+    ['SELECT id, p FROM fkc ORDER BY id', [[1, 1], [2, 99]]],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const sql of ['CREATE TABLE fkp (id NUMBER PRIMARY KEY)',
+      'CREATE TABLE fkc (id NUMBER, p NUMBER REFERENCES fkp)',
+      'CREATE TABLE fkn (id NUMBER, p NUMBER, FOREIGN KEY (p) REFERENCES fkp ON DELETE SET NULL)',
+      'CREATE TABLE fks (id NUMBER PRIMARY KEY, up NUMBER REFERENCES fks)',
+      'INSERT INTO fkp VALUES (1)', 'INSERT INTO fkc VALUES (1, 1)', 'INSERT INTO fkn VALUES (1, 1)',
+      'INSERT INTO fks VALUES (1, NULL)', 'INSERT INTO fks VALUES (2, 1)'])
+      await conn.execute(sql, [], { autoCommit: true });
+    try {
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, [], expected);
+    } finally {
+      for (const table of ['fkc', 'fkn', 'fks', 'fkp'])
+        await conn.execute(`BEGIN EXECUTE IMMEDIATE 'DROP TABLE ${table} CASCADE CONSTRAINTS'; ` +
+          'EXCEPTION WHEN OTHERS THEN NULL; END;');
+    }
+  });
+});
+
+// The dictionary shows an INTEGER column as a NUMBER of no precision and
+// scale 0, a sequence's cache (20 unless given), and a constraint dropped by
+// its name is gone. Each case: statement, rows or error.
+test('shows INTEGER columns and sequence caches as Oracle does and drops constraints by name', async () => {
+  const cases = [
+    ["SELECT column_name, data_precision, data_scale FROM user_tab_columns WHERE table_name = 'DICTI' " +
+      'ORDER BY column_id', [['I', null, 0], ['S', null, 0], ['N', 38, 0]]],
+    ["SELECT sequence_name, cache_size FROM user_sequences WHERE sequence_name LIKE 'DSEQ%' " +
+      'ORDER BY 1', [['DSEQ1', 20], ['DSEQ2', 50], ['DSEQ3', 0]]],
+    ['INSERT INTO dicti (i) VALUES (-1)', 2290],
+    ['ALTER TABLE dicti DROP CONSTRAINT dicti_ck', undefined],
+    ['INSERT INTO dicti (i) VALUES (-1)', undefined],
+    ['ALTER TABLE dicti DROP CONSTRAINT dicti_ck', 2443],
+    ['CREATE UNIQUE INDEX dicti_u ON dicti (s)', 1452],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const sql of ['CREATE TABLE dicti (i INTEGER CONSTRAINT dicti_ck CHECK (i > 0), ' +
+      's SMALLINT, n NUMBER(38))', 'INSERT INTO dicti (s) VALUES (1)', 'INSERT INTO dicti (s) VALUES (1)',
+    'CREATE SEQUENCE dseq1', 'CREATE SEQUENCE dseq2 CACHE 50', 'CREATE SEQUENCE dseq3 NOCACHE'])
+      await conn.execute(sql);
+    try {
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, [], expected);
+    } finally {
+      for (const sql of ['DROP TABLE dicti', 'DROP SEQUENCE dseq1', 'DROP SEQUENCE dseq2',
+        'DROP SEQUENCE dseq3'])
+        await conn.execute(sql);
+    }
+  });
+});
+// ---------------------------------------------------------------------------
