@@ -252,8 +252,8 @@ void MeasurePeaks(TPairRun& R, const TOptions& Options) {
   using TPeakRun = TBenchState::TPeakRun;
   const TPair& P = *R.Pair;
   const bool Wall = Options.Wall || P.Options.Wall;
-  for (const auto& [Body, Figures] : {std::pair{&P.Ours, &R.OursFigures},
-                                      std::pair{&P.Base, &R.BaseFigures}}) {
+  for (const auto& [Body, Figures] :
+       {std::pair{&P.Ours, &R.OursFigures}, std::pair{&P.Base, &R.BaseFigures}}) {
     TSideRun Side;
     if (Reused(P)) {
       Side = RunSide(*Body, 1, Wall, true, TPeakRun::Cold);
