@@ -6,9 +6,12 @@
 // sending a pattern as the baseline of a download (Linux).
 #pragma once
 
+#include "BenchRatio.h"
+
 #include "core/LargeBlockPool.h"
 #include "net/CRVioTcp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -53,30 +56,63 @@ inline double ThreadCpu() {
   return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
 }
 
-// The resident memory of this process at its peak from the tracker's making
-// on, over what it held then: a tracker made before the work, read after.
-// Memory an earlier round freed but the process kept would serve the work
-// without adding to its resident size, and the figure would read low (a
-// round that needs 200 MB of fresh pages would show the 100 MB that were not
-// kept). So the tracker first frees the large blocks the library keeps for
-// reuse (NativeBlockPool) and gives the C heap's free pages back to the
-// system (malloc_trim): every page the work then touches is counted. What a
-// pair keeps by design across rounds (reused slots, a kept query's buffers)
-// stays held and is not counted. Linux keeps the peak (VmHWM) and resets it
-// to the current resident size when "5" is written to /proc/self/clear_refs;
-// where that reset fails, the figure is not reported (AddedMB is -1).
+// The peak of this process's resident memory over a run of a side, above
+// what the process held at its start: a tracker made before the work, read
+// after; it measures only in the runs the runner makes for that
+// (TBenchState::MeasuresPeak), apart from the timed rounds.
+// Memory the process freed but kept would serve the work without adding to
+// its resident size, and the figure would read low (a round that needs
+// 200 MB of fresh pages would show the 100 MB the library did not keep). So
+// in a run that starts cold (TBenchState::ColdStart) the tracker first frees
+// the large blocks the library keeps for reuse (NativeBlockPool) and gives
+// the C heap's free pages back to the system (malloc_trim): every page the
+// work then touches is counted. That is done only there, never in a timed
+// round: the pages given back are those another pair keeps from round to
+// round, and it would fault them in again. What a side with reused slots
+// keeps by design (its slots, the blocks the library kept for it) comes
+// from its cold round before the measured one, stays held and is not
+// counted. Linux keeps the peak (VmHWM) and resets it to the current
+// resident size when "5" is written to /proc/self/clear_refs; where the
+// kernel refuses that, a thread samples the resident size every millisecond
+// instead (a peak briefer than that may be missed).
 class TPeakRss {
 public:
-  TPeakRss() {
-    NativeBlockPool().Release();
-    malloc_trim(0);
+  explicit TPeakRss(const TBenchState& State) : FMeasures(State.MeasuresPeak()) {
+    if (State.ColdStart()) {
+      NativeBlockPool().Release();
+      malloc_trim(0);
+    }
+    if (!FMeasures)
+      return;
     std::ofstream ClearRefs("/proc/self/clear_refs");
     FReset = static_cast<bool>(ClearRefs << "5" << std::flush);
     FStart = StatusKb("VmRSS:");
+    if (!FReset)
+      FSampler = std::thread([this] {
+        while (!FStop) {
+          FSampled = std::max(FSampled.load(), StatusKb("VmRSS:"));
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      });
   }
+  ~TPeakRss() { StopSampler(); }
+  TPeakRss(const TPeakRss&) = delete;
+  TPeakRss& operator=(const TPeakRss&) = delete;
+
   // MB (2^20 bytes) the peak lay above the resident memory at the start, or
-  // -1 when the peak could not be reset.
-  double AddedMB() const { return FReset ? double(StatusKb("VmHWM:") - FStart) / 1024 : -1; }
+  // -1 in a run that does not measure it.
+  double AddedMB() {
+    if (!FMeasures)
+      return -1;
+    long Peak = 0;
+    if (FReset) {
+      Peak = StatusKb("VmHWM:");
+    } else {
+      StopSampler();
+      Peak = std::max(FSampled.load(), StatusKb("VmRSS:"));
+    }
+    return double(std::max(Peak - FStart, 0L)) / 1024;
+  }
 
 private:
   static long StatusKb(const char* Name) {
@@ -88,8 +124,17 @@ private:
         return std::atol(Line.c_str() + N);
     return 0;
   }
+  void StopSampler() {
+    FStop = true;
+    if (FSampler.joinable())
+      FSampler.join();
+  }
+  const bool FMeasures;
   bool FReset = false;
   long FStart = 0;
+  std::atomic<long> FSampled{0};
+  std::atomic<bool> FStop{false};
+  std::thread FSampler;
 };
 
 // CPU seconds all threads of another process have used so far.

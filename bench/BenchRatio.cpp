@@ -95,8 +95,9 @@ struct TSideRun {
   std::vector<std::pair<std::string, double>> Figures;
 };
 
-TSideRun RunSide(const TBenchBody& Body, int64_t Iterations, bool Wall, bool Reused) {
-  TBenchState State(Iterations, Reused);
+TSideRun RunSide(const TBenchBody& Body, int64_t Iterations, bool Wall, bool Reused,
+                 TBenchState::TPeakRun Peak = TBenchState::TPeakRun::None) {
+  TBenchState State(Iterations, Reused, Peak);
   Body(State);
   TSideRun R;
   R.Seconds = State.ManualSeconds() >= 0 ? State.ManualSeconds()
@@ -243,6 +244,37 @@ void RunRound(TPairRun& R, const TOptions& Options) {
   KeepFigures(R, B, R.BaseFigures);
 }
 
+// The peak of resident memory a round of each side adds, for a pair that
+// measures it (TPairOptions::PeakMemory): runs of one round after the timed
+// rounds of every pair, whose figures the timed rounds did not report are
+// kept beside theirs.
+void MeasurePeaks(TPairRun& R, const TOptions& Options) {
+  using TPeakRun = TBenchState::TPeakRun;
+  const TPair& P = *R.Pair;
+  const bool Wall = Options.Wall || P.Options.Wall;
+  for (const auto& [Body, Figures] :
+       {std::pair{&P.Ours, &R.OursFigures}, std::pair{&P.Base, &R.BaseFigures}}) {
+    TSideRun Side;
+    if (Reused(P)) {
+      Side = RunSide(*Body, 1, Wall, true, TPeakRun::Cold);
+      if (Side.Error.empty())
+        Side = RunSide(*Body, 1, Wall, true, TPeakRun::Measured);
+    } else {
+      Side = RunSide(*Body, 1, Wall, false, TPeakRun::ColdMeasured);
+    }
+    if (!Side.Error.empty()) {
+      R.Error = Side.Error;
+      return;
+    }
+    Side.Figures.erase(std::remove_if(Side.Figures.begin(), Side.Figures.end(),
+                                      [&](const std::pair<std::string, double>& F) {
+                                        return Figures->count(F.first) != 0;
+                                      }),
+                       Side.Figures.end());
+    KeepFigures(R, Side, *Figures);
+  }
+}
+
 // The round ratios of each cost with a goal: the baseline's figure over
 // ours, round by round.
 std::vector<double> CostRatios(const TPairRun& R, const std::string& Figure) {
@@ -366,7 +398,8 @@ void PrintPair(const TPairRun& R) {
 // spell of the machine lasting seconds (a neighbour on the same core) touches
 // a few rounds of each pair instead of all rounds of one. Then the pairs
 // whose rounds disagree take turns in the same way until they agree or have
-// spent their time.
+// spent their time. Last, the pairs that measure a peak of memory do so,
+// when no timed round is left for what they return to disturb.
 void RunPairs(const std::vector<const TPair*>& Selected, const TOptions& Options) {
   std::vector<TPairRun> Runs;
   for (const TPair* P : Selected) {
@@ -392,6 +425,9 @@ void RunPairs(const std::vector<const TPair*>& Selected, const TOptions& Options
         More = true;
       }
   }
+  for (TPairRun& R : Runs)
+    if (R.Error.empty() && R.Pair->Options.PeakMemory)
+      MeasurePeaks(R, Options);
   for (const TPairRun& R : Runs)
     PrintPair(R);
 }

@@ -41,8 +41,17 @@ public:
     int64_t FLeft;
   };
 
-  TBenchState(int64_t Iterations, bool ReusedSlots = false)
-      : FIterations(Iterations), FReusedSlots(ReusedSlots) {}
+  // The kind of a run apart from the timed rounds, for a pair that measures
+  // the peak of resident memory a round adds (TPairOptions::PeakMemory).
+  enum class TPeakRun {
+    None,         // a timed round, or the calibration
+    Cold,         // begins from a process that first returns what it freed
+    Measured,     // measures its peak, from the memory the process holds
+    ColdMeasured, // both
+  };
+
+  TBenchState(int64_t Iterations, bool ReusedSlots = false, TPeakRun Peak = TPeakRun::None)
+      : FIterations(Iterations), FReusedSlots(ReusedSlots), FPeak(Peak) {}
 
   TIterator begin();
   TIterator end() { return TIterator(this, 0); }
@@ -51,6 +60,15 @@ public:
   // Whether the pair keeps what a round makes in slots kept from round to
   // round (TStorage::Reused) instead of in fresh storage each round.
   bool ReusedSlots() const { return FReusedSlots; }
+  // Whether the body first returns the memory the process freed but keeps
+  // (kept blocks, the heap's free pages), so that none of it serves the run
+  // unseen; and whether the body measures the run's peak of resident memory
+  // and reports it as a figure. Both hold only in the runs apart from the
+  // timed rounds: returning memory disturbs what the other pairs keep.
+  bool ColdStart() const { return FPeak == TPeakRun::Cold || FPeak == TPeakRun::ColdMeasured; }
+  bool MeasuresPeak() const {
+    return FPeak == TPeakRun::Measured || FPeak == TPeakRun::ColdMeasured;
+  }
   // The bytes or items all iterations processed; the throughput is counted in
   // bytes when set, else in items, else in iterations.
   void SetBytesProcessed(int64_t Bytes) { FBytes = Bytes; }
@@ -79,6 +97,7 @@ private:
 
   int64_t FIterations;
   bool FReusedSlots;
+  TPeakRun FPeak;
   int64_t FBytes = 0, FItems = 0;
   double FCpuStart = 0, FWallStart = 0;
   double FCpuSeconds = 0, FWallSeconds = 0;
@@ -110,6 +129,18 @@ struct TPairOptions {
   bool Wall = false;
   std::vector<TCostGoal> CostGoals;
   TStorage Storage = TStorage::Fresh;
+  // The sides measure the peak of resident memory one round adds
+  // (TBenchState::MeasuresPeak). That needs memory returned first, which
+  // would make the timed rounds of the other pairs fault in again what they
+  // keep: so it is measured after every pair's timed rounds, in runs of one
+  // round apart from them. With fresh storage that round begins from a
+  // process that returned what it freed, as a caller running the work once
+  // finds it; with reused slots a cold round of the side's own goes first,
+  // and the measured round reuses what that one kept (its slots, the
+  // library's kept blocks), as a caller repeating the work finds it. The
+  // runner keeps from these runs only the figures the timed rounds did not
+  // report.
+  bool PeakMemory = false;
 };
 
 // The most the middle half of a pair's rounds may spread (the upper

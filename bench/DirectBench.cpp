@@ -37,9 +37,13 @@
 //   carrying the same bytes in reads of the same size (one SDU), both into a
 //   buffer of the BLOB's size; goal 0.6. Every BLOB pair prints the client's
 //   and the server's CPU per MB and the peak of resident memory a round
-//   added over what the process held when it began, the library's kept
-//   blocks and the heap's free pages given back first (TPeakRss), so that
-//   memory an earlier round freed cannot serve it unseen;
+//   added over what the process held when it began (TPeakRss), measured
+//   after all timed rounds in a round apart: the library's kept blocks and
+//   the heap's free pages given back first, so that memory an earlier round
+//   freed cannot serve it unseen, and with reused slots one round of the
+//   side's own before it, whose slots and kept blocks it reuses. Giving
+//   memory back between timed rounds would make the fetch pairs fault in
+//   again the rows their heap keeps;
 // - reading the whole BLOB in one LobRead against reading it in 1 MB
 //   pieces, both into an empty buffer the reads size; goal 1. The whole
 //   read goes to the server in requests of 4 MB, a quarter of the round
@@ -452,13 +456,14 @@ private:
 };
 
 // The check of a BLOB read into Data, and the figures of a BLOB side: CPU
-// per MB of this thread and the server, and the peak of resident memory.
+// per MB of this thread and the server, and the peak of resident memory in
+// the run that measures it.
 // Where the body measured the seconds itself (the loopback's sender, or the
 // reads alone of rounds that also log on), it passes them.
 class TBlobFigures {
 public:
   TBlobFigures() : FCpu0(ThreadCpu()), FServer0(OtherProcessCpu(Fixture().Server())) {}
-  void Finish(TBenchState& State, double PeakMB, double ServerCpu = -1,
+  void Finish(TBenchState& State, TPeakRss& Peak, double ServerCpu = -1,
               double ClientCpu = -1) const {
     const double MB = double(State.Iterations()) * BlobBytes / 1e6;
     const double Client = ClientCpu >= 0 ? ClientCpu : ThreadCpu() - FCpu0;
@@ -466,7 +471,11 @@ public:
     const double Server =
         ServerCpu >= 0 ? ServerCpu : OtherProcessCpu(Fixture().Server()) - FServer0;
     State.SetFigure("server CPU ms/MB", Server * 1e3 / MB);
-    State.SetFigure("peak RSS added MB, freed memory returned first", PeakMB);
+    if (State.MeasuresPeak())
+      State.SetFigure(State.ReusedSlots()
+                          ? "peak RSS added MB, freed memory returned before a round of its own"
+                          : "peak RSS added MB, freed memory returned first",
+                      Peak.AddedMB());
     State.SetBytesProcessed(State.Iterations() * int64_t(BlobBytes));
   }
 
@@ -519,7 +528,7 @@ void ReadBlob(TBenchState& State, uint64_t Amount, bool Sized) {
   TBlobSession& B = Blob();
   static std::string Kept;
   const TBlobFigures Figures;
-  const TPeakRss Peak;
+  TPeakRss Peak(State);
   for (auto _ : State) {
     TBlobBuffer Buffer(State, Kept);
     if (Sized)
@@ -527,7 +536,7 @@ void ReadBlob(TBenchState& State, uint64_t Amount, bool Sized) {
     ReadWholeBlob(B, Amount, Buffer.Data());
     CheckBlob(State, Buffer.Data());
   }
-  Figures.Finish(State, Peak.AddedMB());
+  Figures.Finish(State, Peak);
 }
 
 void ReadLoopback(TBenchState& State) {
@@ -535,7 +544,7 @@ void ReadLoopback(TBenchState& State) {
   static std::string Kept;
   double SenderCpu = 0, Sender = 0;
   const TBlobFigures Figures;
-  const TPeakRss Peak;
+  TPeakRss Peak(State);
   for (auto _ : State) {
     TBlobBuffer Buffer(State, Kept);
     if (!F.LoopbackRead(Buffer.Sized(), SenderCpu)) {
@@ -545,7 +554,7 @@ void ReadLoopback(TBenchState& State) {
     Sender += SenderCpu;
     CheckBlob(State, Buffer.Data());
   }
-  Figures.Finish(State, Peak.AddedMB(), Sender);
+  Figures.Finish(State, Peak, Sender);
 }
 
 double Seconds() {
@@ -617,7 +626,7 @@ void EndSession(TBlobSession& B, pid_t ServerPid) {
 void ReadOnNewConnection(TBenchState& State, bool New) {
   double Spent = 0, Client = 0, System = 0, Server = 0;
   const TBlobFigures Figures;
-  const TPeakRss Peak;
+  TPeakRss Peak(State);
   const pid_t ServerPid = Fixture().Server();
   for (auto _ : State) {
     std::unique_ptr<TBlobSession> Fresh = New ? std::make_unique<TBlobSession>() : nullptr;
@@ -638,7 +647,7 @@ void ReadOnNewConnection(TBenchState& State, bool New) {
   State.SetManualSeconds(Spent);
   State.SetFigure("client system CPU ms/MB",
                   System * 1e3 / (double(State.Iterations()) * BlobBytes / 1e6));
-  Figures.Finish(State, Peak.AddedMB(), Server, Client);
+  Figures.Finish(State, Peak, Server, Client);
 }
 
 // The BLOB through a query's blob stream into a buffer of its size. With
@@ -651,7 +660,7 @@ void ReadUniQueryBlob(TBenchState& State, bool Streamed) {
   static TUniQuery& Q = KeptQuery(u"SELECT data FROM blobs");
   Q.SpecificOptions()->SetValues(u"Oracle.CacheLobs", Streamed ? u"False" : u"True");
   const TBlobFigures Figures;
-  const TPeakRss Peak;
+  TPeakRss Peak(State);
   for (auto _ : State) {
     TBlobBuffer Buffer(State, Kept);
     Q.Open();
@@ -663,7 +672,7 @@ void ReadUniQueryBlob(TBenchState& State, bool Streamed) {
     Q.Close();
     CheckBlob(State, Buffer.Data());
   }
-  Figures.Finish(State, Peak.AddedMB());
+  Figures.Finish(State, Peak);
 }
 
 const bool Registered = [] {
@@ -692,6 +701,7 @@ const bool Registered = [] {
     TPairOptions Read;
     Read.Wall = true;
     Read.Storage = Storage;
+    Read.PeakMemory = true;
     RegisterPair(
         "Direct BLOB read 100 MB, 1 MB pieces", 0.6, "loopback socket",
         [](TBenchState& State) { ReadBlob(State, Piece, /*Sized=*/true); }, ReadLoopback, Read);
@@ -709,6 +719,7 @@ const bool Registered = [] {
   }
   TPairOptions First;
   First.Wall = true;
+  First.PeakMemory = true;
   RegisterPair(
       "BLOB first read, new connection", 1.0, "the next read",
       [](TBenchState& State) { ReadOnNewConnection(State, true); },
