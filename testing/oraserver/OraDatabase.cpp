@@ -994,6 +994,9 @@ std::vector<TTableColumn> TOraDatabase::TableColumns(const std::string& Table) {
 
 struct TOraDatabase::TSessionChanges {
   std::vector<TChange> Changes;
+  // The rows SELECT ... FOR UPDATE locked, in order: a rollback to a
+  // savepoint gives up those locked after it.
+  std::vector<std::pair<std::string, int64_t>> Locked;
 };
 
 TSqlValue SqliteValue(sqlite3_value* V) {
@@ -1228,19 +1231,73 @@ void TOraDatabase::RedoOthers(uint32_t Session) {
   }
 }
 
+// The ORA-02291 or ORA-02292 of the deferred foreign key a COMMIT found
+// broken, asked while SQLite's transaction still holds Changes (and no
+// other session's): a changed row that refers to no parent breaks its own
+// key; else a parent row the changes took away leaves a child behind.
+static std::string DeferredKeyError(sqlite3* Db, const std::vector<TOraDatabase::TChange>& Changes,
+                                    const std::string& User) {
+  const auto Broken =
+      CatalogRows(Db, "SELECT \"table\", rowid, fkid FROM pragma_foreign_key_check", {});
+  if (Broken.empty())
+    return {};
+  for (const auto& Row : Broken) {
+    const int64_t RowId = std::atoll(Row[1].c_str());
+    const bool Changed = std::any_of(Changes.begin(), Changes.end(), [&](const auto& C) {
+      return C.HasNew && C.NewRowId == RowId && C.Table == Row[0];
+    });
+    if (Changed)
+      return "ORA-02291: integrity constraint (" + User + "." + ForeignKeyName(Db, Row[0], Row[2]) +
+             ") violated - parent key not found";
+  }
+  return "ORA-02292: integrity constraint (" + User + "." +
+         ForeignKeyName(Db, Broken[0][0], Broken[0][2]) + ") violated - child record found";
+}
+
 // Commits what Session changed and keeps the other sessions' changes open.
-void TOraDatabase::CommitOnly(uint32_t Session) {
+// A COMMIT that fails (a deferred constraint the changes break) leaves
+// SQLite's transaction open: the session's changes are rolled back, as
+// Oracle rolls back the whole transaction then, and nobody else notices.
+void TOraDatabase::CommitOnly(const TCall& Call) {
+  const uint32_t Session = Call.Session;
   if (!FInTransaction)
     return;
   const bool Others = OthersHaveChanges(Session);
   if (Others)
     UndoOthers(Session);
+  std::string Failure;
+  try {
+    Exec("COMMIT");
+  } catch (const EOraReply& E) {
+    Failure = E.Text();
+    if (!sqlite3_get_autocommit(FDb)) {
+      if (E.Number() == 2291 || E.Number() == 2292) {
+        const auto Mine = FChanges.find(Session);
+        const std::string Key = DeferredKeyError(
+            FDb, Mine == FChanges.end() ? std::vector<TChange>() : Mine->second->Changes,
+            Call.User);
+        if (!Key.empty())
+          Failure = Key;
+      }
+      RunScript(FDb, "ROLLBACK");
+    }
+  }
   FInTransaction = false;
-  Exec("COMMIT");
   if (Others) {
     BeginIfIdle();
     RedoOthers(Session);
   }
+  if (!Failure.empty()) {
+    EndTransaction(Session);
+    ThrowOra(2091, "transaction rolled back\n" + Failure);
+  }
+  // A snapshot begun before sees the rows without these changes.
+  ++FCommits;
+  const auto Mine = FChanges.find(Session);
+  if (Mine != FChanges.end() && !Mine->second->Changes.empty() &&
+      std::any_of(FSnapshots.begin(), FSnapshots.end(),
+                  [Session](const auto& S) { return S.first != Session; }))
+    FCommitted.push_back({FCommits, Mine->second->Changes});
 }
 
 // Ends a statement that failed inside SAVEPOINT Name. An interrupted change
@@ -1283,14 +1340,22 @@ private:
 TResultSet TOraDatabase::QueryAsSeenBy(const TCall& Call, const std::string& Sql,
                                        const std::vector<TSqlValue>& Binds, bool WantRowIds) {
   const uint32_t Session = Call.Session;
-  if (!OthersHaveChanges(Session))
+  const auto Snapshot = FSnapshots.find(Session);
+  const bool Later = Snapshot != FSnapshots.end() && !FCommitted.empty() &&
+                     FCommitted.back().Commit > Snapshot->second.Commits;
+  if (!OthersHaveChanges(Session) && !Later)
     return Query(Sql, Binds, WantRowIds, /*DescribeOnly=*/false, &Call.HeldLob);
-  // The rows as this session sees them: without the others' changes.
+  // The rows as this session sees them: without the others' changes, nor
+  // those committed since its snapshot began.
   BeginIfIdle();
   Exec("SAVEPOINT oraserver_query");
   TResultSet R;
   try {
     UndoOthers(Session);
+    for (auto Commit = FCommitted.rbegin();
+         Later && Commit != FCommitted.rend() && Commit->Commit > Snapshot->second.Commits;
+         ++Commit)
+      Undo(Commit->Changes);
     R = Query(Sql, Binds, WantRowIds, /*DescribeOnly=*/false, &Call.HeldLob);
   } catch (const EOraReply&) {
     AbortStatement("oraserver_query");
@@ -1354,8 +1419,12 @@ TResultSet TOraDatabase::SessionLockQuery(const TCall& Call, const std::string& 
       if (!Mine)
         Mine = std::make_unique<TSessionChanges>();
       std::unordered_map<int64_t, uint32_t>& Rows = FRowOwner[Table];
-      for (int64_t Id : R.RowIds)
-        Rows[Id] = Call.Session;
+      for (int64_t Id : R.RowIds) {
+        uint32_t& Holder = Rows[Id];
+        if (Holder != Call.Session)
+          Mine->Locked.emplace_back(Table, Id);
+        Holder = Call.Session;
+      }
       return R;
     }
     if (Wait == 0)
@@ -1376,6 +1445,8 @@ void TOraDatabase::WaitFor(const TCall& Call, uint32_t Owner, std::unique_lock<s
     S = W == FWaitsFor.end() ? 0 : W->second;
   }
   FWaitsFor[Call.Session] = Owner;
+  if (Call.Waiting)
+    Call.Waiting();
   // Until the owner's transaction ends: not until it has none (it may start
   // the next one before this session runs again).
   const uint64_t Ended = FEnded[Owner];
@@ -1408,12 +1479,31 @@ uint32_t TOraDatabase::OtherOwner(const std::string& Table, int64_t RowId, uint3
   return It != Rows->second.end() && It->second != Session ? It->second : 0;
 }
 
-void TOraDatabase::EndTransaction(uint32_t Session) {
-  FChanges.erase(Session);
-  FOpened.erase(Session);
+void TOraDatabase::ReleaseRows(uint32_t Session) {
   for (auto T = FRowOwner.begin(); T != FRowOwner.end();) {
     std::erase_if(T->second, [Session](const auto& Row) { return Row.second == Session; });
     T = T->second.empty() ? FRowOwner.erase(T) : std::next(T);
+  }
+}
+
+void TOraDatabase::HoldRows(uint32_t Session, const TChange& C) {
+  std::unordered_map<int64_t, uint32_t>& Rows = FRowOwner[C.Table];
+  if (C.HasOld)
+    Rows[C.OldRowId] = Session;
+  if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
+    Rows[C.NewRowId] = Session;
+}
+
+void TOraDatabase::EndTransaction(uint32_t Session) {
+  FChanges.erase(Session);
+  FOpened.erase(Session);
+  ReleaseRows(Session);
+  if (FSnapshots.erase(Session)) {
+    // The commits no snapshot began before are forgotten.
+    uint64_t Oldest = FCommits;
+    for (const auto& [Id, S] : FSnapshots)
+      Oldest = std::min(Oldest, S.Commits);
+    std::erase_if(FCommitted, [Oldest](const TCommitted& C) { return C.Commit <= Oldest; });
   }
   // Who waited for this transaction waits no longer.
   for (auto W = FWaitsFor.begin(); W != FWaitsFor.end();)
@@ -1438,6 +1528,9 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
   if (FCurrentUser != Call.User) // mostly the user of the statement before
     FCurrentUser = Call.User;
   FCurrentSession = Call.Session;
+  const auto Snapshot = FSnapshots.find(Call.Session);
+  if (Snapshot != FSnapshots.end() && Snapshot->second.Mode == tmReadOnly)
+    ThrowOra(1456, "may not perform insert/delete/update operation inside a READ ONLY transaction");
   // The savepoint around each statement, its texts made once.
   static const std::string Statement = "oraserver_statement", Begin = "SAVEPOINT " + Statement,
                            End = "RELEASE " + Statement;
@@ -1469,13 +1562,26 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
           if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
             Check(C, C.NewRowId);
         }
+        if (Owner == 0)
+          Owner = FreedKeyHolder(Call.Session, Captured);
       }
-    } catch (const EOraReply&) {
+      if (Owner == 0 && ChangedSince(Call.Session, Captured))
+        ThrowOra(8177, "can't serialize access for this transaction");
+    } catch (const EOraReply& E) {
       FCapture = nullptr;
       Captured.clear();
       AbortStatement(Statement.c_str());
+      // A key another session's uncommitted change holds is waited for:
+      // the statement fails only if that change is committed.
+      if (E.Number() == 1)
+        Owner = TakenKeyHolder(Call.Session, Sql, Binds);
+      if (Owner == 0) {
+        CommitIfIdle();
+        throw;
+      }
       CommitIfIdle();
-      throw;
+      WaitFor(Call, Owner, Scope.Guard());
+      continue;
     }
     if (Owner == 0) {
       ExecKept(FStatementEnd, End);
@@ -1486,11 +1592,7 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
         if (!Mine)
           Mine = std::make_unique<TSessionChanges>();
         for (TChange& C : Captured) {
-          std::unordered_map<int64_t, uint32_t>& Rows = FRowOwner[C.Table];
-          if (C.HasOld)
-            Rows[C.OldRowId] = Call.Session;
-          if (C.HasNew && !(C.HasOld && C.NewRowId == C.OldRowId))
-            Rows[C.NewRowId] = Call.Session;
+          HoldRows(Call.Session, C);
           Mine->Changes.push_back(std::move(C));
         }
         Captured.clear();
@@ -1507,11 +1609,109 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
   }
 }
 
+// The columns (by their place in the row images) of each unique index of
+// Table, its primary key's among them; an index of an expression has none,
+// and -1 stands for it.
+const std::vector<std::vector<int>>& TOraDatabase::UniqueKeys(const std::string& Table) {
+  if (FUniqueKeysGeneration != SchemaGeneration()) {
+    FUniqueKeys.clear();
+    FUniqueKeysGeneration = SchemaGeneration();
+  }
+  auto [It, Added] = FUniqueKeys.try_emplace(Table);
+  if (Added)
+    for (const auto& Index :
+         CatalogRows(FDb, "SELECT name FROM pragma_index_list(?1) WHERE \"unique\"", Table)) {
+      std::vector<int>& Key = It->second.emplace_back();
+      for (const auto& Column :
+           CatalogRows(FDb, "SELECT cid FROM pragma_index_info(?1) ORDER BY seqno", Index[0]))
+        Key.push_back(Column[0].empty() ? -1 : std::atoi(Column[0].c_str()));
+    }
+  return It->second;
+}
+
+// Whether change C puts a key of Table in place (Old false: takes one
+// away): an INSERT (a DELETE), or an UPDATE of a key's column.
+bool TOraDatabase::MovesKey(const TChange& C, bool Old) {
+  if (!(Old ? C.HasOld : C.HasNew))
+    return false;
+  if (!C.HasOld || !C.HasNew) // a rowid at least
+    return true;
+  const std::span<const TSqlValue> Before = C.Old(), After = C.New();
+  const auto Same = [](const TSqlValue& A, const TSqlValue& B) {
+    return A.Kind == B.Kind && A.Int == B.Int && A.Bytes == B.Bytes &&
+           (A.Real == B.Real || (A.Real != A.Real && B.Real != B.Real));
+  };
+  for (const std::vector<int>& Key : UniqueKeys(C.Table))
+    for (int Column : Key)
+      if (Column < 0 || static_cast<size_t>(Column) >= Before.size() ||
+          !Same(Before[static_cast<size_t>(Column)], After[static_cast<size_t>(Column)]))
+        return true;
+  return false;
+}
+
+// Whether the uncommitted changes of session Owner compete for a key with
+// the statement running: with Sql (which failed on ORA-00001), whether Sql
+// with Binds succeeds once they are undone; without, whether undoing them
+// after the statement's own changes raises ORA-00001. Inside a savepoint
+// rolled back after.
+bool TOraDatabase::CompetesForKey(uint32_t Owner, const std::string* Sql,
+                                  const std::vector<TSqlValue>* Binds) {
+  static const std::string Probe = "oraserver_probe";
+  Exec("SAVEPOINT " + Probe);
+  bool Competes = false;
+  try {
+    Undo(FChanges[Owner]->Changes);
+    if (Sql) {
+      TResultSet Returned;
+      Execute(*Sql, *Binds, &Returned);
+      Competes = true;
+    }
+  } catch (const EOraReply& E) {
+    AbortStatement(Probe.c_str());
+    if (E.Number() == 1013)
+      throw;
+    return !Sql && E.Number() == 1;
+  }
+  Exec("ROLLBACK TO " + Probe + "; RELEASE " + Probe);
+  return Competes;
+}
+
+// The session whose uncommitted change took away a key the changes Mine
+// (of Session) put in place, which Oracle's statement waits for: its
+// rollback would bring the key back. 0 when none did.
+uint32_t TOraDatabase::FreedKeyHolder(uint32_t Session, const std::vector<TChange>& Mine) {
+  for (const auto& [Id, Theirs] : FChanges) {
+    if (Id == Session)
+      continue;
+    const bool Competes = std::any_of(Mine.begin(), Mine.end(), [&](const TChange& A) {
+      return MovesKey(A, false) &&
+             std::any_of(Theirs->Changes.begin(), Theirs->Changes.end(),
+                         [&](const TChange& B) { return B.Table == A.Table && MovesKey(B, true); });
+    });
+    if (Competes && CompetesForKey(Id, nullptr, nullptr))
+      return Id;
+  }
+  return 0;
+}
+
+// The session whose uncommitted change put in place the key Sql failed on
+// with ORA-00001: without its changes Sql succeeds. 0 when none did.
+uint32_t TOraDatabase::TakenKeyHolder(uint32_t Session, const std::string& Sql,
+                                      const std::vector<TSqlValue>& Binds) {
+  for (const auto& [Id, Theirs] : FChanges)
+    if (Id != Session &&
+        std::any_of(Theirs->Changes.begin(), Theirs->Changes.end(),
+                    [&](const TChange& C) { return MovesKey(C, false); }) &&
+        CompetesForKey(Id, &Sql, &Binds))
+      return Id;
+  return 0;
+}
+
 void TOraDatabase::SessionDdl(const TCall& Call, const std::string& Sql) {
   std::lock_guard<std::mutex> Guard(FLock);
   FCurrentUser = Call.User;
   FCurrentSession = Call.Session;
-  CommitOnly(Call.Session);
+  CommitOnly(Call);
   EndTransaction(Call.Session);
   const bool Others = OthersHaveChanges(Call.Session);
   if (Others) {
@@ -1538,36 +1738,57 @@ void TOraDatabase::SessionDdl(const TCall& Call, const std::string& Sql) {
 TOraDatabase::TMark TOraDatabase::SessionMark(uint32_t Session) {
   std::lock_guard<std::mutex> Guard(FLock);
   const auto It = FChanges.find(Session);
-  return {FEnded[Session], It == FChanges.end() ? 0 : It->second->Changes.size()};
+  if (It == FChanges.end())
+    return {FEnded[Session], 0, 0};
+  return {FEnded[Session], It->second->Changes.size(), It->second->Locked.size()};
 }
 
 void TOraDatabase::SessionUndoTo(uint32_t Session, const TMark& Mark) {
   std::lock_guard<std::mutex> Guard(FLock);
   const auto It = FChanges.find(Session);
   // A transaction ended since the mark: all of this one is after it.
-  const size_t Keep = FEnded[Session] == Mark.Ended ? Mark.Changes : 0;
-  if (It == FChanges.end() || It->second->Changes.size() <= Keep)
+  const bool Same = FEnded[Session] == Mark.Ended;
+  const size_t Keep = Same ? Mark.Changes : 0, KeepLocked = Same ? Mark.Locks : 0;
+  if (It == FChanges.end() ||
+      (It->second->Changes.size() <= Keep && It->second->Locked.size() <= KeepLocked))
     return;
   std::vector<TChange>& Changes = It->second->Changes;
+  std::vector<std::pair<std::string, int64_t>>& Locked = It->second->Locked;
   const std::vector<TChange> After(
       std::make_move_iterator(Changes.begin() + static_cast<std::ptrdiff_t>(Keep)),
       std::make_move_iterator(Changes.end()));
   Changes.resize(Keep);
+  Locked.resize(std::min(Locked.size(), KeepLocked));
+  // The rows changed or locked after the mark are free again for the
+  // sessions that do not wait for this transaction already (those wait on
+  // until it ends, as Oracle's).
+  ReleaseRows(Session);
+  for (const TChange& C : Changes)
+    HoldRows(Session, C);
+  for (const auto& [Table, RowId] : Locked)
+    FRowOwner[Table][RowId] = Session;
   Undo(After);
 }
 
-void TOraDatabase::SessionCommit(uint32_t Session) {
-  FSignals->Commit(Session);
-  std::lock_guard<std::mutex> Guard(FLock);
-  const auto It = FChanges.find(Session);
-  if (It == FChanges.end()) {
-    if (FOpened.count(Session)) // opened, nothing changed
+void TOraDatabase::SessionCommit(const TCall& Call) {
+  const uint32_t Session = Call.Session;
+  {
+    std::lock_guard<std::mutex> Guard(FLock);
+    const auto It = FChanges.find(Session);
+    if (It != FChanges.end()) {
+      try {
+        CommitOnly(Call);
+      } catch (const EOraReply&) {
+        FSignals->Rollback(Session); // the alerts go with the transaction
+        throw;
+      }
       EndTransaction(Session);
-    return;
+      CommitIfIdle();
+    } else if (FOpened.count(Session)) { // opened, nothing changed
+      EndTransaction(Session);
+    }
   }
-  CommitOnly(Session);
-  EndTransaction(Session);
-  CommitIfIdle();
+  FSignals->Commit(Session);
 }
 
 void TOraDatabase::SessionRollback(uint32_t Session) {
@@ -1596,11 +1817,27 @@ bool TOraDatabase::SessionInTransaction(uint32_t Session) {
   return FChanges.count(Session) != 0 || FOpened.count(Session) != 0;
 }
 
-void TOraDatabase::SessionSetTransaction(uint32_t Session) {
+void TOraDatabase::SessionSetTransaction(uint32_t Session, TTransactionMode Mode) {
   std::lock_guard<std::mutex> Guard(FLock);
-  if (FChanges.count(Session))
+  if (FChanges.count(Session) || FSnapshots.count(Session))
     ThrowOra(1453, "SET TRANSACTION must be first statement of transaction");
   FOpened.insert(Session);
+  if (Mode != tmReadWrite)
+    FSnapshots[Session] = {Mode, FCommits};
+}
+
+bool TOraDatabase::ChangedSince(uint32_t Session, const std::vector<TChange>& Changes) const {
+  const auto Snapshot = FSnapshots.find(Session);
+  if (Snapshot == FSnapshots.end())
+    return false;
+  for (auto Commit = FCommitted.rbegin();
+       Commit != FCommitted.rend() && Commit->Commit > Snapshot->second.Commits; ++Commit)
+    for (const TChange& Theirs : Commit->Changes)
+      for (const TChange& Mine : Changes)
+        if (Mine.HasOld && Theirs.HasNew && Mine.OldRowId == Theirs.NewRowId &&
+            Mine.Table == Theirs.Table)
+          return true;
+  return false;
 }
 
 // Runs inside a call, which holds the lock.

@@ -221,6 +221,9 @@ public:
     std::string User; // upper case, for error texts
     std::function<bool()> Interrupted;
     THeldLob HeldLob; // for the rows of its queries (see Query); may be empty
+    // Told when the call starts waiting for another session's transaction
+    // (a row or key it holds); may be empty.
+    std::function<void()> Waiting;
   };
   TResultSet SessionQuery(const TCall& Call, const std::string& Sql,
                           const std::vector<TSqlValue>& Binds, bool WantRowIds);
@@ -246,15 +249,21 @@ public:
   struct TMark {
     uint64_t Ended = 0;
     size_t Changes = 0;
+    size_t Locks = 0; // rows locked by SELECT ... FOR UPDATE
   };
   TMark SessionMark(uint32_t Session);
   void SessionUndoTo(uint32_t Session, const TMark& Mark);
-  void SessionCommit(uint32_t Session);
+  // ORA-02091 when the commit fails: the transaction is rolled back then.
+  void SessionCommit(const TCall& Call);
   void SessionRollback(uint32_t Session);
   bool SessionInTransaction(uint32_t Session);
   // SET TRANSACTION: opens the session's transaction, which must have no
-  // changes yet (ORA-01453).
-  void SessionSetTransaction(uint32_t Session);
+  // changes yet (ORA-01453), in Mode. A READ ONLY or SERIALIZABLE one
+  // queries the rows as they were committed when it began (and its own
+  // changes); READ ONLY refuses changes (ORA-01456), SERIALIZABLE a change
+  // of a row another transaction committed since (ORA-08177).
+  enum TTransactionMode : uint8_t { tmReadWrite, tmReadOnly, tmSerializable };
+  void SessionSetTransaction(uint32_t Session, TTransactionMode Mode);
   // DBMS_TRANSACTION.LOCAL_TRANSACTION_ID for the session of the call
   // running now: "session.transaction.0" while a transaction is open, else
   // empty; Start opens one when none is.
@@ -359,11 +368,23 @@ private:
       std::chrono::steady_clock::time_point Until = std::chrono::steady_clock::time_point::max());
   // A session's transaction is over: its locks and others' waits for it go.
   void EndTransaction(uint32_t Session);
+  // Session holds no row any more; holds the rows change C changed.
+  void ReleaseRows(uint32_t Session);
+  void HoldRows(uint32_t Session, const TChange& C);
   // The session other than Session that changed or locked row RowId of
   // Table; 0 when none did.
   uint32_t OtherOwner(const std::string& Table, int64_t RowId, uint32_t Session) const;
   void RedoOthers(uint32_t Session);
-  void CommitOnly(uint32_t Session);
+  // Uniqueness between the uncommitted changes of sessions: a statement
+  // that puts in place a key another session's change took away or put in
+  // place itself waits for that session, as Oracle's.
+  const std::vector<std::vector<int>>& UniqueKeys(const std::string& Table);
+  bool MovesKey(const TChange& C, bool Old);
+  bool CompetesForKey(uint32_t Owner, const std::string* Sql, const std::vector<TSqlValue>* Binds);
+  uint32_t FreedKeyHolder(uint32_t Session, const std::vector<TChange>& Mine);
+  uint32_t TakenKeyHolder(uint32_t Session, const std::string& Sql,
+                          const std::vector<TSqlValue>& Binds);
+  void CommitOnly(const TCall& Call);
   void AbortStatement(const char* Name);
   static void PreUpdate(void* Self, sqlite3* Db, int Op, const char* DbName, const char* Table,
                         long long OldRowId, long long NewRowId);
@@ -406,6 +427,26 @@ private:
   std::map<uint32_t, uint32_t> FWaitsFor; // session -> the session whose row it waits for
   std::map<uint32_t, uint64_t> FEnded;    // session -> transactions it ended
   std::set<uint32_t> FOpened;             // sessions whose transaction was opened before any change
+  // The transactions begun READ ONLY or SERIALIZABLE: their mode and the
+  // commits counted when they began; the changes of the commits since the
+  // oldest of them began, each with its count (see CommitOnly).
+  struct TSnapshot {
+    TTransactionMode Mode = tmReadWrite;
+    uint64_t Commits = 0;
+  };
+  std::map<uint32_t, TSnapshot> FSnapshots;
+  struct TCommitted {
+    uint64_t Commit = 0;
+    std::vector<TChange> Changes;
+  };
+  std::vector<TCommitted> FCommitted;
+  uint64_t FCommits = 0;
+  // Whether a change of Changes finds a row a commit changed after the
+  // snapshot of Session.
+  bool ChangedSince(uint32_t Session, const std::vector<TChange>& Changes) const;
+  // UniqueKeys of each table, read at schema generation FUniqueKeysGeneration.
+  std::map<std::string, std::vector<std::vector<int>>> FUniqueKeys;
+  uint64_t FUniqueKeysGeneration = 0;
   std::unique_ptr<TOraSignals> FSignals;
   std::atomic<uint64_t> FContentVersion{UnknownVersion + 1};
   TCompareError FCompareError;
@@ -449,7 +490,7 @@ class TOraSessionDb {
 public:
   TOraSessionDb(TOraDatabase& Db, uint32_t Session, std::string User,
                 std::function<bool()> Interrupted)
-      : FDb(Db), FCall{Session, std::move(User), std::move(Interrupted), {}} {}
+      : FDb(Db), FCall{Session, std::move(User), std::move(Interrupted), {}, {}} {}
   ~TOraSessionDb();
   TOraSessionDb(const TOraSessionDb&) = delete;
   TOraSessionDb& operator=(const TOraSessionDb&) = delete;
@@ -475,6 +516,7 @@ public:
   // Asked for the long BLOB cells of the rows its queries read (see
   // TOraDatabase::Query).
   void SetHeldLob(THeldLob Held) { FCall.HeldLob = std::move(Held); }
+  void SetWaiting(std::function<void()> Waiting) { FCall.Waiting = std::move(Waiting); }
   void ExecuteDdl(const std::string& Sql) { FDb.SessionDdl(FCall, Sql); }
   TResultSet LockQuery(const std::string& Sql, const std::vector<TSqlValue>& Binds, int Wait,
                        bool SkipLocked) {
@@ -484,14 +526,16 @@ public:
     FDb.SetSessionNls(FCall.Session, Name, Value);
   }
   std::string Nls(const std::string& Name) { return FDb.NlsOf(FCall.Session, Name); }
-  void Commit() { FDb.SessionCommit(FCall.Session); }
+  void Commit() { FDb.SessionCommit(FCall); }
   TOraDatabase::TMark Mark() { return FDb.SessionMark(FCall.Session); }
   void UndoTo(const TOraDatabase::TMark& Mark) { FDb.SessionUndoTo(FCall.Session, Mark); }
   void Rollback() { FDb.SessionRollback(FCall.Session); }
   uint32_t Session() const { return FCall.Session; }
   TOraDatabase& Database() { return FDb; }
   bool InTransaction() const { return FDb.SessionInTransaction(FCall.Session); }
-  void SetTransaction() { FDb.SessionSetTransaction(FCall.Session); }
+  void SetTransaction(TOraDatabase::TTransactionMode Mode) {
+    FDb.SessionSetTransaction(FCall.Session, Mode);
+  }
   void WriteLob(const std::string& Table, const std::string& Column, int64_t RowId,
                 const TSqlValue& Value);
 

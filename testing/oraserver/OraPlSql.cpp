@@ -2349,43 +2349,14 @@ private:
     }
   }
 
-  // SET TRANSACTION { READ ONLY | READ WRITE | ISOLATION LEVEL { SERIALIZABLE
-  // | READ COMMITTED } | USE ROLLBACK SEGMENT name } [NAME 'text'], or NAME
-  // 'text' alone.
+  // SET TRANSACTION (see TransactionMode).
   void SetTransaction() {
     FP += 2;
-    bool Named = false;
-    auto Name = [&] {
-      ++FP;
-      if (FP >= FEnd || FTokens[FP].Kind != tkString)
-        Unexpected();
-      ++FP;
-      Named = true;
-    };
-    if (IsWord("READ") && (IsWord("ONLY", FP + 1) || IsWord("WRITE", FP + 1))) {
-      FP += 2;
-    } else if (IsWord("ISOLATION") && IsWord("LEVEL", FP + 1)) {
-      FP += 2;
-      if (IsWord("SERIALIZABLE"))
-        ++FP;
-      else if (IsWord("READ") && IsWord("COMMITTED", FP + 1))
-        FP += 2;
-      else
-        Unexpected();
-    } else if (IsWord("USE") && IsWord("ROLLBACK", FP + 1) && IsWord("SEGMENT", FP + 2)) {
-      FP += 3;
-      if (FP >= FEnd || (FTokens[FP].Kind != tkWord && FTokens[FP].Kind != tkName))
-        Unexpected();
-      ++FP;
-    } else if (IsWord("NAME")) {
-      Name();
-    } else {
+    TOraDatabase::TTransactionMode Mode = TOraDatabase::tmReadWrite;
+    if (!TransactionMode(FTokens, FP, FEnd, Mode))
       Unexpected();
-    }
-    if (!Named && IsWord("NAME"))
-      Name();
     Expect(";");
-    FHost.SetTransaction();
+    FHost.SetTransaction(Mode);
   }
 
   // OPEN variable FOR query; the variable (a bind, a local or an OUT
@@ -3372,6 +3343,44 @@ TResultSet TQueryOnlyHost::Query(const std::string& Sql, const std::vector<TSqlV
 
 int64_t TQueryOnlyHost::Execute(const std::string&, const std::vector<TSqlValue>&, TResultSet*) {
   ThrowOra(14551, "cannot perform a DML operation inside a query");
+}
+
+bool TransactionMode(const std::vector<TSqlToken>& T, size_t& At, size_t End,
+                     TOraDatabase::TTransactionMode& Mode) {
+  const auto Word = [&](const char* W, size_t K) {
+    return K < End && T[K].Kind == tkWord && T[K].Upper == W;
+  };
+  bool Named = false;
+  const auto Name = [&] {
+    if (At + 1 >= End || T[At + 1].Kind != tkString)
+      return false;
+    At += 2;
+    Named = true;
+    return true;
+  };
+  Mode = TOraDatabase::tmReadWrite;
+  if (Word("READ", At) && (Word("ONLY", At + 1) || Word("WRITE", At + 1))) {
+    Mode = Word("ONLY", At + 1) ? TOraDatabase::tmReadOnly : TOraDatabase::tmReadWrite;
+    At += 2;
+  } else if (Word("ISOLATION", At) && Word("LEVEL", At + 1)) {
+    At += 2;
+    if (Word("SERIALIZABLE", At)) {
+      Mode = TOraDatabase::tmSerializable;
+      ++At;
+    } else if (Word("READ", At) && Word("COMMITTED", At + 1)) {
+      At += 2;
+    } else {
+      return false;
+    }
+  } else if (Word("USE", At) && Word("ROLLBACK", At + 1) && Word("SEGMENT", At + 2)) {
+    At += 3;
+    if (At >= End || (T[At].Kind != tkWord && T[At].Kind != tkName))
+      return false;
+    ++At;
+  } else if (!Word("NAME", At) || !Name()) {
+    return false;
+  }
+  return Named || !Word("NAME", At) || Name();
 }
 
 void TQueryOnlyHost::Ddl(const std::string&) {

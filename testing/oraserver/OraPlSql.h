@@ -44,14 +44,22 @@ public:
   // client identifier, which SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER')
   // reads. Nothing where the host has no session.
   virtual void SetClientIdentifier(const std::string& /*Value*/) {}
-  // SET TRANSACTION, checked already: opens the session's transaction.
-  // Nothing where the host has no session.
-  virtual void SetTransaction() {}
+  // SET TRANSACTION, checked already: opens the session's transaction in
+  // Mode. Nothing where the host has no session.
+  virtual void SetTransaction(TOraDatabase::TTransactionMode /*Mode*/) {}
   // DBMS_ALERT and DBMS_PIPE: the database's alerts and pipes and the
   // session the calls are for; nullptr where the host has no session.
   virtual TOraSignals* Signals() { return nullptr; }
   virtual uint32_t SignalSession() { return 0; }
 };
+
+// The clauses of SET TRANSACTION from T[At] on, up to End: { READ ONLY |
+// READ WRITE | ISOLATION LEVEL { SERIALIZABLE | READ COMMITTED } | USE
+// ROLLBACK SEGMENT name } [NAME 'text'], or NAME 'text' alone. Mode: what
+// they ask for; At moves past them. False at a token they cannot take (At
+// on it).
+bool TransactionMode(const std::vector<TSqlToken>& T, size_t& At, size_t End,
+                     TOraDatabase::TTransactionMode& Mode);
 
 // A bind of a block, by name (upper case unless quoted).
 struct TPlSqlBind {

@@ -58,9 +58,10 @@ struct TOraServerConfig {
   // wait for that instead of guessing with a sleep of its own.
   std::function<void()> StatementRunning;
   // Sessions report on standard output, one line each, when a call starts
-  // running a statement ("oraserver: session N executing") and when the
-  // session's thread is done ("oraserver: session N closed"), for tests
-  // that wait for either.
+  // running a statement ("oraserver: session N executing"), when it starts
+  // waiting for another session's transaction ("oraserver: session N
+  // waiting") and when the session's thread is done ("oraserver: session N
+  // closed"), for tests that wait for any of them.
   bool LogSessions = false;
 };
 

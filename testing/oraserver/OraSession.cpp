@@ -963,6 +963,7 @@ TOraSessionDb& TOraSession::Db() {
     FDb = std::make_unique<TOraSessionDb>(FServer.Database(), FSessionId,
                                           StringToUtf8(UpperCase(Utf8ToString(FUser))),
                                           [this] { return BreakPending(); });
+    FDb->SetWaiting([this] { FServer.NoteSession(FSessionId, "waiting"); });
     FServer.Database().SetSessionTemporaryLobs(FSessionId, [this] {
       return static_cast<int64_t>(
           std::count_if(FLobs.begin(), FLobs.end(), [](const auto& L) { return L.second->Temp; }));
@@ -2414,7 +2415,7 @@ public:
   }
   void Commit() override { FDb.Commit(); }
   void Rollback() override { FDb.Rollback(); }
-  void SetTransaction() override { FDb.SetTransaction(); }
+  void SetTransaction(TOraDatabase::TTransactionMode Mode) override { FDb.SetTransaction(Mode); }
   TOraSignals* Signals() override { return &FDb.Database().Signals(); }
   uint32_t SignalSession() override { return FDb.Session(); }
   using TOpener = std::function<TSqlValue(const std::string&, const std::vector<TSqlValue>&)>;
@@ -2479,11 +2480,6 @@ static std::string Unquoted(const std::string& Quoted) {
   return Value;
 }
 
-// ALTER SESSION SET NLS_x = 'value' ...: the session's NLS parameters, which
-// TO_CHAR, TO_DATE and NLS_SESSION_PARAMETERS read. CURRENT_SCHEMA = name
-// (a user of the server; ORA-01435 otherwise), which SYS_CONTEXT reads;
-// OPTIMIZER_MODE = one of Oracle's modes (ORA-00096 otherwise). Other
-// settings are accepted and have no effect.
 // SAVEPOINT name marks the session's transaction; ROLLBACK [WORK] TO
 // [SAVEPOINT] name undoes what came after the mark and drops the later
 // savepoints. A mark of an ended transaction is none (ORA-01086).
@@ -2515,27 +2511,107 @@ void TOraSession::Savepoint(const std::string& Sql) {
   FSavepoints.erase(Found + 1, FSavepoints.end());
 }
 
+// The settings of ALTER SESSION SET that change nothing a statement answers
+// here (the plan, tracing, caches, warnings, commit durability): taken and
+// without effect.
+static bool WithoutEffect(const std::string& Name) {
+  static const char* const Names[] = {"SQL_TRACE",
+                                      "TIMED_STATISTICS",
+                                      "STATISTICS_LEVEL",
+                                      "TRACEFILE_IDENTIFIER",
+                                      "EVENTS",
+                                      "CURSOR_SHARING",
+                                      "DB_FILE_MULTIBLOCK_READ_COUNT",
+                                      "SORT_AREA_SIZE",
+                                      "HASH_AREA_SIZE",
+                                      "WORKAREA_SIZE_POLICY",
+                                      "SKIP_UNUSABLE_INDEXES",
+                                      "PLSQL_WARNINGS",
+                                      "PLSQL_OPTIMIZE_LEVEL",
+                                      "PLSQL_CODE_TYPE",
+                                      "PLSQL_DEBUG",
+                                      "DDL_LOCK_TIMEOUT",
+                                      "RESULT_CACHE_MODE",
+                                      "SESSION_CACHED_CURSORS",
+                                      "QUERY_REWRITE_ENABLED",
+                                      "QUERY_REWRITE_INTEGRITY",
+                                      "STAR_TRANSFORMATION_ENABLED",
+                                      "COMMIT_WRITE",
+                                      "COMMIT_WAIT",
+                                      "COMMIT_LOGGING",
+                                      "RECYCLEBIN",
+                                      "GLOBAL_NAMES",
+                                      "PARALLEL_DEGREE_POLICY"};
+  return Name.rfind("OPTIMIZER_", 0) == 0 || Name.rfind("_", 0) == 0 ||
+         std::find(std::begin(Names), std::end(Names), Name) != std::end(Names);
+}
+
+// ALTER SESSION SET name = value ... (every setting checked before any takes
+// effect): the NLS parameters of dates and time stamps, which TO_CHAR,
+// TO_DATE and NLS_SESSION_PARAMETERS read; CURRENT_SCHEMA = name (a user of
+// the server; ORA-01435 otherwise), which SYS_CONTEXT reads; OPTIMIZER_MODE
+// = one of Oracle's modes (ORA-00096 otherwise); the settings WithoutEffect;
+// the other NLS parameters, TIME_ZONE and ISOLATION_LEVEL at what the
+// server works by. A setting the server does not build, and the forms of
+// ALTER SESSION other than SET that change answers, are refused with
+// ORA-03001; the others (parallel execution, resumable space, commit
+// advice, closing a database link) change nothing here.
 void TOraSession::SetSessionParameter(const std::string& Sql) {
   std::vector<TSqlToken> T;
   for (TSqlToken& X : TokenizeSql(Sql))
-    if (X.Kind != tkBlank)
+    if (X.Kind != tkBlank && X.Text != ";")
       T.push_back(std::move(X));
-  for (size_t I = 0; I + 2 < T.size(); ++I) {
-    if (T[I].Kind != tkWord || T[I + 1].Text != "=")
-      continue;
-    const TSqlToken& V = T[I + 2];
-    if (T[I].Upper == "CURRENT_SCHEMA") {
-      // One name and nothing after it.
-      if ((V.Kind != tkWord && V.Kind != tkName) || I + 3 < T.size())
-        ThrowOra(922, "missing or invalid option");
-      const std::string Schema = V.Kind == tkName ? Unquoted(V.Text) : V.Upper;
-      TOraUser User;
-      if (Schema != "SYS" && Schema != "SYSTEM" && !FServer.FindUser(Schema, User))
-        ThrowOra(1435, "user does not exist");
-      Db().SetNls("CURRENT_SCHEMA", Schema);
+  const auto Word = [&](size_t I, const char* W) {
+    return I < T.size() && T[I].Kind == tkWord && T[I].Upper == W;
+  };
+  if (Word(0, "SET")) {
+    SetStatement(T);
+    return;
+  }
+  if (!Word(2, "SET")) {
+    if (((Word(2, "ENABLE") || Word(2, "DISABLE") || Word(2, "FORCE")) &&
+         (Word(3, "PARALLEL") || Word(3, "RESUMABLE"))) ||
+        (Word(2, "ENABLE") && Word(3, "COMMIT")) || Word(2, "ADVISE") ||
+        (Word(2, "CLOSE") && Word(3, "DATABASE")))
       return;
+    ThrowOra(3001, "unimplemented feature: ALTER SESSION " + (T.size() > 2 ? T[2].Upper : ""));
+  }
+  // The server's own values of the NLS parameters it does not let a
+  // session change.
+  static const std::pair<const char*, const char*> Fixed[] = {{"NLS_LANGUAGE", "AMERICAN"},
+                                                              {"NLS_TERRITORY", "AMERICA"},
+                                                              {"NLS_SORT", "BINARY"},
+                                                              {"NLS_COMP", "BINARY"},
+                                                              {"NLS_LENGTH_SEMANTICS", "BYTE"},
+                                                              {"NLS_CALENDAR", "GREGORIAN"},
+                                                              {"NLS_CURRENCY", "$"},
+                                                              {"NLS_ISO_CURRENCY", "AMERICA"},
+                                                              {"NLS_DUAL_CURRENCY", "$"},
+                                                              {"NLS_NCHAR_CONV_EXCP", "FALSE"}};
+  std::vector<std::pair<std::string, std::string>> Kept;
+  for (size_t I = 3; I < T.size();) {
+    if (T[I].Kind != tkWord)
+      ThrowOra(922, "missing or invalid option");
+    const std::string& Name = T[I].Upper;
+    size_t At = I + 1;
+    if (Name != "EVENTS" && (At >= T.size() || T[At++].Text != "="))
+      ThrowOra(922, "missing or invalid option");
+    if (At >= T.size() || T[At].Kind == tkPunct)
+      ThrowOra(922, "missing or invalid option");
+    const TSqlToken& V = T[At];
+    const std::string Value = V.Kind == tkString || V.Kind == tkName ? Unquoted(V.Text) : V.Upper;
+    // A value of several items: PLSQL_WARNINGS = 'a', 'b'.
+    for (I = At + 1; I + 1 < T.size() && T[I].Text == ","; I += 2) {
     }
-    if (T[I].Upper == "OPTIMIZER_MODE") {
+    if (Name == "CURRENT_SCHEMA") {
+      // One name and nothing after it.
+      if ((V.Kind != tkWord && V.Kind != tkName) || I < T.size())
+        ThrowOra(922, "missing or invalid option");
+      TOraUser User;
+      if (Value != "SYS" && Value != "SYSTEM" && !FServer.FindUser(Value, User))
+        ThrowOra(1435, "user does not exist");
+      Kept.emplace_back(Name, Value);
+    } else if (Name == "OPTIMIZER_MODE") {
       static const char* const Modes[] = {
           "FIRST_ROWS_1000", "FIRST_ROWS_100", "FIRST_ROWS_10", "FIRST_ROWS_1",
           "FIRST_ROWS",      "ALL_ROWS",       "CHOOSE",        "RULE"};
@@ -2545,18 +2621,60 @@ void TOraSession::SetSessionParameter(const std::string& Sql) {
                          " for parameter optimizer_mode, must be from among first_rows_1000, "
                          "first_rows_100, first_rows_10, first_rows_1, first_rows, all_rows, "
                          "choose, rule");
-      Db().SetNls("OPTIMIZER_MODE", Mode);
-      continue;
+      Kept.emplace_back(Name, Mode);
+    } else if (Name == "ISOLATION_LEVEL") {
+      if (Value == "READ" && Word(I, "COMMITTED"))
+        ++I;
+      else if (Value == "SERIALIZABLE")
+        ThrowOra(3001, "unimplemented feature: ISOLATION_LEVEL = SERIALIZABLE");
+      else
+        ThrowOra(922, "missing or invalid option");
+    } else if (Name == "TIME_ZONE") {
+      // An offset beyond a zone's hours or minutes is refused; the
+      // server's sessions keep the database's zone.
+      int Minutes = 0;
+      if (V.Kind == tkString)
+        ZoneOffset(Value, Minutes);
+      if ((V.Kind != tkString || Minutes != 0) && Value != "DBTIMEZONE")
+        ThrowOra(3001, "unimplemented feature: TIME_ZONE other than the database's");
+    } else if (Name == "NLS_DATE_FORMAT" || Name == "NLS_TIMESTAMP_FORMAT" ||
+               Name == "NLS_TIMESTAMP_TZ_FORMAT" || Name == "NLS_TIME_FORMAT" ||
+               Name == "NLS_TIME_TZ_FORMAT" || Name == "NLS_DATE_LANGUAGE" ||
+               Name == "NLS_NUMERIC_CHARACTERS") {
+      Kept.emplace_back(Name, V.Kind == tkString ? Value : V.Text);
+    } else if (const auto F = std::find_if(std::begin(Fixed), std::end(Fixed),
+                                           [&](const auto& P) { return Name == P.first; });
+               F != std::end(Fixed)) {
+      if (UpperName(Value) != F->second)
+        ThrowOra(3001, "unimplemented feature: " + Name + " other than " + F->second);
+    } else if (!WithoutEffect(Name)) {
+      ThrowOra(3001, "unimplemented feature: ALTER SESSION SET " + Name);
     }
-    if (T[I].Upper == "TIME_ZONE" && V.Kind == tkString) {
-      int Minutes = 0; // an offset beyond a zone's hours or minutes is refused
-      ZoneOffset(Unquoted(V.Text), Minutes);
-      continue;
-    }
-    if (T[I].Upper.rfind("NLS_", 0) != 0)
-      continue;
-    Db().SetNls(T[I].Upper, V.Kind == tkString ? Unquoted(V.Text) : V.Text);
   }
+  for (const auto& [Name, Value] : Kept)
+    Db().SetNls(Name, Value);
+}
+
+// SET TRANSACTION (see TransactionMode); SET ROLE, taken without effect as
+// the server checks no privileges a role could grant; SET CONSTRAINTS,
+// refused (the server checks a deferrable constraint only as declared).
+void TOraSession::SetStatement(const std::vector<TSqlToken>& T) {
+  const auto Word = [&](size_t I, const char* W) {
+    return I < T.size() && T[I].Kind == tkWord && T[I].Upper == W;
+  };
+  if (Word(1, "TRANSACTION")) {
+    size_t At = 2;
+    TOraDatabase::TTransactionMode Mode = TOraDatabase::tmReadWrite;
+    if (!TransactionMode(T, At, T.size(), Mode) || At != T.size())
+      ThrowOra(900, "invalid SQL statement");
+    Db().SetTransaction(Mode);
+    return;
+  }
+  if (Word(1, "ROLE"))
+    return;
+  if (Word(1, "CONSTRAINT") || Word(1, "CONSTRAINTS"))
+    ThrowOra(3001, "unimplemented feature: SET CONSTRAINTS");
+  ThrowOra(900, "invalid SQL statement");
 }
 
 // ALTER USER name IDENTIFIED BY password [REPLACE old]: a session changes

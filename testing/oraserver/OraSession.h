@@ -118,6 +118,7 @@ private:
   // other statement (OraGrants.cpp).
   bool GrantOrRevoke(const std::string& Sql);
   void SetSessionParameter(const std::string& Sql);
+  void SetStatement(const std::vector<TSqlToken>& Tokens);
   void Savepoint(const std::string& Sql);
   // OPEN ... FOR of a block: a cursor the client fetches from, with the rows
   // of Sql (its binds :p1, :p2 ... taking Values); its id as the value.

@@ -5,7 +5,7 @@
 
 process.env.TZ = 'UTC'; // DATE values come back in the client's local time
 
-const { test: nodeTest, before, after } = require('node:test');
+const { test: nodeTest, describe, before, after } = require('node:test');
 // A test that hangs (a reply the client waits for in vain) fails on its own
 // after two minutes instead of holding the whole suite until the CTest timeout.
 // Set per test: Debian 12's node 18 has no --test-timeout option.
@@ -3577,7 +3577,7 @@ test('raises Oracle\'s error numbers for NULL updates and other refused forms', 
     ['SELECT :select FROM dual', 1745],
     ["ALTER SESSION SET TIME_ZONE = '+99:99'", 1874],
     ["ALTER SESSION SET TIME_ZONE = '+05:75'", 1875],
-    ["ALTER SESSION SET TIME_ZONE = '+05:30'", undefined],
+    ["ALTER SESSION SET TIME_ZONE = '+00:00'", undefined],
     ["SELECT CASE WHEN 1 = 1 THEN 1 ELSE 'a' END FROM dual", 932],
     ["SELECT CASE id WHEN 1 THEN 'a' WHEN 2 THEN 2 END FROM errnums", 932],
     ["SELECT CASE WHEN 1 = 1 THEN 'a' ELSE CASE WHEN 1 = 2 THEN 'b' END END FROM dual", [['a']]],
@@ -3970,3 +3970,247 @@ test('shows INTEGER columns and sequence caches as Oracle does and drops constra
   });
 });
 // ---------------------------------------------------------------------------
+
+// ---- Sessions and transactions: one session's failure stays its own, key
+// waits, savepoint locks, transaction modes and session settings ----
+
+// Runs Statement on Waiter, which must wait for the transaction of another
+// session (the server reports it waiting); then Holder ends its transaction
+// by End ('commit' or 'rollback'). Gives the waiter's result or its error.
+async function waitedFor(srv, waiter, statement, holder, end) {
+  const from = srv.proc.output.length;
+  const waiting = waiter.execute(statement).then((r) => r, (e) => e);
+  await waitForOutput(srv, /session \d+ waiting/, from);
+  await holder[end]();
+  return waiting;
+}
+
+describe('transactions of several sessions', () => {
+  let srv;
+  before(async () => { srv = await startServer(['--log-sessions']); });
+
+  // A commit that breaks a deferred foreign key fails with ORA-02091 and
+  // Oracle's second line naming the key; the transaction is rolled back
+  // and the other sessions go on as before, their work kept. Each way of
+  // committing meets each side of the key.
+  test('rolls back a commit that breaks a deferred foreign key, and only that session', async () => {
+    const [a, b] = await Promise.all([connect(srv), connect(srv)]);
+    const commits = [
+      ['commit()', (conn) => conn.commit()],
+      ['autoCommit', (conn) => conn.execute('UPDATE dfk_p SET id = id WHERE 1 = 0', [], { autoCommit: true })],
+      ['PL/SQL', (conn) => conn.execute('BEGIN COMMIT; END;')],
+      ['DDL', (conn) => conn.execute('CREATE TABLE dfk_never (n NUMBER)')],
+    ];
+    const breaks = [
+      ['INSERT INTO dfk_c VALUES (2, 9)',
+        /^ORA-02091: transaction rolled back\nORA-02291: integrity constraint \(SCOTT\.DFK_C_P\) violated - parent key not found/],
+      ['DELETE FROM dfk_p WHERE id = 1',
+        /^ORA-02091: transaction rolled back\nORA-02292: integrity constraint \(SCOTT\.DFK_C_P\) violated - child record found/],
+    ];
+    try {
+      await a.execute('CREATE TABLE dfk_p (id NUMBER PRIMARY KEY)');
+      await a.execute('CREATE TABLE dfk_c (id NUMBER PRIMARY KEY, ' +
+        'p NUMBER CONSTRAINT dfk_c_p REFERENCES dfk_p DEFERRABLE INITIALLY DEFERRED)');
+      await a.execute('INSERT INTO dfk_p VALUES (1)');
+      await a.execute('INSERT INTO dfk_c VALUES (1, 1)', [], { autoCommit: true });
+      for (const [how, commit] of commits) {
+        for (const [statement, message] of breaks) {
+          await b.execute('INSERT INTO dfk_p VALUES (5)'); // work of another session
+          await a.execute('INSERT INTO dfk_p VALUES (7)');
+          await a.execute(statement);
+          await assert.rejects(commit(a), (e) => e.errorNum === 2091 && message.test(e.message),
+            `${how}: ${statement}`);
+          // a's work is gone; b's is there, and a new session works on.
+          await expectCase(a, 'SELECT id FROM dfk_p ORDER BY id', [], [[1]]);
+          await expectCase(a, 'SELECT id, p FROM dfk_c ORDER BY id', [], [[1, 1]]);
+          await expectCase(b, 'SELECT id FROM dfk_p ORDER BY id', [], [[1], [5]]);
+          await withConnection(srv, async (c) => {
+            await expectCase(c, 'SELECT COUNT(*) FROM dfk_c', [], [[1]]);
+            await c.execute('INSERT INTO dfk_p VALUES (6)');
+            await c.rollback();
+          });
+          await b.rollback();
+        }
+      }
+      // The alerts the failed transaction signalled go with it.
+      await b.execute("BEGIN DBMS_ALERT.REGISTER('dfk'); END;");
+      await a.execute("BEGIN DBMS_ALERT.SIGNAL('dfk', 'sent'); END;");
+      await a.execute('INSERT INTO dfk_c VALUES (3, 9)');
+      await assert.rejects(a.commit(), { errorNum: 2091 });
+      const r = await b.execute("BEGIN DBMS_ALERT.WAITONE('dfk', :m, :s, 0); END;",
+        { m: outString, s: outNumber });
+      assert.strictEqual(r.outBinds.s, 1);
+    } finally {
+      await a.rollback();
+      await a.execute('DROP TABLE dfk_c');
+      await a.execute('DROP TABLE dfk_p');
+      await Promise.all([a.close(), b.close()]);
+    }
+  });
+
+  // A key another session's uncommitted change puts in place or takes away
+  // makes the statement wait until that session ends; it then fails with
+  // ORA-00001 or goes through as the key stands. Each case: the holder's
+  // statement, how it ends, the waiter's statement, then the keys after
+  // the waiter committed or its error.
+  test('makes a statement wait for a key another session holds uncommitted', async () => {
+    const [a, b] = await Promise.all([connect(srv), connect(srv)]);
+    const cases = [
+      ["INSERT INTO ukey VALUES (2, 'a')", 'rollback', "INSERT INTO ukey VALUES (2, 'b')", [[1, 'k'], [2, 'b'], [8, 'z']]],
+      ["INSERT INTO ukey VALUES (2, 'a')", 'commit', "INSERT INTO ukey VALUES (2, 'b')", 1],
+      ["INSERT INTO ukey VALUES (2, 'a')", 'rollback', 'UPDATE ukey SET id = 2 WHERE id = 1', [[2, 'k'], [8, 'z']]],
+      ['DELETE FROM ukey WHERE id = 1', 'commit', "INSERT INTO ukey VALUES (1, 'b')", [[1, 'b'], [8, 'z']]],
+      ['DELETE FROM ukey WHERE id = 1', 'rollback', "INSERT INTO ukey VALUES (1, 'b')", 1],
+      ['UPDATE ukey SET id = 3 WHERE id = 1', 'commit', "INSERT INTO ukey VALUES (1, 'b')", [[1, 'b'], [3, 'k'], [8, 'z']]],
+      ['UPDATE ukey SET id = 3 WHERE id = 1', 'rollback', "INSERT INTO ukey VALUES (1, 'b')", 1],
+    ];
+    try {
+      await a.execute('CREATE TABLE ukey (id NUMBER PRIMARY KEY, v VARCHAR2(5))');
+      for (const [held, end, statement, expected] of cases) {
+        await a.execute('DELETE FROM ukey');
+        // Row 8 comes last: a row the holder takes away leaves its rowid
+        // to no new row.
+        await a.execute("INSERT INTO ukey VALUES (1, 'k')");
+        await a.execute("INSERT INTO ukey VALUES (8, 'z')", [], { autoCommit: true });
+        await a.execute(held);
+        const r = await waitedFor(srv, b, statement, a, end);
+        const label = `${held}, ${end}: ${statement}`;
+        if (typeof expected === 'number') {
+          assert.strictEqual(r.errorNum, expected, label);
+          continue;
+        }
+        assert.ok(!(r instanceof Error), `${label}: ${r.message}`);
+        await b.commit();
+        await expectCase(a, 'SELECT id, v FROM ukey ORDER BY id', [], expected);
+      }
+      // An "insert, else update" loop keeps its write.
+      await a.execute("INSERT INTO ukey VALUES (9, 'a')");
+      const r = await waitedFor(srv, b, "INSERT INTO ukey VALUES (9, 'b')", a, 'commit');
+      assert.strictEqual(r.errorNum, 1);
+      await b.execute("UPDATE ukey SET v = 'b' WHERE id = 9", [], { autoCommit: true });
+      await expectCase(a, 'SELECT v FROM ukey WHERE id = 9', [], [['b']]);
+    } finally {
+      await Promise.all([a.rollback(), b.rollback()]);
+      await a.execute('DROP TABLE ukey');
+      await Promise.all([a.close(), b.close()]);
+    }
+  });
+
+  // SET TRANSACTION READ ONLY and ISOLATION LEVEL SERIALIZABLE, by SQL and
+  // by PL/SQL: the transaction's queries see the rows as they were committed
+  // when it began (and its own changes); READ ONLY refuses changes
+  // (ORA-01456), SERIALIZABLE a change of a row committed since (ORA-08177).
+  // Each case: the SET TRANSACTION, what a query sees after another session
+  // committed, a statement, then its error or what a query sees after it.
+  test('keeps the snapshot of a READ ONLY or SERIALIZABLE transaction', async () => {
+    const [a, b] = await Promise.all([connect(srv), connect(srv)]);
+    const before = [[1, 'x'], [2, 'x']], committed = [[1, 'y'], [2, 'x'], [3, 'y']];
+    const cases = [
+      ['SET TRANSACTION READ ONLY', before, "UPDATE snap SET v = 'a' WHERE id = 2", 1456],
+      ["BEGIN SET TRANSACTION READ ONLY NAME 'r'; END;", before, "INSERT INTO snap VALUES (4, 'a')", 1456],
+      ['SET TRANSACTION ISOLATION LEVEL SERIALIZABLE', before, "UPDATE snap SET v = 'a' WHERE id = 1", 8177],
+      ['BEGIN SET TRANSACTION ISOLATION LEVEL SERIALIZABLE; END;', before, 'DELETE FROM snap WHERE id = 1', 8177],
+      ['SET TRANSACTION ISOLATION LEVEL SERIALIZABLE', before, "UPDATE snap SET v = 'a' WHERE id = 2",
+        [[1, 'x'], [2, 'a']]],
+    ];
+    // READ COMMITTED, as every transaction without SET TRANSACTION, sees
+    // each commit.
+    const readCommitted = ['SET TRANSACTION ISOLATION LEVEL READ COMMITTED', committed,
+      "UPDATE snap SET v = 'a' WHERE id = 1", [[1, 'a'], [2, 'x'], [3, 'y']]];
+    try {
+      await a.execute('CREATE TABLE snap (id NUMBER PRIMARY KEY, v VARCHAR2(5))');
+      for (const [set, seen, statement, expected] of [...cases, readCommitted]) {
+        await a.execute('DELETE FROM snap');
+        await a.execute("INSERT INTO snap SELECT id, 'x' FROM kinds WHERE id <= 2", [], { autoCommit: true });
+        await a.execute(set);
+        await b.execute("UPDATE snap SET v = 'y' WHERE id = 1", [], { autoCommit: true });
+        await b.execute("INSERT INTO snap VALUES (3, 'y')", [], { autoCommit: true });
+        await expectCase(a, 'SELECT id, v FROM snap ORDER BY id', [], seen);
+        if (typeof expected === 'number') {
+          await expectCase(a, statement, [], expected);
+        } else {
+          await a.execute(statement);
+          await expectCase(a, 'SELECT id, v FROM snap ORDER BY id', [], expected);
+        }
+        // The transaction's end ends the snapshot.
+        await a.rollback();
+        await expectCase(a, 'SELECT id, v FROM snap ORDER BY id', [], committed);
+      }
+    } finally {
+      await a.rollback();
+      await a.execute('DROP TABLE snap');
+      await Promise.all([a.close(), b.close()]);
+    }
+  });
+
+  // ROLLBACK TO SAVEPOINT gives up the row locks taken after the savepoint,
+  // by changes and by SELECT ... FOR UPDATE, and keeps those before it.
+  // Each case: another session's statement and its rows or error.
+  test('frees the row locks taken after a savepoint rolled back to', async () => {
+    const [a, b] = await Promise.all([connect(srv), connect(srv)]);
+    const cases = [
+      ['SELECT v FROM slock WHERE id = 2 FOR UPDATE NOWAIT', [['x']]],
+      ['SELECT v FROM slock WHERE id = 3 FOR UPDATE NOWAIT', [['x']]],
+      ["UPDATE slock SET v = 'b' WHERE id = 2", undefined],
+      ["INSERT INTO slock VALUES (4, 'b')", undefined],
+    ];
+    try {
+      await a.execute('CREATE TABLE slock (id NUMBER PRIMARY KEY, v VARCHAR2(5))');
+      await a.execute("INSERT INTO slock SELECT id, 'x' FROM kinds WHERE id <= 3", [], { autoCommit: true });
+      await a.execute("UPDATE slock SET v = 'a' WHERE id = 1");
+      await a.execute('SAVEPOINT s1');
+      await a.execute("UPDATE slock SET v = 'a' WHERE id = 2");
+      await a.execute('SELECT v FROM slock WHERE id = 3 FOR UPDATE');
+      await a.execute("INSERT INTO slock VALUES (4, 'a')");
+      await a.execute('ROLLBACK TO SAVEPOINT s1');
+      for (const [sql, expected] of cases) {
+        if (expected === undefined)
+          assert.strictEqual((await b.execute(sql)).rowsAffected, 1, sql);
+        else
+          await expectCase(b, sql, [], expected);
+      }
+      // The lock taken before the savepoint stays.
+      await expectCase(b, 'SELECT v FROM slock WHERE id = 1 FOR UPDATE NOWAIT', [], 54);
+      await Promise.all([a.commit(), b.commit()]);
+      await expectCase(a, 'SELECT id, v FROM slock ORDER BY id', [], [[1, 'a'], [2, 'b'], [3, 'x'], [4, 'b']]);
+    } finally {
+      await Promise.all([a.rollback(), b.rollback()]);
+      await a.execute('DROP TABLE slock');
+      await Promise.all([a.close(), b.close()]);
+    }
+  });
+
+  // Session settings the server does not build are refused with ORA-03001
+  // instead of taken without effect; SET TRANSACTION comes first in its
+  // transaction. Each case: the statement and Oracle's error.
+  test('refuses the session settings it does not build', async () => {
+    const cases = [
+      ["ALTER SESSION SET NLS_SORT = 'GERMAN'", 3001],
+      ['ALTER SESSION SET NLS_COMP = LINGUISTIC', 3001],
+      ['ALTER SESSION SET NLS_LENGTH_SEMANTICS = CHAR', 3001],
+      ["ALTER SESSION SET NLS_LANGUAGE = 'GERMAN'", 3001],
+      ["ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY' NLS_TERRITORY = 'GERMANY'", 3001],
+      ["ALTER SESSION SET NLS_CALENDAR = 'Persian'", 3001],
+      ["ALTER SESSION SET NLS_CURRENCY = 'EUR'", 3001],
+      ['ALTER SESSION SET ISOLATION_LEVEL = SERIALIZABLE', 3001],
+      ["ALTER SESSION SET TIME_ZONE = '+05:30'", 3001],
+      ['ALTER SESSION SET TIME_ZONE = LOCAL', 3001],
+      ['ALTER SESSION SET EDITION = ora$base', 3001],
+      ['ALTER SESSION SET CONTAINER = cdb$root', 3001],
+      ['ALTER SESSION DISABLE COMMIT IN PROCEDURE', 3001],
+      ['SET CONSTRAINTS ALL IMMEDIATE', 3001],
+      ['SET TRANSACTION READ SOMETIMES', 900],
+    ];
+    await withConnection(srv, async (conn) => {
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, [], expected);
+      // What a refused list set before its fault stays unset.
+      await expectCase(conn, "SELECT value FROM nls_session_parameters WHERE parameter = 'NLS_DATE_FORMAT'",
+        [], [['DD-MON-RR']]);
+      await conn.execute('SELECT id FROM kinds WHERE id = 1 FOR UPDATE');
+      await conn.execute("UPDATE kinds SET name = name WHERE id = 1");
+      await expectCase(conn, 'SET TRANSACTION READ ONLY', [], 1453);
+      await conn.rollback();
+    });
+  });
+});
