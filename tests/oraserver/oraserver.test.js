@@ -3825,7 +3825,7 @@ test('places parse errors at their offset in the statement and run-time errors a
 test('names number literal columns as written', async () => {
   const cases = [
     ['SELECT 1, 2.5, 1e3, .5 FROM dual', ['1', '2.5', '1E3', '.5']],
-    ['SELECT * FROM (SELECT 1, 2.5 FROM dual)', ['1', '2.5']],
+    ['SELECT * FROM (SELECT 1, 2.50, 1 + 1 FROM dual)', ['1', '2.50', '1+1']],
     ['SELECT x.* FROM (SELECT 7 FROM dual) x', ['7']],
   ];
   await withConnection(main, async (conn) => {
