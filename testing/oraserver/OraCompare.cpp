@@ -103,7 +103,7 @@ static bool TextToNumber(TOraDatabase& Db, TOperand& O) {
     return false;
   }
   try {
-    O.Number = NumberPrecision(O.Number);
+    O.Number = TextNumber(O.Number);
   } catch (const EOraReply& E) { // beyond NUMBER's range
     Db.SetCompareError(E.Number(), E.Text().substr(E.Text().find(' ') + 1));
     O.Kind = TOperand::okBad;
@@ -290,7 +290,7 @@ static int CompareValues(TOraDatabase& Db, TOperand A, TOperand B) {
       if (O->Kind == TOperand::okText) {
         if (!ParseDecimal(O->Text, O->Number))
           ThrowOra(1722, "invalid number");
-        O->Number = NumberPrecision(O->Number);
+        O->Number = TextNumber(O->Number);
         O->Kind = TOperand::okNumber;
       }
     }
@@ -375,7 +375,7 @@ static void ExtremeFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Arg
     TOperand Won = OperandOfValue(Args[Best]);
     if (IsNumeric(First) && Won.Kind == TOperand::okText) {
       ParseDecimal(Won.Text, Won.Number); // converted by the comparison
-      SqliteResult(Ctx, StoredNumber(NumberPrecision(Won.Number)));
+      SqliteResult(Ctx, StoredNumber(TextNumber(Won.Number)));
       return;
     }
     if (First.Kind == TOperand::okText && Won.Kind == TOperand::okText &&

@@ -146,7 +146,7 @@ TDecimal DecimalOf(const TSqlValue& V) {
   default:
     if (!ParseDecimal(V.Bytes, D))
       ThrowOra(1722, "invalid number");
-    return NumberPrecision(D);
+    return TextNumber(D);
   }
 }
 
@@ -334,6 +334,12 @@ TDecimal NumberPrecision(const TDecimal& D) {
   if (LeadingPower(R) < MinPower)
     return {};
   return R;
+}
+
+TDecimal TextNumber(const TDecimal& D) {
+  if (D.IsZero())
+    return D;
+  return NumberPrecision(RoundDecimal(D, 38 - LeadingPower(D)));
 }
 
 TDecimal ColumnNumber(const TDecimal& D, int64_t Precision, int64_t Scale) {

@@ -45,9 +45,13 @@ int CompareDecimals(const TDecimal& A, const TDecimal& B);
 TDecimal RoundDecimal(const TDecimal& D, int Scale, bool Round = true);
 // The value a NUMBER holds: rounded to its 20 base-100 digits (38 to 40
 // decimal digits by where the first one falls); zero below 1E-130; ORA-01426
-// from 1E126 on. Text converts to a NUMBER the same way (a literal,
-// TO_NUMBER, text where a number goes), as arithmetic results do.
+// from 1E126 on.
 TDecimal NumberPrecision(const TDecimal& D);
+// The NUMBER text converts to (a literal, TO_NUMBER, text where a number
+// goes): rounded to 39 significant digits, which the 20 base-100 digits
+// hold wherever the first digit falls, then as NumberPrecision. Arithmetic
+// keeps what the base-100 digits hold, up to 40.
+TDecimal TextNumber(const TDecimal& D);
 // The power of ten of the first digit (1234.5: 3; 0.05: -2). D is not zero.
 int LeadingPower(const TDecimal& D);
 // D as a NUMBER(Precision, Scale) column keeps it: rounded to the scale and

@@ -575,8 +575,10 @@ static void RoundNumber(sqlite3_context* Ctx, sqlite3_value* V, int64_t Places, 
     const double Scale =
         std::pow(10.0, static_cast<double>(std::clamp<int64_t>(Places, -300, 300)));
     const double Moved = X * Scale;
+    // ROUND of a BINARY_DOUBLE or BINARY_FLOAT goes half to even (the
+    // rounding mode every thread starts in).
     ResultDouble(Ctx, !std::isfinite(Moved) ? X
-                      : Round               ? std::round(Moved) / Scale
+                      : Round               ? std::nearbyint(Moved) / Scale
                                             : std::trunc(Moved) / Scale);
     return;
   }
@@ -1437,12 +1439,16 @@ static void TruncRoundFunction(sqlite3_context* Ctx, int Count, sqlite3_value** 
       } else {
         ThrowOra(1898, "too many precision specifiers");
       }
+      // ROUND goes up from the 16th of a month, of a quarter's second month,
+      // and from July on for a year.
       bool Up = false;
       if (Round) {
         if (Span == 1)
           Up = P.Day >= 16;
+        else if (Span == 3)
+          Up = P.Month - Month == 2 || (P.Month - Month == 1 && P.Day >= 16);
         else
-          Up = (P.Month - Month) * 2 >= Span;
+          Up = P.Month >= 7;
       }
       P.Month = Month;
       P.Day = 1;
@@ -1481,20 +1487,51 @@ static bool DecodeMatch(sqlite3_value* A, sqlite3_value* B) {
   return ArgText(A) == ArgText(B);
 }
 
-static void DecodeFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+// DECODE's result has the type of its first result: text (VARCHAR2, also
+// for a NULL first result, which the translation calls oradecodetext) takes
+// the others as text, a number takes them as numbers.
+static void Decode(sqlite3_context* Ctx, int Count, sqlite3_value** Args, bool NullFirst) {
   if (Count < 3) {
     ResultOraError(Ctx, 938, "not enough arguments for function");
     return;
   }
-  for (int I = 1; I + 1 < Count; I += 2)
-    if (DecodeMatch(Args[0], Args[I])) {
-      sqlite3_result_value(Ctx, Args[I + 1]);
-      return;
-    }
-  if (Count % 2 == 0)
-    sqlite3_result_value(Ctx, Args[Count - 1]);
-  else
+  sqlite3_value* Chosen = nullptr;
+  for (int I = 1; I + 1 < Count && !Chosen; I += 2)
+    if (DecodeMatch(Args[0], Args[I]))
+      Chosen = Args[I + 1];
+  if (!Chosen && Count % 2 == 0)
+    Chosen = Args[Count - 1];
+  if (!Chosen || sqlite3_value_type(Chosen) == SQLITE_NULL) {
     sqlite3_result_null(Ctx);
+    return;
+  }
+  sqlite3_value* First = Args[2];
+  double Seconds = 0;
+  std::string Interval;
+  const auto PlainText = [&](sqlite3_value* V) {
+    return sqlite3_value_type(V) == SQLITE_TEXT && !IsNumberArg(V) && !ValueDate(V, Seconds) &&
+           !IntervalText(V, Interval);
+  };
+  if (Chosen != First && (NullFirst || PlainText(First))) {
+    const auto& Db = *static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+    Guarded(Ctx, [&] { ResultText(Ctx, ImplicitText(Chosen, Db)); });
+    return;
+  }
+  if (Chosen != First && IsNumberArg(First) && PlainText(Chosen)) {
+    TDecimal D;
+    if (DecimalOperand(Ctx, Chosen, D))
+      ResultNumber(Ctx, D);
+    return;
+  }
+  sqlite3_result_value(Ctx, Chosen);
+}
+
+static void DecodeFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  Decode(Ctx, Count, Args, /*NullFirst=*/false);
+}
+
+static void DecodeTextFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
+  Decode(Ctx, Count, Args, /*NullFirst=*/true);
 }
 
 static void Nvl2Function(sqlite3_context* Ctx, int, sqlite3_value** Args) {
@@ -2923,6 +2960,23 @@ static void NumberFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     sqlite3_result_value(Ctx, Args[0]);
 }
 
+// orarangekey(value): the ORDER BY value of a RANGE window frame with an
+// offset as SQLite's number, which its frames measure: a number's value, a
+// date's days; text has no value to measure.
+static void RangeKeyFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  sqlite3_value* V = Args[0];
+  const int Type = sqlite3_value_type(V);
+  double Seconds = 0;
+  if (Type == SQLITE_NULL || Type == SQLITE_INTEGER || Type == SQLITE_FLOAT)
+    sqlite3_result_value(Ctx, V);
+  else if (IsNumberArg(V))
+    sqlite3_result_double(Ctx, OperandDouble(V));
+  else if (ValueDate(V, Seconds))
+    sqlite3_result_double(Ctx, Seconds / 86400);
+  else
+    ResultOraError(Ctx, 932, "inconsistent datatypes: expected NUMBER got CHAR");
+}
+
 // oraint(value): a number as SQLite's own integer, where SQLite takes no
 // other (LIMIT and OFFSET, arithmetic of the dictionary's views).
 static void IntFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
@@ -2938,6 +2992,12 @@ static void LengthFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
     return;
   if (sqlite3_value_type(Args[0]) == SQLITE_BLOB) {
     ResultInteger(Ctx, static_cast<int64_t>(ValueBlob(Args[0]).size()));
+    return;
+  }
+  // Empty text that is not NULL is an empty CLOB (the server makes every
+  // other empty text Oracle's NULL): of length 0.
+  if (sqlite3_value_bytes(Args[0]) == 0) {
+    ResultInteger(Ctx, 0);
     return;
   }
   const std::string Text =
@@ -3201,7 +3261,6 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"trunc", 2, TruncRoundFunction, nullptr},
       {"round", 1, TruncRoundFunction, &On},
       {"round", 2, TruncRoundFunction, &On},
-      {"decode", -1, DecodeFunction, nullptr},
       {"nvl2", 3, Nvl2Function, nullptr},
       {"lpad", 2, PadFunction, &On},
       {"lpad", 3, PadFunction, &On},
@@ -3267,6 +3326,7 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"oratimestamp", 1, LiteralFunction, nullptr},
       {"oratimestamptz", 1, LiteralFunction, nullptr},
       {"oranum", 1, NumberFunction, nullptr},
+      {"orarangekey", 1, RangeKeyFunction, nullptr},
       {"oraint", 1, IntFunction, nullptr},
       {"abs", 1, AbsFunction, nullptr},
       {"sign", 1, SignFunction, nullptr},
@@ -3290,6 +3350,9 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
                           nullptr);
   sqlite3_create_function(Db, "oranls", 1, SQLITE_UTF8, &Owner, NlsFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "concat", 2, SQLITE_UTF8, &Owner, ConcatFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "decode", -1, SQLITE_UTF8, &Owner, DecodeFunction, nullptr, nullptr);
+  sqlite3_create_function(Db, "oradecodetext", -1, SQLITE_UTF8, &Owner, DecodeTextFunction, nullptr,
+                          nullptr);
   // LENGTH of a date: its text by the session's NLS format.
   sqlite3_create_function(Db, "oralength", 1, SQLITE_UTF8, &Owner, LengthFunction, nullptr,
                           nullptr);

@@ -3325,7 +3325,15 @@ TSqlValue CallPlSqlFunction(TPlSqlHost& Host, const std::string& Name,
     Block += (I ? ", :a" : ":a") + std::to_string(I + 1);
     Binds.push_back({"A" + std::to_string(I + 1), Args[I], false});
   }
-  RunPlSql(Host, Block + "); END;", Binds);
+  try {
+    RunPlSql(Host, Block + "); END;", Binds);
+  } catch (const EOraReply& E) {
+    // NO_DATA_FOUND leaving a function that SQL called is the function's
+    // NULL; SQL would take it for the end of its rows.
+    if (E.Number() == 1403)
+      return TSqlValue::Null();
+    throw;
+  }
   return Binds[0].Value;
 }
 

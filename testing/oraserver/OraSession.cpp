@@ -1959,9 +1959,17 @@ void TOraSession::RunQuery(TCursor& C, const TBindRow* Binds, const std::vector<
           WidenToValues(C.Result, I, Col.Desc);
       }
       Col.Desc.Name = OracleColumnName(RC.Name);
-      if (I < Written.size())
+      if (I < Written.size()) {
         if (std::string Name = ExpressionColumnName(Written[I]); !Name.empty())
           Col.Desc.Name = Name.substr(0, 128);
+      } else if (RC.Name.find(ValueMark) != std::string::npos) {
+        // SQLite named a column through * by the server's form of its
+        // expression: the item as written in its subquery names it.
+        FindSources();
+        if (I < WrittenSources.size())
+          if (std::string Name = ExpressionColumnName(WrittenSources[I]); !Name.empty())
+            Col.Desc.Name = Name.substr(0, 128);
+      }
       Col.Desc.Nullable = !RC.NotNull;
       Col.Table = RC.Table;
       Col.Origin = RC.Column;

@@ -699,6 +699,14 @@ std::string OracleColumnName(const std::string& SqliteName) {
       return P.Name;
   if (SqliteName.rfind("ora_rowid(", 0) == 0)
     return "ROWID";
+  // A number literal, marked in SQLite's text (see ValueMark), by its value
+  // where the text as written is not at hand (a column of a subquery).
+  if (SqliteName.size() > 3 && SqliteName[0] == '\'' && SqliteName[1] == ValueMark &&
+      SqliteName.back() == '\'') {
+    TDecimal D;
+    if (ParseMarkedNumber(std::string_view(SqliteName).substr(1, SqliteName.size() - 2), D))
+      return DecimalText(D);
+  }
   return SqliteName.find('~') == std::string::npos ? ToUpper(SqliteName) : OracleName(SqliteName);
 }
 
@@ -1523,7 +1531,7 @@ static void TypeColumn(std::vector<TToken>& Tokens, size_t Column, const std::st
     TDecimal D;
     if (V < Tokens.size() && Tokens[V].Kind == tkNumber && ParseDecimal(Tokens[V].Text, D)) {
       D.Negative = Minus && !D.IsZero();
-      Tokens[V].Text = SqlQuote(MarkedNumber(NumberPrecision(D)));
+      Tokens[V].Text = SqlQuote(MarkedNumber(TextNumber(D)));
       for (size_t X = K + 1; X < V; ++X)
         Tokens[X].Text.clear();
       Tokens[K].Text = "DEFAULT ";
@@ -3643,6 +3651,21 @@ std::string OracleDeclaredType(std::string_view Declared) {
   return T;
 }
 
+// Whether tokens [From, To) (solid ones at both ends) are a DATE of their
+// own: a DATE literal, SYSDATE, CURRENT_DATE, or a call of a function that
+// gives a DATE. (The value alone does not tell a date from text of its form.)
+static bool DateValue(const std::vector<TToken>& Tokens, size_t From, size_t To) {
+  const size_t Next = NextSolid(Tokens, From + 1);
+  if (IsWord(Tokens, From, "DATE") && Next < To && Tokens[Next].Kind == tkString)
+    return NextSolid(Tokens, Next + 1) >= To;
+  if (IsWord(Tokens, From, "SYSDATE") || IsWord(Tokens, From, "CURRENT_DATE"))
+    return Next >= To;
+  static const char* const Dated[] = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY"};
+  return std::any_of(std::begin(Dated), std::end(Dated),
+                     [&](const char* F) { return IsWord(Tokens, From, F); }) &&
+         IsPunct(Tokens, Next, "(") && CloseOf(Tokens, Next) + 1 >= To;
+}
+
 // Wraps tokens [From, To) (solid ones at both ends) in the conversion of
 // Declared; false when the type has none.
 static bool WrapValue(std::vector<TToken>& Tokens, size_t From, size_t To,
@@ -3651,6 +3674,10 @@ static bool WrapValue(std::vector<TToken>& Tokens, size_t From, size_t To,
   long P = 0, S = 0;
   if (From >= To || !ColumnConversion(Declared, Kind, P, S))
     return false;
+  // A DATE into text is written by the session's NLS_DATE_FORMAT, as CAST
+  // writes it.
+  if ((Kind == 'S' || Kind == 'C') && DateValue(Tokens, From, To))
+    Kind = Kind == 'S' ? 's' : 'c';
   Tokens[From].Text = "oracolumn(" + Tokens[From].Text;
   Tokens[To - 1].Text +=
       ", '" + std::string(1, Kind) + "', " + std::to_string(P) + ", " + std::to_string(S) + ")";
@@ -4087,6 +4114,12 @@ struct TPartsBuilder {
 
 } // namespace
 
+// A name as Oracle's messages quote it: a word in upper case, a quoted name
+// as written.
+static std::string QuotedUpper(const std::string& Name) {
+  return !Name.empty() && Name[0] == '"' ? Name : "\"" + ToUpper(Name) + "\"";
+}
+
 // A name and an optional alias at I; I moves past them.
 static std::pair<std::string, std::string> NameAndAlias(const std::vector<TToken>& Tokens,
                                                         size_t& I) {
@@ -4122,6 +4155,7 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
   if (!IsWord(Tokens, I, "INTO"))
     FailAt(Tokens, I, 925, "missing INTO keyword");
   I = NextSolid(Tokens, I + 1);
+  const size_t TargetAt = I;
   const auto [Target, TargetAlias0] = NameAndAlias(Tokens, I);
   const std::string TargetAlias = TargetAlias0.empty() ? Target : TargetAlias0;
   if (!IsWord(Tokens, I, "USING"))
@@ -4151,9 +4185,29 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
   I = NextSolid(Tokens, I + 1);
   if (!IsPunct(Tokens, I, "("))
     FailAt(Tokens, I, 906, "missing left parenthesis");
+  const size_t CondStart = I;
   const size_t CondEnd = B.Close(I);
   const std::string Condition = B.Text(I, CondEnd + 1);
   I = NextSolid(Tokens, CondEnd + 1);
+  // The target's columns the condition reads: alias.column, or a column of
+  // the target's alone.
+  const std::vector<TTableColumn> TargetColumns = Columns && TargetAt < Tokens.size()
+                                                      ? Columns(ColumnKey(Tokens[TargetAt]))
+                                                      : std::vector<TTableColumn>();
+  std::set<std::string> OnColumns;
+  for (size_t K = CondStart; K < CondEnd; ++K) {
+    if (Tokens[K].Kind != tkWord && Tokens[K].Kind != tkName)
+      continue;
+    const size_t Before = PrevSolid(Tokens, K);
+    if (IsPunct(Tokens, Before, ".")) {
+      const size_t Owner = PrevSolid(Tokens, Before);
+      if (Owner < Tokens.size() && Tokens[Owner].Text == TargetAlias)
+        OnColumns.insert(ColumnKey(Tokens[K]));
+    } else if (!IsPunct(Tokens, NextSolid(Tokens, K + 1), ".") &&
+               FindColumn(TargetColumns, ColumnKey(Tokens[K]))) {
+      OnColumns.insert(ColumnKey(Tokens[K]));
+    }
+  }
   const std::string From = " FROM " + Source + " AS " + SourceAlias + " ";
   std::string Update, Insert;
   while (IsWord(Tokens, I, "WHEN")) {
@@ -4190,10 +4244,17 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
           break;
         }
         const size_t Dot = NextSolid(Tokens, K + 1);
-        if ((Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName) && IsPunct(Tokens, Dot, ".") &&
-            Tokens[K].Text == TargetAlias) {
-          const size_t Column = NextSolid(Tokens, Dot + 1);
-          if (IsPunct(Tokens, NextSolid(Tokens, Column + 1), "=")) {
+        // An assigned column: [alias.]column = at the list's level, after
+        // SET or a comma. Oracle refuses to update what the ON clause reads.
+        const size_t Before = PrevSolid(Tokens, K);
+        if (Depth == 0 && (Before == Set || IsPunct(Tokens, Before, ",")) &&
+            (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName)) {
+          const bool Qualified = IsPunct(Tokens, Dot, ".") && Tokens[K].Text == TargetAlias;
+          const size_t Column = Qualified ? NextSolid(Tokens, Dot + 1) : K;
+          if (Column < Tokens.size() && OnColumns.count(ColumnKey(Tokens[Column])))
+            ThrowOra(38104, "Columns referenced in the ON Clause cannot be updated: " +
+                                QuotedUpper(TargetAlias) + "." + QuotedUpper(Tokens[Column].Text));
+          if (Qualified && IsPunct(Tokens, NextSolid(Tokens, Column + 1), "=")) {
             K = Dot;
             continue;
           }
@@ -4212,8 +4273,15 @@ static bool TranslateMerge(const std::vector<TToken>& Tokens, size_t First, TTra
       for (size_t K = Where; K < End; ++K)
         if (IsWord(Tokens, K, "DELETE"))
           ThrowOra(3001, "unimplemented feature");
+      // A target row that two source rows match would be updated twice:
+      // Oracle refuses the statement (the subquery, of the same names, is
+      // run once).
+      const std::string Twice = "NOT EXISTS (SELECT 1 FROM " + Target + " " + TargetAlias + ", " +
+                                Source + " " + SourceAlias + " WHERE " + Condition + Extra +
+                                " GROUP BY " + TargetAlias + ".ROWID HAVING COUNT(*) > 1)";
       Update = "UPDATE " + Target + " AS " + TargetAlias + " SET " + Assignments + From + "WHERE " +
-               Condition + Extra;
+               Condition + Extra + " AND oraensure(" + Twice +
+               ", 30926, 'unable to get a stable set of rows in the source tables') IS NULL";
     } else if (Not && IsWord(Tokens, I, "INSERT")) {
       size_t K = NextSolid(Tokens, I + 1);
       std::string Columns;
@@ -4406,6 +4474,89 @@ static std::string SingleRowSubqueries(std::string_view Sql) {
   for (const TToken& T : Tokens)
     Text += T.Text;
   return Text;
+}
+
+// A window frame of RANGE with an offset (RANGE 1 PRECEDING, RANGE BETWEEN
+// INTERVAL '1' DAY PRECEDING AND CURRENT ROW) spans the rows whose ORDER BY
+// value lies within the offset of the current row's. SQLite measures that
+// in its own numbers, which the server's (marked text, see ValueMark) and
+// dates are not: the ORDER BY value goes through orarangekey(), which gives
+// a number's value and a date's days as SQLite's numbers, and a day
+// interval's offset becomes its days (SQLite takes only a literal there).
+// A month interval is no fixed count of days: ORA-03001.
+static void RangeFrames(std::vector<TToken>& Tokens) {
+  for (size_t Over = 0; Over < Tokens.size(); ++Over) {
+    const size_t Open = NextSolid(Tokens, Over + 1);
+    if (!IsWord(Tokens, Over, "OVER") || !IsPunct(Tokens, Open, "("))
+      continue;
+    const size_t Close = CloseOf(Tokens, Open);
+    size_t By = Close, Range = Close;
+    int Depth = 0;
+    for (size_t K = Open + 1; K < Close; ++K) {
+      if (IsPunct(Tokens, K, "("))
+        ++Depth;
+      else if (IsPunct(Tokens, K, ")"))
+        --Depth;
+      else if (Depth == 0 && IsWord(Tokens, K, "ORDER") &&
+               IsWord(Tokens, NextSolid(Tokens, K + 1), "BY"))
+        By = NextSolid(Tokens, K + 1);
+      else if (Depth == 0 && IsWord(Tokens, K, "RANGE"))
+        Range = K;
+    }
+    if (By >= Range || Range >= Close)
+      continue;
+    // The offsets: what stands before PRECEDING or FOLLOWING, other than
+    // UNBOUNDED, after RANGE, BETWEEN or AND.
+    std::vector<std::pair<size_t, size_t>> Offsets;
+    for (size_t K = NextSolid(Tokens, Range + 1); K < Close;) {
+      if (IsWord(Tokens, K, "BETWEEN") || IsWord(Tokens, K, "AND")) {
+        K = NextSolid(Tokens, K + 1);
+        continue;
+      }
+      size_t End = K;
+      while (End < Close && !IsWord(Tokens, End, "PRECEDING") &&
+             !IsWord(Tokens, End, "FOLLOWING") && !IsWord(Tokens, End, "AND") &&
+             !IsWord(Tokens, End, "ROW"))
+        ++End;
+      if (End < Close && !IsWord(Tokens, K, "UNBOUNDED") &&
+          (IsWord(Tokens, End, "PRECEDING") || IsWord(Tokens, End, "FOLLOWING")))
+        Offsets.push_back({K, PrevSolid(Tokens, End)});
+      K = End < Close ? NextSolid(Tokens, End + 1) : Close;
+    }
+    if (Offsets.empty())
+      continue;
+    // The ORDER BY expression ends at ASC, DESC, NULLS or RANGE.
+    const size_t First = NextSolid(Tokens, By + 1);
+    size_t Last = First;
+    for (size_t K = First; K < Range; K = NextSolid(Tokens, K + 1)) {
+      if (IsWord(Tokens, K, "ASC") || IsWord(Tokens, K, "DESC") || IsWord(Tokens, K, "NULLS"))
+        break;
+      Last = K;
+    }
+    // Changed from the last place back, so that the places before stay.
+    for (size_t S = Offsets.size(); S-- > 0;) {
+      const auto [From, To] = Offsets[S];
+      const size_t Literal = NextSolid(Tokens, From + 1);
+      if (!IsWord(Tokens, From, "INTERVAL") || Literal >= To || Tokens[Literal].Kind != tkString)
+        continue;
+      const std::string Value = IntervalLiteral(Tokens, Literal);
+      TDecimal Seconds;
+      if (Value.size() < 2 || !ParseDayInterval(Value.substr(1, Value.size() - 2), Seconds))
+        ThrowOra(3001, "unimplemented feature");
+      const std::string Days =
+          DecimalText(NumberPrecision(DivideDecimals(Seconds, DecimalOfInteger(86400))));
+      Tokens[From] = TToken{tkNumber, Days, Days, Tokens[From].Offset};
+      Tokens.erase(Tokens.begin() + static_cast<std::ptrdiff_t>(From) + 1,
+                   Tokens.begin() + static_cast<std::ptrdiff_t>(To) + 1);
+    }
+    const size_t At = Tokens[First].Offset;
+    Tokens.insert(Tokens.begin() + static_cast<std::ptrdiff_t>(Last) + 1,
+                  TToken{tkPunct, ")", ")", Tokens[Last].Offset});
+    Tokens.insert(
+        Tokens.begin() + static_cast<std::ptrdiff_t>(First),
+        {TToken{tkWord, "orarangekey", "ORARANGEKEY", At}, TToken{tkPunct, "(", "(", At}});
+    Over = NextSolid(Tokens, Over + 1);
+  }
 }
 
 // ORA-00937 or ORA-00979 for a query of the statement's top level that
@@ -5791,6 +5942,8 @@ static TTranslatedSql TranslateJoined(const std::string& Joined, const TColumnLo
       R.Table = Tokens[N].Kind == tkName ? Tokens[N].Text.substr(1, Tokens[N].Text.size() - 2)
                                          : Tokens[N].Text;
   }
+  if (Query || Dml)
+    RangeFrames(Tokens);
   if ((Query || Dml) && Columns)
     CharComparisons(Tokens, Columns, Appends);
   if (Query || Dml)
@@ -5950,7 +6103,7 @@ static TTranslatedSql TranslateJoined(const std::string& Joined, const TColumnLo
         const double X = std::strtod(Digits.c_str(), nullptr);
         T.Text = SqlQuote(MarkedDouble(Float ? static_cast<float>(X) : X));
       } else {
-        T.Text = SqlQuote(MarkedNumber(NumberPrecision(D)));
+        T.Text = SqlQuote(MarkedNumber(TextNumber(D)));
       }
       continue;
     }
@@ -6178,6 +6331,25 @@ static TTranslatedSql TranslateJoined(const std::string& Joined, const TColumnLo
       }
     } else if (U == "NVL" && IsPunct(Tokens, N, "(")) {
       T.Text = "IFNULL";
+    } else if (U == "DECODE" && IsPunct(Tokens, N, "(")) {
+      // A NULL first result makes DECODE's result text (see OraFunctions.cpp).
+      const size_t Close = CloseOf(Tokens, N);
+      size_t Commas = 0, Third = Tokens.size();
+      int D = 0;
+      for (size_t K = N + 1; K < Close; ++K) {
+        if (IsPunct(Tokens, K, "("))
+          ++D;
+        else if (IsPunct(Tokens, K, ")"))
+          --D;
+        else if (D == 0 && IsPunct(Tokens, K, ",") && ++Commas == 2)
+          Third = NextSolid(Tokens, K + 1);
+      }
+      const size_t After = NextSolid(Tokens, Third + 1);
+      if (Third < Tokens.size() &&
+          (IsWord(Tokens, Third, "NULL") ||
+           (Tokens[Third].Kind == tkString && Tokens[Third].Text == "''")) &&
+          (IsPunct(Tokens, After, ",") || IsPunct(Tokens, After, ")")))
+        T.Text = "oradecodetext";
     } else if ((U == "EMPTY_BLOB" || U == "EMPTY_CLOB") && IsPunct(Tokens, N, "(") &&
                IsPunct(Tokens, NextSolid(Tokens, N + 1), ")")) {
       const size_t Close = NextSolid(Tokens, N + 1);
@@ -6266,6 +6438,10 @@ std::string ExpressionColumnName(const std::string& Item) {
   // A national literal keeps its N ("N'ABC'"), which SQLite's name drops.
   if (Solid.size() == 1 && Tokens[Solid[0]].Kind == tkString &&
       (Tokens[Solid[0]].Text[0] == 'N' || Tokens[Solid[0]].Text[0] == 'n'))
+    return ToUpper(Tokens[Solid[0]].Text);
+  // A number literal as written ("2.5", "1E3"), which SQLite names by the
+  // marked literal it became.
+  if (Solid.size() == 1 && Tokens[Solid[0]].Kind == tkNumber)
     return ToUpper(Tokens[Solid[0]].Text);
   if (Solid.size() < 2)
     return {}; // a column, a literal or pseudo-column of one token: as SQLite names it

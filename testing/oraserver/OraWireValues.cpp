@@ -42,11 +42,12 @@ std::string EncodeNumber(const TSqlValue& V) {
       Length = TOCINumber::FromReal(V.Real, 8, Bytes);
       break;
     default: {
-      // Text as Oracle converts it: decimal, rounded to a NUMBER's digits.
+      // A number's own digits as a NUMBER keeps them, text as Oracle
+      // converts it (see TextNumber).
       TDecimal D;
       if (!ParseDecimal(V.AsText(), D))
         ThrowOra(1722, "invalid number");
-      return DecimalNumberBytes(NumberPrecision(D));
+      return DecimalNumberBytes(V.Kind == TSqlValue::vkText ? TextNumber(D) : NumberPrecision(D));
     }
     }
   } catch (const EOraReply&) {

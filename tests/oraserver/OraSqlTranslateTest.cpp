@@ -16,7 +16,7 @@ namespace {
 static std::string M(const char* Number) {
   TDecimal D;
   ParseDecimal(Number, D);
-  return SqlQuote(MarkedNumber(NumberPrecision(D)));
+  return SqlQuote(MarkedNumber(TextNumber(D)));
 }
 
 // The check that no other table's foreign key refers to table T, then
@@ -67,8 +67,8 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
        "UPDATE t SET a = ? WHERE b = " + M("-1") + " RETURNING a, oraadd(b, " + M("1") +
            ") , _rowid_",
        1},
-      // Literals of every size as exact NUMBERs, rounded to a NUMBER's 20
-      // base-100 digits; ORDER BY positions and window rows as SQLite's own.
+      // Literals of every size as exact NUMBERs, rounded to 39 significant
+      // digits; ORDER BY positions and window rows as SQLite's own.
       {"SELECT 12345678901234567890, 0.12345678901234567, "
        "1234567890123456789012345678901234567890123 FROM \"Tab\" ORDER BY 2 DESC, 1",
        "SELECT " + M("12345678901234567890") + ", " + M("0.12345678901234567") + ", " +
@@ -154,9 +154,16 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
                    "WHEN MATCHED THEN UPDATE SET m.v = s.v WHEN NOT MATCHED THEN INSERT (id, v) "
                    "VALUES (s.id, :w)");
   ASSERT_EQ(Merge.Parts.size(), 2u);
+  // The update refuses a target row that two source rows match.
   EXPECT_EQ(Merge.Parts[0].Text,
-            "UPDATE t AS m SET v = s.v FROM (SELECT ? AS id, ? AS v  ) AS s WHERE (m.id = s.id)");
-  EXPECT_EQ(Merge.Parts[0].Binds, (std::vector<size_t>{0, 1}));
+            "UPDATE t AS m SET v = s.v FROM (SELECT ? AS id, ? AS v FROM dual) AS s WHERE (m.id = "
+            "s.id) AND oraensure(NOT EXISTS (SELECT " +
+                M("1") +
+                " FROM t m, (SELECT ? AS id, ? AS v FROM dual) s WHERE (m.id = s.id) GROUP BY "
+                "ora_rowid(m._rowid_) HAVING oracmp(oracount(*), " +
+                M("1") + ") > 0), " + M("30926") +
+                ", 'unable to get a stable set of rows in the source tables') IS NULL");
+  EXPECT_EQ(Merge.Parts[0].Binds, (std::vector<size_t>{0, 1, 0, 1}));
   EXPECT_EQ(Merge.Parts[1].Text,
             "INSERT INTO t (id, v) SELECT s.id, ? FROM (SELECT ? AS id, ? AS v  ) AS s WHERE NOT "
             "EXISTS (SELECT " +
@@ -167,6 +174,33 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
       [] {
         TranslateSql("MERGE INTO t m USING s ON (m.id = s.id) WHEN MATCHED THEN UPDATE SET "
                      "m.v = s.v DELETE WHERE m.v IS NULL");
+      },
+      u"ORA-03001: unimplemented feature");
+  // MERGE refuses to update a column its ON clause reads, qualified or not.
+  const auto Targets = [](const std::string&) {
+    return std::vector<TTableColumn>{{"id", "NUMBER"}, {"v", "NUMBER"}};
+  };
+  for (const char* Set : {"m.id = s.id", "v = 1, ID = 2"}) {
+    SCOPED_TRACE(Set);
+    ExpectThrowsWithMessage<EOraReply>(
+        [&] {
+          TranslateSql(std::string("MERGE INTO t m USING s ON (id = s.id) WHEN MATCHED THEN "
+                                   "UPDATE SET ") +
+                           Set,
+                       Targets);
+        },
+        u"ORA-38104: Columns referenced in the ON Clause cannot be updated: \"M\".\"ID\"");
+  }
+  // A RANGE frame with an offset measures SQLite's numbers: the ORDER BY
+  // value through orarangekey(), a day interval as its days.
+  EXPECT_EQ(TranslateSql("SELECT SUM(a) OVER (ORDER BY b DESC RANGE BETWEEN INTERVAL '6' HOUR "
+                         "PRECEDING AND 2 FOLLOWING) FROM t")
+                .Text,
+            "SELECT SUM(a) OVER (ORDER BY orarangekey(b) DESC  NULLS FIRST RANGE BETWEEN .25 "
+            "PRECEDING AND 2 FOLLOWING) FROM t");
+  ExpectThrowsWithMessage<EOraReply>(
+      [] {
+        TranslateSql("SELECT COUNT(*) OVER (ORDER BY d RANGE INTERVAL '1' MONTH PRECEDING) FROM t");
       },
       u"ORA-03001: unimplemented feature");
   // A hierarchical query over a join: a WHERE condition naming a column

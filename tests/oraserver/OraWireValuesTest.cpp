@@ -40,14 +40,16 @@ TEST(OraWireValuesTest, NumbersOfStoredValues) {
       {TSqlValue::FromReal(1e30), "D0 02"},
       {TSqlValue::FromReal(0.1 + 0.2), "C0 1F"}, // 16 digits: 0.3
       {TSqlValue::Text(" -0.5 "), "3F 33 66"},
-      // Text as Oracle converts it: an exponent, and 39 digits kept whole
-      // where the first base-100 digit holds one of them.
+      // Text as Oracle converts it: an exponent, and 39 significant digits
+      // kept, rounded, wherever the first base-100 digit falls.
       {TSqlValue::Text("1e5"), "C3 0B"},
       {TSqlValue::Text("0.1234567890123456789"), "C0 0D 23 39 4F 5B 0D 23 39 4F 5B"},
       {TSqlValue::Text("1.23456789012345678901234567890123456789"),
        "C1 02 18 2E 44 5A 02 18 2E 44 5A 02 18 2E 44 5A 02 18 2E 44 5A"},
       {TSqlValue::Text("12.345678901234567890123456789012345678906"),
-       "C1 0D 23 39 4F 5B 0D 23 39 4F 5B 0D 23 39 4F 5B 0D 23 39 4F 5C"},
+       "C1 0D 23 39 4F 5B 0D 23 39 4F 5B 0D 23 39 4F 5B 0D 23 39 4F 5B"},
+      {TSqlValue::Text("0.1724913868035583123456789123456789123456"),
+       "C0 12 19 5C 27 45 04 38 54 0D 23 39 4F 5C 18 2E 44 5A 0D 23 3D"},
       // A NUMBER's own 40 digits stay.
       {TSqlValue::Decimal("1234567890123456789012345678901234567890"),
        "D4 0D 23 39 4F 5B 0D 23 39 4F 5B 0D 23 39 4F 5B 0D 23 39 4F 5B"},

@@ -1554,12 +1554,11 @@ test('computes NUMBER arithmetic, conversion and rounding in decimal', async () 
     ["SELECT TO_NUMBER('0.1234567890123456789') FROM dual", '.1234567890123456789'],
     ["SELECT CAST('0.1234567890123456789' AS NUMBER) FROM dual", '.1234567890123456789'],
     ["SELECT TO_NUMBER('1e5') FROM dual", '100000'],
-    // A literal keeps what a NUMBER holds, 20 base-100 digits, rounded:
-    // 39 decimal digits when the first of them holds one, else 40.
+    // A literal keeps 39 significant digits, rounded.
     ['SELECT 1.234567890123456789012345678901234567891 FROM dual',
       '1.23456789012345678901234567890123456789'],
     ['SELECT 123456789012345678901234567890123456789056 FROM dual',
-      '123456789012345678901234567890123456789100'],
+      '123456789012345678901234567890123456789000'],
     ['SELECT SUM(x) FROM (SELECT 0.1 x FROM dual UNION ALL SELECT 0.2 FROM dual ' +
       'UNION ALL SELECT 0.3 FROM dual)', '.6'],
     ['SELECT AVG(x) FROM (SELECT 1 x FROM dual UNION ALL SELECT 2 FROM dual)', '1.5'],
@@ -1770,8 +1769,8 @@ test('refuses a duplicate key of several columns with NULLs in it', async () => 
   });
 });
 
-// Numbers as Oracle has them: text converts to the 20 base-100 digits a
-// NUMBER holds (as arithmetic keeps them), POWER of an integer exponent is
+// Numbers as Oracle has them: text converts to 39 significant digits (where
+// arithmetic keeps all 40 a NUMBER may hold), POWER of an integer exponent is
 // exact, TO_CHAR's models write group separators and signs, infinities go
 // into BINARY_DOUBLE and BINARY_FLOAT, and a client's NUMBER bytes that are
 // no number (node sends C4 00 00 00 00 for Infinity) are ORA-01722, the
@@ -1780,11 +1779,11 @@ test('converts, computes and writes numbers as Oracle does', async () => {
   const asText = { fetchTypeHandler: (m) => (m.dbType === oracledb.DB_TYPE_NUMBER ? { type: oracledb.STRING } : undefined) };
   const cases = [
     ['SELECT 1234567890123456789012345678901234567891 FROM dual', [],
-      [['1234567890123456789012345678901234567891']]],
+      [['1234567890123456789012345678901234567890']]],
     ["SELECT TO_NUMBER('-1234567890123456789012345678901234567891') FROM dual", [],
-      [['-1234567890123456789012345678901234567891']]],
+      [['-1234567890123456789012345678901234567890']]],
     ['SELECT :1 + 0 FROM dual', ['1234567890123456789012345678901234567891'],
-      [['1234567890123456789012345678901234567891']]],
+      [['1234567890123456789012345678901234567890']]],
     ['SELECT 12345678901234567890123456789012345678901 FROM dual', [],
       [['12345678901234567890123456789012345678900']]],
     ["SELECT TO_NUMBER('0.01234567890123456789012345678901234567891') FROM dual", [],
@@ -4214,3 +4213,146 @@ describe('transactions of several sessions', () => {
     });
   });
 });
+
+// ===========================================================================
+// Names, functions called from SQL, MERGE and values as Oracle gives them.
+
+// A number literal names its column as written, also through a subquery's
+// *, never by the form the server computes with.
+test('names number literal columns as written', async () => {
+  const cases = [
+    ['SELECT 1, 2.5, 1e3, .5 FROM dual', ['1', '2.5', '1E3', '.5']],
+    ['SELECT * FROM (SELECT 1, 2.50, 1 + 1 FROM dual)', ['1', '2.50', '1+1']],
+    ['SELECT x.* FROM (SELECT 7 FROM dual) x', ['7']],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const [sql, names] of cases)
+      assert.deepStrictEqual((await conn.execute(sql)).metaData.map((m) => m.name), names, sql);
+  });
+});
+
+// NO_DATA_FOUND leaving a PL/SQL function that SQL calls makes the
+// function's value NULL; the query keeps its rows.
+test('gives NULL for a function that SQL calls when it raises NO_DATA_FOUND', async () => {
+  const cases = [
+    ['SELECT id, ndf_name(id + 1) FROM ndf_rows ORDER BY id', [[1, 'b'], [2, null]]],
+    ['SELECT ndf_name(9) FROM dual', [[null]]],
+    ['SELECT COUNT(*) FROM ndf_rows WHERE ndf_name(id + 1) IS NULL', [[1]]],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE ndf_rows (id NUMBER, name VARCHAR2(10))');
+    await conn.execute("INSERT INTO ndf_rows VALUES (1, 'a')");
+    await conn.execute("INSERT INTO ndf_rows VALUES (2, 'b')");
+    await conn.execute('CREATE OR REPLACE FUNCTION ndf_name(p NUMBER) RETURN VARCHAR2 IS\n' +
+      '  v VARCHAR2(10);\nBEGIN\n  SELECT name INTO v FROM ndf_rows WHERE id = p;\n  RETURN v;\nEND;');
+    try {
+      for (const [sql, rows] of cases)
+        await expectCase(conn, sql, [], rows);
+    } finally {
+      await conn.execute('DROP FUNCTION ndf_name');
+      await conn.execute('DROP TABLE ndf_rows');
+    }
+  });
+});
+
+// MERGE refuses to update a target row that two source rows match
+// (ORA-30926) and to update a column its ON clause reads (ORA-38104, which
+// names the column by the target's alias); a refused MERGE changes nothing.
+test('refuses a MERGE that updates a row twice or a column of its ON clause', async () => {
+  const cases = [
+    ['MERGE INTO mt t USING ms s ON (t.id = s.id) WHEN MATCHED THEN UPDATE SET t.v = s.v', 30926,
+      /^ORA-30926: unable to get a stable set of rows in the source tables/],
+    ['MERGE INTO mt t USING ms s ON (t.id = s.id) WHEN MATCHED THEN UPDATE SET v = s.v ' +
+      'WHEN NOT MATCHED THEN INSERT (id, v) VALUES (s.id, s.v)', 30926, /^ORA-30926/],
+    ['MERGE INTO mt t USING (SELECT 1 k FROM dual) s ON (t.id = s.k) ' +
+      'WHEN MATCHED THEN UPDATE SET t.id = 5', 38104,
+    /^ORA-38104: Columns referenced in the ON Clause cannot be updated: "T"."ID"/],
+    ['MERGE INTO mt USING (SELECT 1 k FROM dual) s ON (id = s.k) ' +
+      'WHEN MATCHED THEN UPDATE SET v = 0, id = 5', 38104,
+    /^ORA-38104: Columns referenced in the ON Clause cannot be updated: "MT"."ID"/],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE mt (id NUMBER PRIMARY KEY, v NUMBER)');
+    await conn.execute('CREATE TABLE ms (id NUMBER, v NUMBER)');
+    try {
+      await conn.execute('INSERT INTO mt VALUES (1, 0)');
+      await conn.execute('INSERT INTO ms VALUES (1, 10)');
+      await conn.execute('INSERT INTO ms VALUES (1, 20)');
+      await conn.execute('INSERT INTO ms VALUES (3, 30)');
+      for (const [sql, errorNum, message] of cases)
+        await assert.rejects(conn.execute(sql), { errorNum, message }, sql);
+      await expectCase(conn, 'SELECT id, v FROM mt', [], [[1, 0]]);
+      // One source row left by the WHERE of the update: no row twice.
+      const r = await conn.execute('MERGE INTO mt t USING ms s ON (t.id = s.id) ' +
+        'WHEN MATCHED THEN UPDATE SET t.v = s.v WHERE s.v > 15');
+      assert.strictEqual(r.rowsAffected, 1);
+      await expectCase(conn, 'SELECT id, v FROM mt', [], [[1, 20]]);
+    } finally {
+      await conn.execute('DROP TABLE mt');
+      await conn.execute('DROP TABLE ms');
+    }
+  });
+});
+
+// Values: RANGE window frames span values (numbers, dates, day intervals),
+// ROUND of a date by quarter goes up from the 16th of its second month,
+// ROUND of BINARY_DOUBLE and BINARY_FLOAT goes half to even, DECODE takes
+// the type of its first result, a DATE stored into text is written by
+// NLS_DATE_FORMAT, an empty CLOB has length 0, and text converts to at most
+// 39 significant digits (node-oracledb's own fetchAs cases against Oracle).
+test('answers window ranges, rounding, DECODE, dates into text, empty LOBs and long literals as Oracle does', async () => {
+  const asText = { fetchTypeHandler: (m) => (m.dbType === oracledb.DB_TYPE_NUMBER ? { type: oracledb.STRING } : undefined) };
+  const cases = [
+    ['SELECT v, SUM(v) OVER (ORDER BY v RANGE BETWEEN 1 PRECEDING AND CURRENT ROW) FROM rv ORDER BY v',
+      [[1, 1], [2, 3], [4, 4], [5, 14], [5, 14]]],
+    ['SELECT v, COUNT(*) OVER (ORDER BY v RANGE BETWEEN CURRENT ROW AND 2 FOLLOWING) FROM rv ORDER BY v',
+      [[1, 2], [2, 2], [4, 3], [5, 2], [5, 2]]],
+    ['SELECT v, SUM(v) OVER (ORDER BY v DESC RANGE 1 PRECEDING) FROM rv ORDER BY v',
+      [[1, 3], [2, 2], [4, 14], [5, 10], [5, 10]]],
+    ['SELECT COUNT(*) OVER (ORDER BY d RANGE BETWEEN 1 PRECEDING AND CURRENT ROW) FROM rv ORDER BY d',
+      [[1], [2], [1], [3], [3]]],
+    ["SELECT COUNT(*) OVER (ORDER BY d RANGE BETWEEN INTERVAL '3' DAY PRECEDING AND CURRENT ROW) FROM rv ORDER BY d",
+      [[1], [2], [2], [3], [3]]],
+    ["SELECT TO_CHAR(ROUND(DATE '2024-02-16', 'Q'), 'YYYY-MM-DD'), TO_CHAR(ROUND(DATE '2024-11-16', 'Q'), 'YYYY-MM-DD') FROM dual",
+      [['2024-04-01', '2025-01-01']]],
+    ['SELECT ROUND(2.5d), ROUND(-2.5d), ROUND(3.5d), ROUND(2.5f), ROUND(0.125d, 2) FROM dual',
+      [[2, -2, 4, 2, 0.12]]],
+    ["SELECT DECODE(2, 1, 'a', 2, 5), DECODE(2, 1, NULL, 2), DECODE(2, 1, 5, 2, '7') FROM dual",
+      [['5', '2', 7]]],
+    ["SELECT DECODE(2, 1, 5, 2, 'x') FROM dual", 1722],
+    ['SELECT s FROM dv ORDER BY s', [['01-NOV-15'], ['31-JAN-24']]],
+    ["SELECT LENGTH(EMPTY_CLOB()), DBMS_LOB.GETLENGTH(EMPTY_CLOB()), LENGTH(c), DBMS_LOB.GETLENGTH(c) FROM dv WHERE c IS NOT NULL",
+      [[0, 0, 0, 0]]],
+  ];
+  // Fetched as text: every digit Oracle keeps.
+  const digits = [
+    ['SELECT 0.1724913868035583123456789123456789123456 FROM dual', [['.172491386803558312345678912345678912346']]],
+    ["SELECT TO_NUMBER('0.1724913868035583123456789123456789123456') FROM dual",
+      [['.172491386803558312345678912345678912346']]],
+    ['SELECT 12.345678901234567890123456789012345678906 FROM dual',
+      [['12.3456789012345678901234567890123456789']]],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE rv (v NUMBER, d DATE)');
+    await conn.execute('CREATE TABLE dv (s VARCHAR2(40), c CLOB)');
+    try {
+      for (const [v, d] of [[1, 1], [2, 2], [4, 5], [5, 6], [5, 6]])
+        await conn.execute(`INSERT INTO rv VALUES (${v}, DATE '2024-01-0${d}')`);
+      await conn.execute("INSERT INTO dv (s) VALUES (DATE '2015-11-01')");
+      await conn.execute("INSERT INTO dv (s, c) VALUES (TO_DATE('2024-01-31', 'YYYY-MM-DD'), EMPTY_CLOB())");
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, [], expected);
+      for (const [sql, expected] of digits)
+        await expectCase(conn, sql, [], expected, asText);
+      assert.deepStrictEqual((await conn.execute(
+        "DECLARE c CLOB := EMPTY_CLOB(); BEGIN :o := DBMS_LOB.GETLENGTH(c) || '/' || LENGTH(c); END;",
+        { o: outString })).outBinds.o, '0/0');
+    } finally {
+      await conn.execute('DROP TABLE rv');
+      await conn.execute('DROP TABLE dv');
+    }
+  });
+});
+
+// End of the names, functions called from SQL, MERGE and values groups.
+// ===========================================================================
