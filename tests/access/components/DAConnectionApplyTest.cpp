@@ -195,17 +195,28 @@ TEST_F(DAConnectionApplyTest, LossInsideAnOpenOfTheApplyRepeatsTheApply) {
     SCOPED_TRACE(C.Name);
     const String Value = u"i" + IntToStr(Case++);
     bool Lose = true;
+    bool PassedOn = false;
     B->SetBeforeUpdateExecute([&](TCustomDADataSet*, TStatementTypes, TDAParams*) {
-      // The first pass loses the connection at the inner statement.
-      if (std::exchange(Lose, false))
-        Conn->SQLiteConnection()->LoseConnectionAt(pcExecute, 1);
-      C.Run();
+      if (!std::exchange(Lose, false)) {
+        C.Run();
+        return;
+      }
+      // The first pass loses the connection at the inner statement, which
+      // leaves the repeat to the apply.
+      Conn->SQLiteConnection()->LoseConnectionAt(pcExecute, 1);
+      try {
+        C.Run();
+      } catch (const EFailOver&) {
+        PassedOn = true;
+        throw;
+      }
     });
     Asked = 0;
     SetV(A, Value);
     SetV(B, Value);
     Conn->ApplyUpdates({A, B});
     EXPECT_EQ(Asked, 1);
+    EXPECT_TRUE(PassedOn);
     EXPECT_EQ(Count(u"a WHERE v = '" + Value + u"'"), 1);
     EXPECT_EQ(Count(u"b WHERE v = '" + Value + u"'"), 1);
     EXPECT_FALSE(A->UpdatesPending());
