@@ -5,6 +5,7 @@
 #include "access/DAConnection.h"
 #include "access/DAConsts.h"
 #include "access/DADataSet.h"
+#include "access/DAMetaData.h"
 #include "access/DBAccessUtils.h"
 #include "rtl/DataLinks.h"
 #include "rtl/Fields.h"
@@ -169,6 +170,9 @@ TEST_F(DAConnectionApplyTest, LossInsideAnOpenOfTheApplyRepeatsTheApply) {
   Detail->SetMasterSource(Source.get());
   Detail->SetMasterFields(u"id");
   Detail->SetDetailFields(u"id");
+  auto Meta = MakeObject<TDAMetaData>(nullptr);
+  Meta->SetConnection(Conn.get());
+  Meta->SetMetaDataKind(u"Tables");
   Inner->Open();
   Detail->Open();
   Conn->Options()->SetLocalFailover(true);
@@ -189,6 +193,11 @@ TEST_F(DAConnectionApplyTest, LossInsideAnOpenOfTheApplyRepeatsTheApply) {
        }},
       {"refresh", [&] { Inner->Refresh(); }},
       {"detail refresh", [&] { Detail->RefreshDetail(); }},
+      {"metadata",
+       [&] {
+         Meta->Close();
+         Meta->Open();
+       }},
   };
   int Case = 0;
   for (const auto& C : Cases) {
