@@ -161,6 +161,8 @@ TEST_F(DAConnectionApplyTest, LossInsideAnOpenOfTheApplyRepeatsTheApply) {
   Inner->SetConnection(Conn.get());
   Inner->SetSQLText(u"SELECT id, v FROM a ORDER BY id");
   Inner->SetFetchAll(true);
+  // Known keys: the refresh asks the server nothing before its own query.
+  Inner->SetKeyFields(u"id");
   auto Source = MakeObject<TDataSource>(nullptr);
   Source->SetDataSet(Inner.get());
   auto Detail = MakeObject<TCustomDADataSet>(nullptr);
