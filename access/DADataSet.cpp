@@ -782,8 +782,9 @@ void TCustomDADataSet::OpenCursor(bool InfoQuery) {
       TMemDataSet::OpenCursor(InfoQuery);
       StopWait.Release();
       break;
-    } catch (const EFailOver&) {
-      if (!Conn)
+    } catch (const EFailOver& E) {
+      // A loss that an enclosing operation (an apply) repeats is its own.
+      if (E.ConnLostCause() != clOpen || !Conn)
         throw;
       TDBAccessUtils::RestoreAfterFailOver(Conn);
       // The reconnect closed the connection's holds: the open holds again.

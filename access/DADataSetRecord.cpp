@@ -172,8 +172,9 @@ void TCustomDADataSet::Refresh() {
       TMemDataSet::InternalRefresh();
       MonitorExecute(MessageID, /*BeforeEvent=*/false, u"Refresh");
       break;
-    } catch (const EFailOver&) {
-      if (!Conn)
+    } catch (const EFailOver& E) {
+      // A loss that an enclosing operation (an apply) repeats is its own.
+      if (E.ConnLostCause() != clRefresh || !Conn)
         throw;
       TDBAccessUtils::RestoreAfterFailOver(Conn);
     }

@@ -217,8 +217,9 @@ void TCustomDADataSet::RefreshDetail() {
         ReopenData();
       }
       break;
-    } catch (const EFailOver&) {
-      if (!Conn)
+    } catch (const EFailOver& E) {
+      // A loss that an enclosing operation (an apply) repeats is its own.
+      if (E.ConnLostCause() != clRefresh || !Conn)
         throw;
       TDBAccessUtils::RestoreAfterFailOver(Conn);
     }

@@ -172,8 +172,9 @@ void TDAMetaData::OpenCursor(bool InfoQuery) {
     try {
       TMemDataSet::OpenCursor(InfoQuery);
       break;
-    } catch (const EFailOver&) {
-      if (!Conn)
+    } catch (const EFailOver& E) {
+      // A loss that an enclosing operation (an apply) repeats is its own.
+      if (E.ConnLostCause() != clOpen || !Conn)
         throw;
       TDBAccessUtils::RestoreAfterFailOver(Conn);
     }

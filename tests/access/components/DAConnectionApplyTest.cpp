@@ -5,13 +5,18 @@
 #include "access/DAConnection.h"
 #include "access/DAConsts.h"
 #include "access/DADataSet.h"
+#include "access/DAMetaData.h"
 #include "access/DBAccessUtils.h"
+#include "rtl/DataLinks.h"
 #include "rtl/Fields.h"
 #include "testing/TestSQLiteConnection.h"
 #include "testing/TestUtils.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <functional>
+#include <utility>
 
 #include "tests/access/components/SQLiteDataSetTest.h"
 
@@ -145,6 +150,90 @@ TEST_F(DAConnectionApplyTest, LostConnectionRepeatsTheWholeApplyBeforeItsCommit)
     EXPECT_FALSE(A->UpdatesPending());
     EXPECT_FALSE(B->UpdatesPending());
   }
+}
+
+// A data set opened or refreshed inside the apply (here by an update event)
+// loses the connection: the loss is the apply's, which repeats whole. The
+// inner open or refresh used to repeat only itself, and the apply went on
+// without the row the lost session had taken with it.
+TEST_F(DAConnectionApplyTest, LossInsideAnOpenOfTheApplyRepeatsTheApply) {
+  auto Inner = MakeObject<TCustomDADataSet>(nullptr);
+  Inner->SetConnection(Conn.get());
+  Inner->SetSQLText(u"SELECT id, v FROM a ORDER BY id");
+  Inner->SetFetchAll(true);
+  // Known keys: the refresh asks the server nothing before its own query.
+  Inner->SetKeyFields(u"id");
+  auto Source = MakeObject<TDataSource>(nullptr);
+  Source->SetDataSet(Inner.get());
+  auto Detail = MakeObject<TCustomDADataSet>(nullptr);
+  Detail->SetConnection(Conn.get());
+  Detail->SetSQLText(u"SELECT id, v FROM b");
+  Detail->SetFetchAll(true);
+  Detail->SetMasterSource(Source.get());
+  Detail->SetMasterFields(u"id");
+  Detail->SetDetailFields(u"id");
+  auto Meta = MakeObject<TDAMetaData>(nullptr);
+  Meta->SetConnection(Conn.get());
+  Meta->SetMetaDataKind(u"Tables");
+  Inner->Open();
+  Detail->Open();
+  Conn->Options()->SetLocalFailover(true);
+  int Asked = 0;
+  Conn->SetOnConnectionLost([&](TObject*, TComponent*, TConnLostCause Cause, TRetryMode& Mode) {
+    EXPECT_EQ(Cause, clConnectionApply);
+    Mode = rmReconnectExecute;
+    ++Asked;
+  });
+  const struct {
+    const char* Name;
+    std::function<void()> Run;
+  } Cases[] = {
+      {"open",
+       [&] {
+         Inner->Close();
+         Inner->Open();
+       }},
+      {"refresh", [&] { Inner->Refresh(); }},
+      {"detail refresh", [&] { Detail->RefreshDetail(); }},
+      {"metadata",
+       [&] {
+         Meta->Close();
+         Meta->Open();
+       }},
+  };
+  int Case = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const String Value = u"i" + IntToStr(Case++);
+    bool Lose = true;
+    bool PassedOn = false;
+    B->SetBeforeUpdateExecute([&](TCustomDADataSet*, TStatementTypes, TDAParams*) {
+      if (!std::exchange(Lose, false)) {
+        C.Run();
+        return;
+      }
+      // The first pass loses the connection at the inner statement, which
+      // leaves the repeat to the apply.
+      Conn->SQLiteConnection()->LoseConnectionAt(pcExecute, 1);
+      try {
+        C.Run();
+      } catch (const EFailOver&) {
+        PassedOn = true;
+        throw;
+      }
+    });
+    Asked = 0;
+    SetV(A, Value);
+    SetV(B, Value);
+    Conn->ApplyUpdates({A, B});
+    EXPECT_EQ(Asked, 1);
+    EXPECT_TRUE(PassedOn);
+    EXPECT_EQ(Count(u"a WHERE v = '" + Value + u"'"), 1);
+    EXPECT_EQ(Count(u"b WHERE v = '" + Value + u"'"), 1);
+    EXPECT_FALSE(A->UpdatesPending());
+    EXPECT_FALSE(B->UpdatesPending());
+  }
+  B->SetBeforeUpdateExecute(nullptr);
 }
 
 // Without LocalFailover a connection lost at the second row's statement
