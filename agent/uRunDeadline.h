@@ -74,8 +74,8 @@ private:
 
   String FExePath;
   int FExitCode;
-  uint64_t FEnd = 0;     // the deadline's tick; 0: none
-  uint32_t FCallMs = 0;  // 0: calls are not watched
+  uint64_t FEnd = 0;    // the deadline's tick; 0: none
+  uint32_t FCallMs = 0; // 0: calls are not watched
   std::mutex FLock;
   std::condition_variable FChanged;
   TStage FStage = rsVersion;

@@ -236,10 +236,9 @@ int TFileSystem::Close(TFileHandle Handle) {
 // folder cannot be opened this way at all.
 int TFileSystem::LockFile(const String& Path, bool Wait, TFileHandle& Handle) {
   Handle = InvalidFileHandle;
-  HANDLE F = ::CreateFileW(WinStr(Path), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                           nullptr);
+  HANDLE F = ::CreateFileW(
+      WinStr(Path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (F == INVALID_HANDLE_VALUE)
     return LastErrno();
   BY_HANDLE_FILE_INFORMATION Info;

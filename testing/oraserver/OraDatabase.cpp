@@ -433,8 +433,8 @@ TOraDatabase::TOraDatabase(const std::string& Path, const std::string& BaseDir)
     RunScript(FDb, "ALTER TABLE oraserver_sequences ADD COLUMN cycle INTEGER");
   // How many numbers a sequence keeps at hand (as the dictionary shows it):
   // a column later databases have.
-  if (Query("SELECT 1 FROM pragma_table_info('oraserver_sequences') WHERE name = 'cache_size'",
-            {}, /*WantRowIds=*/false)
+  if (Query("SELECT 1 FROM pragma_table_info('oraserver_sequences') WHERE name = 'cache_size'", {},
+            /*WantRowIds=*/false)
           .Rows.empty())
     RunScript(FDb, "ALTER TABLE oraserver_sequences ADD COLUMN cache_size INTEGER");
   RunScript(FDb, DictionarySql());

@@ -121,7 +121,8 @@ std::string DictionarySql() {
            SqlQuote(MarkedNumber(D("9999999999999999999999999999"))) +
            ") AS max_value, oranum(increment_by) AS increment_by, "
            "CASE WHEN cycle = 1 THEN 'Y' ELSE 'N' END AS cycle_flag, "
-           "'N' AS order_flag, oranum(coalesce(cache_size, 20)) AS cache_size, oranum(start_with) AS last_number "
+           "'N' AS order_flag, oranum(coalesce(cache_size, 20)) AS cache_size, oranum(start_with) "
+           "AS last_number "
            "FROM main.oraserver_sequences");
   View("all_sequences", "SELECT orauser() AS sequence_owner, * FROM user_sequences");
   View("dba_sequences", "SELECT orauser() AS sequence_owner, * FROM user_sequences");

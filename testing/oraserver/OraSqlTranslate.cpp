@@ -2960,8 +2960,8 @@ struct TTableText {
   struct TItem {
     size_t Begin = 0, End = 0; // tokens, without the commas around it
     bool Column = false;
-    std::string Name;     // a column's, as SQLite names it (upper case)
-    size_t TypeEnd = 0;   // a column's: the token after its type
+    std::string Name;   // a column's, as SQLite names it (upper case)
+    size_t TypeEnd = 0; // a column's: the token after its type
     std::vector<TClause> Clauses;
   };
   std::vector<TSqlToken> Tokens;
@@ -3137,7 +3137,8 @@ std::string AlteredTableSql(std::string_view Sql, char Action, const std::string
         for (size_t K = C.Begin; K < C.End; ++K)
           Body += T[K].Text;
         // The check and collation the column's type brings (see TypeColumn).
-        const bool Generated = C.Kind == "COLLATE" || (C.Kind == "CHECK" && Body.find(Check) != std::string::npos);
+        const bool Generated =
+            C.Kind == "COLLATE" || (C.Kind == "CHECK" && Body.find(Check) != std::string::npos);
         if ((Action == 'T' && Generated) || (Action == 'n' && C.Kind == "NOT"))
           DropRange(C.Begin, C.End);
       }
@@ -3220,8 +3221,9 @@ static std::string RewriteTable(const std::string& Table, char Action, const std
   const std::string Where =
       " FROM main.sqlite_master WHERE type = 'table' AND name = " + SqlQuote(Table) +
       " COLLATE NOCASE";
-  return "SELECT " + Call + Where + "; PRAGMA writable_schema = ON; UPDATE main.sqlite_master SET sql = " +
-         Call + " WHERE type = 'table' AND name = " + SqlQuote(Table) +
+  return "SELECT " + Call + Where +
+         "; PRAGMA writable_schema = ON; UPDATE main.sqlite_master SET sql = " + Call +
+         " WHERE type = 'table' AND name = " + SqlQuote(Table) +
          " COLLATE NOCASE; PRAGMA writable_schema = RESET; " + SchemaChanged;
 }
 
@@ -3270,13 +3272,13 @@ static std::string ModifyColumns(const std::vector<TToken>& Tokens, size_t NameA
         break;
     }
     const std::string Key = ColumnKey(Tokens[K]);
-    const TTableColumn* Column = Tokens[K].Kind == tkWord && IsKeyword(Tokens[K].Upper)
-                                     ? nullptr
-                                     : FindColumn(Known, Key);
+    const TTableColumn* Column =
+        Tokens[K].Kind == tkWord && IsKeyword(Tokens[K].Upper) ? nullptr : FindColumn(Known, Key);
     if (!Column)
       FailAt(Tokens, K, 904,
-             "\"" + (Tokens[K].Kind == tkName ? Tokens[K].Text.substr(1, Tokens[K].Text.size() - 2)
-                                              : Tokens[K].Upper) +
+             "\"" +
+                 (Tokens[K].Kind == tkName ? Tokens[K].Text.substr(1, Tokens[K].Text.size() - 2)
+                                           : Tokens[K].Upper) +
                  "\": invalid identifier");
     const std::string Name = SqlName(Column->Name);
     std::string Type;
@@ -3289,9 +3291,9 @@ static std::string ModifyColumns(const std::vector<TToken>& Tokens, size_t NameA
         X = NextSolid(Tokens, X + 1);
       } else if (IsWord(Tokens, X, "NULL")) {
         Nulls = -1;
-      } else if (Nulls == 0 && (Tokens[X].Kind == tkWord || IsPunct(Tokens, X, "(") ||
-                                IsPunct(Tokens, X, ")") || IsPunct(Tokens, X, ",") ||
-                                Tokens[X].Kind == tkNumber) &&
+      } else if (Nulls == 0 &&
+                 (Tokens[X].Kind == tkWord || IsPunct(Tokens, X, "(") || IsPunct(Tokens, X, ")") ||
+                  IsPunct(Tokens, X, ",") || Tokens[X].Kind == tkNumber) &&
                  !IsWord(Tokens, X, "DEFAULT") && !IsWord(Tokens, X, "PRIMARY") &&
                  !IsWord(Tokens, X, "UNIQUE") && !IsWord(Tokens, X, "CHECK") &&
                  !IsWord(Tokens, X, "REFERENCES")) {
@@ -3317,16 +3319,16 @@ static std::string ModifyColumns(const std::vector<TToken>& Tokens, size_t NameA
         FailAt(Tokens, K, 3001, "unimplemented feature: ALTER TABLE MODIFY of this type");
       auto Family = [](char Kind, const std::string& Declared) {
         const std::string U = ToUpper(Declared);
-        return Kind == 'C' || Kind == 'S' ? std::string("S")
-               : Kind == 'R' || Kind == 'L'
-                   ? U.substr(0, U.find_first_of(" ("))
-                   : std::string(1, Kind);
+        return Kind == 'C' || Kind == 'S'   ? std::string("S")
+               : Kind == 'R' || Kind == 'L' ? U.substr(0, U.find_first_of(" ("))
+                                            : std::string(1, Kind);
       };
       auto Ensure = [&](const std::string& Condition, int Number, const char* Text) {
         Checks += "SELECT oraensure(NOT EXISTS (" + Rows + Condition + "), " +
                   std::to_string(Number) + ", " + SqlQuote(Text) + "); ";
       };
-      const bool Float = ToUpper(Old).rfind("FLOAT", 0) == 0 || ToUpper(Type).rfind("FLOAT", 0) == 0;
+      const bool Float =
+          ToUpper(Old).rfind("FLOAT", 0) == 0 || ToUpper(Type).rfind("FLOAT", 0) == 0;
       if (Family(OldKind, Old) != Family(NewKind, Type)) {
         Ensure(Name + " IS NOT NULL", 1439,
                "column to be modified must be empty to change datatype");
@@ -3357,8 +3359,8 @@ static std::string ModifyColumns(const std::vector<TToken>& Tokens, size_t NameA
     }
     // Whether the column is NOT NULL: by its own clause or as a key column,
     // which cannot be made nullable.
-    const std::string Of =
-        " FROM pragma_table_info(" + SqlQuote(Table) + ") WHERE name = " + SqlQuote(Column->Name) + ")";
+    const std::string Of = " FROM pragma_table_info(" + SqlQuote(Table) +
+                           ") WHERE name = " + SqlQuote(Column->Name) + ")";
     if (Nulls > 0) {
       Checks += "SELECT oraensure(NOT (SELECT \"notnull\" OR pk > 0" + Of +
                 ", 1442, 'column to be modified to NOT NULL is already NOT NULL'); "
@@ -3410,16 +3412,15 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
       }
     }
     const std::string Table = TableKey(Tokens[NameAt]);
-    Text = Cascade ? "PRAGMA writable_schema = ON; UPDATE main.sqlite_master SET sql = "
-                     "oraaltertable(sql, 'R', " +
-                         SqlQuote(Table) + ", '') WHERE type = 'table' AND name <> " +
-                         SqlQuote(Table) +
-                         " COLLATE NOCASE AND EXISTS (SELECT 1 FROM pragma_foreign_key_list(name) "
-                         "fk WHERE fk.\"table\" = " +
-                         SqlQuote(Table) +
-                         " COLLATE NOCASE); PRAGMA writable_schema = RESET; "
-                   : ReferencedCheck(Table, 2449,
-                                     "unique/primary keys in table referenced by foreign keys");
+    Text = Cascade
+               ? "PRAGMA writable_schema = ON; UPDATE main.sqlite_master SET sql = "
+                 "oraaltertable(sql, 'R', " +
+                     SqlQuote(Table) + ", '') WHERE type = 'table' AND name <> " + SqlQuote(Table) +
+                     " COLLATE NOCASE AND EXISTS (SELECT 1 FROM pragma_foreign_key_list(name) "
+                     "fk WHERE fk.\"table\" = " +
+                     SqlQuote(Table) + " COLLATE NOCASE); PRAGMA writable_schema = RESET; "
+               : ReferencedCheck(Table, 2449,
+                                 "unique/primary keys in table referenced by foreign keys");
     Text += "DROP TABLE " + Tokens[NameAt].Text;
     return true;
   }

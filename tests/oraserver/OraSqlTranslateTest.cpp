@@ -49,10 +49,16 @@ TEST(OraSqlTranslateTest, RewritesWhatSqliteLacks) {
       {"INSERT INTO t VALUES (EMPTY_BLOB(), EMPTY_CLOB ( ))", "INSERT INTO t VALUES (X'', '')", 0},
       {"SELECT b FROM t WHERE id = 1 FOR UPDATE NOWAIT", "SELECT b FROM t WHERE id = " + M("1"), 0},
       // A table other tables refer to is neither dropped nor truncated.
-      {"DROP TABLE t PURGE;", Referenced("2449, 'unique/primary keys in table referenced by "
-                                         "foreign keys'") + "DROP TABLE t", 0},
-      {"TRUNCATE TABLE t", Referenced("2266, 'unique/primary keys in table referenced by enabled "
-                                      "foreign keys'") + "DELETE FROM t", 0},
+      {"DROP TABLE t PURGE;",
+       Referenced("2449, 'unique/primary keys in table referenced by "
+                  "foreign keys'") +
+           "DROP TABLE t",
+       0},
+      {"TRUNCATE TABLE t",
+       Referenced("2266, 'unique/primary keys in table referenced by enabled "
+                  "foreign keys'") +
+           "DELETE FROM t",
+       0},
       // Oracle's operators (in precedence, left to right), signs of
       // operands, empty string and NULL order; RETURNING targets leave the
       // text; number literals are the server's marked text.

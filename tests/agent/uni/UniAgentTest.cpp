@@ -122,7 +122,7 @@ TEST_F(UniAgentTest, ReplacesThenFindsItCurrent) {
   std::sort(Delivered.begin(), Delivered.end());
   Delivered.erase(std::unique(Delivered.begin(), Delivered.end()), Delivered.end());
   EXPECT_EQ(Delivered,
-            (std::vector<String>{u"CharLength=2", u"Charset=KO16KSC5601",
+            (std::vector<String>{u"CharLength=2", u"Charset=KO16KSC5601", u"CommandTimeout=0",
                                  u"ConnectionTimeout=30", u"DateFormat=YYYY-MM-DD",
                                  u"DateLanguage=KOREAN", u"Direct=True"}));
 

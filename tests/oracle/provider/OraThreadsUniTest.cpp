@@ -219,8 +219,8 @@ TEST(OraCommandTimeoutTest, ATricklingReplyIsBrokenTheTimeOutAfterTheCallBegan) 
       }
     }
     const auto Took = duration_cast<milliseconds>(steady_clock::now() - Begin);
-    std::printf("[ trickle  ] %s: ORA-%05d after %d ms (time-out %d s, bound %d s)\n", C.Name,
-                Code, static_cast<int>(Took.count()), TimeoutS, TimeoutS + BreakWaitS + SlackS);
+    std::printf("[ trickle  ] %s: ORA-%05d after %d ms (time-out %d s, bound %d s)\n", C.Name, Code,
+                static_cast<int>(Took.count()), TimeoutS, TimeoutS + BreakWaitS + SlackS);
     EXPECT_TRUE(Proxy.WaitStruck(0)); // the reply trickled
     EXPECT_EQ(Code, 3113) << StringToUtf8(Text);
     EXPECT_NE(Text.find(u"no answer to the break"), String::npos) << StringToUtf8(Text);
