@@ -245,6 +245,52 @@ static std::string ForeignKeyName(sqlite3* Db, const std::string& Child, const s
            "integrity constraint (" + User + "." + Name + ") violated - parent key not found");
 }
 
+// ORA-00001 for the key SQLite names by its table and columns ("t.a, t.b"):
+// named as the dictionary shows its index (the constraint's own name, else
+// the one made for it).
+[[noreturn]] static void ThrowUniqueError(sqlite3* Db, const std::string& Columns,
+                                          const std::string& User) {
+  std::string Table, List;
+  for (size_t Start = 0; Start < Columns.size();) {
+    size_t End = Columns.find(',', Start);
+    if (End == std::string::npos)
+      End = Columns.size();
+    const std::string Item = Columns.substr(Start, End - Start);
+    const size_t First = Item.find_first_not_of(' ');
+    const size_t Dot = Item.find('.');
+    if (First != std::string::npos && Dot != std::string::npos) {
+      Table = Item.substr(First, Dot - First);
+      List += (List.empty() ? "" : ",") + Item.substr(Dot + 1);
+    }
+    Start = End + 1;
+  }
+  const auto Names = CatalogRows(
+      Db,
+      "SELECT index_name FROM oraserver_indexes i WHERE i.table_sqlite = ?1 COLLATE NOCASE "
+      "AND upper((SELECT group_concat(name) FROM (SELECT name FROM "
+      "pragma_index_info(i.index_sqlite) ORDER BY seqno))) = upper(" +
+          SqlQuote(List) + ")",
+      Table);
+  if (Names.empty())
+    ThrowOra(1, "unique constraint (" + ConstraintName(User, Columns) + ") violated");
+  ThrowOra(1, "unique constraint (" + User + "." + Names[0][0] + ") violated");
+}
+
+// The error of a statement's step that failed with Rc: a foreign key's or a
+// unique key's named, else as ThrowSqliteError gives it.
+[[noreturn]] static void ThrowStepError(sqlite3* Db, int Rc, const std::string& Message,
+                                        std::string_view Sql, const std::string& User) {
+  static constexpr const char Unique[] = "UNIQUE constraint failed: ";
+  if ((sqlite3_extended_errcode(Db) & 0xff) == SQLITE_CONSTRAINT) {
+    if (Message.find("FOREIGN KEY constraint failed") != std::string::npos)
+      ThrowForeignKeyError(Db, Sql, User);
+    const size_t P = Message.find(Unique);
+    if (P != std::string::npos)
+      ThrowUniqueError(Db, Message.substr(P + sizeof Unique - 1), User);
+  }
+  ThrowSqliteError(Rc, Message, Sql, User);
+}
+
 void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql,
                       const std::string& User) {
   auto Has = [&](const char* Text) { return Message.find(Text) != std::string::npos; };
@@ -773,10 +819,7 @@ private:
       return true;
     if (Rc == SQLITE_DONE)
       return false;
-    if ((sqlite3_extended_errcode(FDb) & 0xff) == SQLITE_CONSTRAINT &&
-        std::strstr(sqlite3_errmsg(FDb), "FOREIGN KEY constraint failed"))
-      ThrowForeignKeyError(FDb, FSql, FUser);
-    ThrowSqliteError(Rc, sqlite3_errmsg(FDb), FSql, FUser);
+    ThrowStepError(FDb, Rc, sqlite3_errmsg(FDb), FSql, FUser);
   }
   // Keeps Bytes with the statement (see Bind), room for all Binds taken
   // with the first.
