@@ -115,46 +115,10 @@ static std::string ForeignKeyName(sqlite3* Db, const std::string& Child, const s
     From.push_back(OracleIdentifier(Row[0]));
   const auto Sql =
       CatalogRows(Db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", Child);
-  if (!Sql.empty()) {
-    // The items of the column list: a column's REFERENCES or a FOREIGN KEY
-    // (columns), either after CONSTRAINT name.
-    const std::vector<TSqlToken> T = TokenizeSqlSolid(Sql[0][0]);
-    auto Word = [&](size_t K, const char* W) { return K < T.size() && T[K].Upper == W; };
-    auto NameOf = [&](size_t K) {
-      return OracleIdentifier(T[K].Kind == tkName ? T[K].Text.substr(1, T[K].Text.size() - 2)
-                                                  : T[K].Text);
-    };
-    size_t K = 0;
-    while (K < T.size() && T[K].Text != "(")
-      ++K;
-    for (size_t Item = ++K; K < T.size(); ++K) {
-      if (T[K].Text == "(") {
-        for (int Depth = 0; K < T.size(); ++K) {
-          Depth += T[K].Text == "(" ? 1 : T[K].Text == ")" ? -1 : 0;
-          if (Depth == 0)
-            break;
-        }
-        continue;
-      }
-      if (T[K].Text == "," || T[K].Text == ")") {
-        Item = K + 1;
-        continue;
-      }
-      if (!Word(K, "CONSTRAINT") || K + 2 >= T.size() ||
-          !(Word(K + 2, "REFERENCES") || Word(K + 2, "FOREIGN")))
-        continue;
-      std::vector<std::string> Columns;
-      if (Word(K + 2, "FOREIGN")) {
-        for (size_t C = K + 5; C < T.size() && T[C].Text != ")"; ++C)
-          if (T[C].Text != ",")
-            Columns.push_back(NameOf(C));
-      } else {
-        Columns.push_back(NameOf(Item));
-      }
-      if (Columns == From)
-        return NameOf(K + 1);
-    }
-  }
+  if (!Sql.empty())
+    for (const TNamedConstraint& C : NamedConstraints(Sql[0][0]))
+      if (C.Type == 'R' && C.Columns == From)
+        return C.Name;
   return OracleIdentifier(Child) + "_FK" + std::to_string(std::atoll(Id.c_str()) + 1);
 }
 
