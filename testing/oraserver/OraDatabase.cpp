@@ -115,46 +115,10 @@ static std::string ForeignKeyName(sqlite3* Db, const std::string& Child, const s
     From.push_back(OracleIdentifier(Row[0]));
   const auto Sql =
       CatalogRows(Db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", Child);
-  if (!Sql.empty()) {
-    // The items of the column list: a column's REFERENCES or a FOREIGN KEY
-    // (columns), either after CONSTRAINT name.
-    const std::vector<TSqlToken> T = TokenizeSqlSolid(Sql[0][0]);
-    auto Word = [&](size_t K, const char* W) { return K < T.size() && T[K].Upper == W; };
-    auto NameOf = [&](size_t K) {
-      return OracleIdentifier(T[K].Kind == tkName ? T[K].Text.substr(1, T[K].Text.size() - 2)
-                                                  : T[K].Text);
-    };
-    size_t K = 0;
-    while (K < T.size() && T[K].Text != "(")
-      ++K;
-    for (size_t Item = ++K; K < T.size(); ++K) {
-      if (T[K].Text == "(") {
-        for (int Depth = 0; K < T.size(); ++K) {
-          Depth += T[K].Text == "(" ? 1 : T[K].Text == ")" ? -1 : 0;
-          if (Depth == 0)
-            break;
-        }
-        continue;
-      }
-      if (T[K].Text == "," || T[K].Text == ")") {
-        Item = K + 1;
-        continue;
-      }
-      if (!Word(K, "CONSTRAINT") || K + 2 >= T.size() ||
-          !(Word(K + 2, "REFERENCES") || Word(K + 2, "FOREIGN")))
-        continue;
-      std::vector<std::string> Columns;
-      if (Word(K + 2, "FOREIGN")) {
-        for (size_t C = K + 5; C < T.size() && T[C].Text != ")"; ++C)
-          if (T[C].Text != ",")
-            Columns.push_back(NameOf(C));
-      } else {
-        Columns.push_back(NameOf(Item));
-      }
-      if (Columns == From)
-        return NameOf(K + 1);
-    }
-  }
+  if (!Sql.empty())
+    for (const TNamedConstraint& C : NamedConstraints(Sql[0][0]))
+      if (C.Type == 'R' && C.Columns == From)
+        return C.Name;
   return OracleIdentifier(Child) + "_FK" + std::to_string(std::atoll(Id.c_str()) + 1);
 }
 
@@ -243,6 +207,52 @@ static std::string ForeignKeyName(sqlite3* Db, const std::string& Child, const s
              "integrity constraint (" + User + "." + Name + ") violated - child record found");
   ThrowOra(2291,
            "integrity constraint (" + User + "." + Name + ") violated - parent key not found");
+}
+
+// ORA-00001 for the key SQLite names by its table and columns ("t.a, t.b"):
+// named as the dictionary shows its index (the constraint's own name, else
+// the one made for it).
+[[noreturn]] static void ThrowUniqueError(sqlite3* Db, const std::string& Columns,
+                                          const std::string& User) {
+  std::string Table, List;
+  for (size_t Start = 0; Start < Columns.size();) {
+    size_t End = Columns.find(',', Start);
+    if (End == std::string::npos)
+      End = Columns.size();
+    const std::string Item = Columns.substr(Start, End - Start);
+    const size_t First = Item.find_first_not_of(' ');
+    const size_t Dot = Item.find('.');
+    if (First != std::string::npos && Dot != std::string::npos) {
+      Table = Item.substr(First, Dot - First);
+      List += (List.empty() ? "" : ",") + Item.substr(Dot + 1);
+    }
+    Start = End + 1;
+  }
+  const auto Names = CatalogRows(
+      Db,
+      "SELECT index_name FROM oraserver_indexes i WHERE i.table_sqlite = ?1 COLLATE NOCASE "
+      "AND upper((SELECT group_concat(name) FROM (SELECT name FROM "
+      "pragma_index_info(i.index_sqlite) ORDER BY seqno))) = upper(" +
+          SqlQuote(List) + ")",
+      Table);
+  if (Names.empty())
+    ThrowOra(1, "unique constraint (" + ConstraintName(User, Columns) + ") violated");
+  ThrowOra(1, "unique constraint (" + User + "." + Names[0][0] + ") violated");
+}
+
+// The error of a statement's step that failed with Rc: a foreign key's or a
+// unique key's named, else as ThrowSqliteError gives it.
+[[noreturn]] static void ThrowStepError(sqlite3* Db, int Rc, const std::string& Message,
+                                        std::string_view Sql, const std::string& User) {
+  static constexpr const char Unique[] = "UNIQUE constraint failed: ";
+  if ((sqlite3_extended_errcode(Db) & 0xff) == SQLITE_CONSTRAINT) {
+    if (Message.find("FOREIGN KEY constraint failed") != std::string::npos)
+      ThrowForeignKeyError(Db, Sql, User);
+    const size_t P = Message.find(Unique);
+    if (P != std::string::npos)
+      ThrowUniqueError(Db, Message.substr(P + sizeof Unique - 1), User);
+  }
+  ThrowSqliteError(Rc, Message, Sql, User);
 }
 
 void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql,
@@ -773,10 +783,7 @@ private:
       return true;
     if (Rc == SQLITE_DONE)
       return false;
-    if ((sqlite3_extended_errcode(FDb) & 0xff) == SQLITE_CONSTRAINT &&
-        std::strstr(sqlite3_errmsg(FDb), "FOREIGN KEY constraint failed"))
-      ThrowForeignKeyError(FDb, FSql, FUser);
-    ThrowSqliteError(Rc, sqlite3_errmsg(FDb), FSql, FUser);
+    ThrowStepError(FDb, Rc, sqlite3_errmsg(FDb), FSql, FUser);
   }
   // Keeps Bytes with the statement (see Bind), room for all Binds taken
   // with the first.

@@ -126,13 +126,25 @@ std::string DictionarySql() {
            "FROM main.oraserver_sequences");
   View("all_sequences", "SELECT orauser() AS sequence_owner, * FROM user_sequences");
   View("dba_sequences", "SELECT orauser() AS sequence_owner, * FROM user_sequences");
-  // Indexes by their Oracle names: a primary key's TABLE_PK, a unique
-  // constraint's TABLE_UKn.
+  // A key's name: its own, else a primary key's TABLE_PK, a unique key's
+  // TABLE_UKn, a foreign key's TABLE_FKn (of table m).
+  auto PkOf = [](const std::string& M) {
+    return "coalesce(oraconstraint(" + M + ".sql, 'P', (SELECT group_concat(name) FROM (SELECT "
+           "name FROM pragma_table_info(" + M + ".name) WHERE pk > 0 ORDER BY pk))), oraname(" +
+           M + ".name) || '_PK')";
+  };
+  const std::string PkName = PkOf("m");
+  const std::string FkName =
+      "coalesce(oraconstraint(m.sql, 'R', (SELECT group_concat(\"from\") FROM (SELECT \"from\" "
+      "FROM pragma_foreign_key_list(m.name) WHERE id = fk.id ORDER BY seq))), "
+      "oraname(m.name) || '_FK' || (fk.id + 1))";
   View("oraserver_indexes",
        "SELECT m.name AS table_sqlite, il.name AS index_sqlite, il.origin AS origin, "
        "il.\"unique\" AS is_unique, CASE il.origin WHEN 'c' THEN oraname(il.name) "
-       "WHEN 'pk' THEN oraname(m.name) || '_PK' "
-       "ELSE oraname(m.name) || '_UK' || (il.seq + 1) END AS index_name "
+       "WHEN 'pk' THEN " + PkName +
+           " ELSE coalesce(oraconstraint(m.sql, 'U', (SELECT group_concat(name) FROM (SELECT name "
+           "FROM pragma_index_info(il.name) ORDER BY seqno))), oraname(m.name) || '_UK' || "
+           "(il.seq + 1)) END AS index_name "
        "FROM main.sqlite_master m, pragma_index_list(m.name) il WHERE m.type = 'table' AND " +
            O);
   View("user_indexes", "SELECT index_name, 'NORMAL' AS index_type, orauser() AS table_owner, "
@@ -148,25 +160,28 @@ std::string DictionarySql() {
   View("all_ind_columns", "SELECT orauser() AS index_owner, orauser() AS table_owner, * "
                           "FROM user_ind_columns");
   View("dba_ind_columns", "SELECT * FROM all_ind_columns");
-  // Constraints: primary keys, unique keys, foreign keys and NOT NULL checks
+  // Constraints: primary keys, unique keys, foreign keys, NOT NULL checks and
+  // named checks
   // (a key's columns are NOT NULL by the key, not by a check of their own).
   const std::string Fixed = "'ENABLED' AS \"status\", 'NOT DEFERRABLE' AS \"deferrable\", "
                             "'IMMEDIATE' AS \"deferred\", 'VALIDATED' AS \"validated\"";
   View("oraserver_constraints",
-       "SELECT DISTINCT orauser() AS owner, oraname(m.name) || '_PK' AS constraint_name, "
+       "SELECT DISTINCT orauser() AS owner, " + PkName + " AS constraint_name, "
        "'P' AS constraint_type, oraname(m.name) AS table_name, NULL AS search_condition, "
        "NULL AS r_owner, NULL AS r_constraint_name, NULL AS delete_rule, " +
            Fixed +
-           ", 'USER NAME' AS \"generated\", orauser() AS index_owner, "
-           "oraname(m.name) || '_PK' AS index_name "
+           ", 'USER NAME' AS \"generated\", orauser() AS index_owner, " +
+           PkName + " AS index_name "
            "FROM main.sqlite_master m, pragma_table_info(m.name) p "
            "WHERE m.type = 'table' AND p.pk > 0 AND " +
            O +
            " UNION ALL SELECT orauser(), index_name, 'U', oraname(table_sqlite), NULL, NULL, "
            "NULL, NULL, 'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', 'USER NAME', "
            "orauser(), index_name FROM oraserver_indexes WHERE origin = 'u'"
-           " UNION ALL SELECT DISTINCT orauser(), oraname(m.name) || '_FK' || (fk.id + 1), 'R', "
-           "oraname(m.name), NULL, orauser(), oraname(fk.\"table\") || '_PK', "
+           " UNION ALL SELECT DISTINCT orauser(), " + FkName + ", 'R', "
+           "oraname(m.name), NULL, orauser(), (SELECT " + PkOf("pm") +
+           " FROM main.sqlite_master pm WHERE pm.type = 'table' AND pm.name = fk.\"table\" "
+           "COLLATE NOCASE), "
            "CASE fk.on_delete WHEN 'CASCADE' THEN 'CASCADE' WHEN 'SET NULL' THEN 'SET NULL' "
            "ELSE 'NO ACTION' END, 'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', "
            "'USER NAME', NULL, NULL FROM main.sqlite_master m, pragma_foreign_key_list(m.name) fk "
@@ -177,6 +192,11 @@ std::string DictionarySql() {
            "'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', 'GENERATED NAME', NULL, NULL "
            "FROM main.sqlite_master m, pragma_table_info(m.name) p "
            "WHERE m.type = 'table' AND p.\"notnull\" AND p.pk = 0 AND " +
+           O +
+           " UNION ALL SELECT orauser(), json_extract(ck.value, '$[0]'), 'C', oraname(m.name), "
+           "json_extract(ck.value, '$[1]'), NULL, NULL, NULL, 'ENABLED', 'NOT DEFERRABLE', "
+           "'IMMEDIATE', 'VALIDATED', 'USER NAME', NULL, NULL "
+           "FROM main.sqlite_master m, json_each(orachecks(m.sql)) ck WHERE m.type = 'table' AND " +
            O);
   // With the columns of Oracle's view that keep no state here.
   View("user_constraints",
@@ -187,7 +207,7 @@ std::string DictionarySql() {
   View("dba_constraints", "SELECT * FROM user_constraints");
   View(
       "user_cons_columns",
-      "SELECT orauser() AS owner, oraname(m.name) || '_PK' AS constraint_name, "
+      "SELECT orauser() AS owner, " + PkName + " AS constraint_name, "
       "oraname(m.name) AS table_name, oraname(p.name) AS column_name, oranum(p.pk) AS \"position\" "
       "FROM main.sqlite_master m, pragma_table_info(m.name) p "
       "WHERE m.type = 'table' AND p.pk > 0 AND " +
@@ -195,7 +215,7 @@ std::string DictionarySql() {
           " UNION ALL SELECT orauser(), i.index_name, oraname(i.table_sqlite), "
           "oraname(ii.name), oranum(ii.seqno + 1) FROM oraserver_indexes i, "
           "pragma_index_info(i.index_sqlite) ii WHERE i.origin = 'u'"
-          " UNION ALL SELECT orauser(), oraname(m.name) || '_FK' || (fk.id + 1), "
+          " UNION ALL SELECT orauser(), " + FkName + ", "
           "oraname(m.name), oraname(fk.\"from\"), oranum(fk.seq + 1) "
           "FROM main.sqlite_master m, pragma_foreign_key_list(m.name) fk "
           "WHERE m.type = 'table' AND " +

@@ -2254,6 +2254,52 @@ static void AlterTableFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
   }
 }
 
+// oraconstraint(create table text, type, columns): the name the table's
+// constraint of that type ('P', 'U' or 'R') over those columns (SQLite's
+// names, comma separated, in key order) has of its own; NULL when it has
+// none.
+static void ConstraintFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (AnyNull(3, Args))
+    return sqlite3_result_null(Ctx);
+  const std::string Type = ArgText(Args[1]);
+  std::vector<std::string> Columns;
+  const std::string List = StringToUtf8(UpperCase(Utf8ToString(ArgText(Args[2]))));
+  for (size_t Start = 0;;) {
+    const size_t Comma = List.find(',', Start);
+    Columns.push_back(List.substr(Start, Comma - Start));
+    if (Comma == std::string::npos)
+      break;
+    Start = Comma + 1;
+  }
+  for (const TNamedConstraint& C : NamedConstraints(ArgText(Args[0])))
+    if (!Type.empty() && C.Type == Type[0] && C.Columns == Columns)
+      return SqliteResultText(Ctx, C.Name);
+  sqlite3_result_null(Ctx);
+}
+
+// orachecks(create table text): the table's named checks as a JSON array of
+// [name, condition].
+static void ChecksFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  auto Json = [](const std::string& Text) {
+    std::string Out = "\"";
+    for (const char C : Text) {
+      if (C == '"' || C == '\\')
+        Out.push_back('\\');
+      if (static_cast<unsigned char>(C) < 0x20)
+        Out += ' ';
+      else
+        Out.push_back(C);
+    }
+    return Out + "\"";
+  };
+  std::string Out = "[";
+  if (!AnyNull(1, Args))
+    for (const TNamedConstraint& C : NamedConstraints(ArgText(Args[0])))
+      if (C.Type == 'C')
+        Out += (Out.size() > 1 ? ",[" : "[") + Json(C.Name) + "," + Json(C.Condition) + "]";
+  SqliteResultText(Ctx, Out + "]");
+}
+
 // oracoltype(declared type, what): the dictionary's view of a column type.
 // What: T type name, L length in bytes, P precision, S scale, C length in
 // characters, U the length semantics of text ("B" bytes, "C" characters).
@@ -3315,6 +3361,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"nls_charset_id", 1, CharsetIdFunction, nullptr},
       {"oracoltype", 2, ColumnTypeFunction, nullptr},
       {"oraaltertable", 4, AlterTableFunction, nullptr},
+      {"oraconstraint", 3, ConstraintFunction, nullptr},
+      {"orachecks", 1, ChecksFunction, nullptr},
       {"oratypeoid", 1, TypeOidFunction, nullptr},
       {"oradate", 1, LiteralFunction, nullptr},
       {"diutil_int_to_bool", 1, BooleanFunction, &On},

@@ -3096,6 +3096,56 @@ std::string ReferencedTable(const TTableText& Text, const TTableText::TClause& C
 
 } // namespace
 
+std::vector<TNamedConstraint> NamedConstraints(std::string_view Sql) {
+  const TTableText Text = ParseTableText(Sql);
+  const std::vector<TSqlToken>& T = Text.Tokens;
+  std::vector<TNamedConstraint> Out;
+  for (const TTableText::TItem& Item : Text.Items)
+    for (const TTableText::TClause& C : Item.Clauses) {
+      const char Type = C.Kind == "PRIMARY"                              ? 'P'
+                        : C.Kind == "UNIQUE"                             ? 'U'
+                        : C.Kind == "REFERENCES" || C.Kind == "FOREIGN" ? 'R'
+                        : C.Kind == "CHECK"                              ? 'C'
+                                                                         : 0;
+      if (Type == 0 || C.Name.empty())
+        continue;
+      TNamedConstraint N;
+      N.Type = Type;
+      // The name as written after CONSTRAINT (its case kept for OracleName).
+      size_t K = C.Begin + 1;
+      while (K < C.End && T[K].Kind == tkBlank)
+        ++K;
+      const std::string Raw = T[K].Kind == tkName ? T[K].Text.substr(1, T[K].Text.size() - 2) : T[K].Text;
+      N.Name = Raw.find('~') == std::string::npos ? ToUpper(Raw) : OracleName(Raw);
+      // The first parenthesised group after the keyword: a table
+      // constraint's columns, a check's condition. A column's REFERENCES
+      // names the column's own.
+      size_t Open = K + 1;
+      while (Open < C.End && !(T[Open].Kind == tkPunct && T[Open].Text == "(") &&
+             T[Open].Upper != "REFERENCES")
+        ++Open;
+      const bool Group = Open < C.End && T[Open].Text == "(";
+      if (Type == 'C') {
+        int Depth = 0;
+        for (size_t X = Open; Group && X < C.End; ++X) {
+          Depth += T[X].Text == "(" ? 1 : T[X].Text == ")" ? -1 : 0;
+          if (Depth == 0)
+            break;
+          if (X > Open)
+            N.Condition += T[X].Text;
+        }
+      } else if (Item.Column) {
+        N.Columns.push_back(Item.Name);
+      } else {
+        for (size_t X = Open + 1; Group && X < C.End && T[X].Text != ")"; ++X)
+          if (T[X].Kind == tkWord || T[X].Kind == tkName)
+            N.Columns.push_back(TextKey(T[X]));
+      }
+      Out.push_back(std::move(N));
+    }
+  return Out;
+}
+
 std::string AlteredTableSql(std::string_view Sql, char Action, const std::string& Name,
                             const std::string& Arg) {
   const TTableText Text = ParseTableText(Sql);

@@ -181,6 +181,18 @@ private:
 std::string AlteredTableSql(std::string_view Sql, char Action, const std::string& Name,
                             const std::string& Arg);
 
+// A constraint of a CREATE TABLE text that carries a name of its own: its
+// type as the dictionary shows it ('P', 'U', 'R' or 'C'), its name as Oracle
+// writes it, its columns as SQLite names them in upper case (a check's:
+// none) and a check's condition as written.
+struct TNamedConstraint {
+  char Type = 0;
+  std::string Name;
+  std::vector<std::string> Columns;
+  std::string Condition;
+};
+std::vector<TNamedConstraint> NamedConstraints(std::string_view Sql);
+
 // A column's declared type as SQLite keeps it ("NUMBER TEXT(10,2)", see
 // TranslateSql) as Oracle declares it ("NUMBER(10,2)").
 std::string OracleDeclaredType(std::string_view Declared);

@@ -3968,6 +3968,50 @@ test('shows INTEGER columns and sequence caches as Oracle does and drops constra
     }
   });
 });
+// Named keys and checks keep their names: the dictionary lists them (with a
+// check's condition and a foreign key's columns), and ORA-00001 names the
+// key that was violated, a key of no name by the name the dictionary shows.
+// Each case: statement, rows or error text.
+test('keeps the names of named keys and checks in the dictionary and in ORA-00001', async () => {
+  const cases = [
+    ["SELECT constraint_name, constraint_type, search_condition, r_constraint_name " +
+      "FROM user_constraints WHERE table_name IN ('NKP', 'NKC') AND constraint_type <> 'C' " +
+      'OR constraint_name = \'NKP_CK\' ORDER BY 1', [
+      ['NKC_FK', 'R', null, 'NKP_KEY'], ['NKC_RFK', 'R', null, 'NKP_KEY'], ['NKP_CK', 'C', 'v > 0', null],
+      ['NKP_KEY', 'P', null, null], ['NKP_U1', 'U', null, null], ['NKP_UK2', 'U', null, null],
+      ['NKP_VW', 'U', null, null]]],
+    ["SELECT constraint_name, column_name, position FROM user_cons_columns " +
+      "WHERE table_name IN ('NKP', 'NKC') ORDER BY 1, 3", [
+      ['NKC_FK', 'PID', 1], ['NKC_RFK', 'R', 1], ['NKP_KEY', 'ID', 1], ['NKP_U1', 'U', 1],
+      ['NKP_UK2', 'X', 1], ['NKP_VW', 'V', 1], ['NKP_VW', 'W', 2]]],
+    ["INSERT INTO nkp VALUES (1, 'b', 2, 1, 2)", 'ORA-00001: unique constraint (SCOTT.NKP_KEY) violated'],
+    ["INSERT INTO nkp VALUES (2, 'a', 2, 1, 3)", 'ORA-00001: unique constraint (SCOTT.NKP_U1) violated'],
+    ["INSERT INTO nkp VALUES (3, 'c', 1, 1, 4)", 'ORA-00001: unique constraint (SCOTT.NKP_VW) violated'],
+    ["INSERT INTO nkp VALUES (4, 'd', 2, 1, 1)", 'ORA-00001: unique constraint (SCOTT.NKP_UK2) violated'],
+    ["UPDATE nkp SET u = 'a' WHERE id = 5", 'ORA-00001: unique constraint (SCOTT.NKP_U1) violated'],
+  ];
+  await withConnection(main, async (conn) => {
+    for (const sql of ['CREATE TABLE nkp (id NUMBER CONSTRAINT nkp_key PRIMARY KEY, ' +
+      'u VARCHAR2(5) CONSTRAINT nkp_u1 UNIQUE, v NUMBER, w NUMBER, x NUMBER UNIQUE, ' +
+      'CONSTRAINT nkp_vw UNIQUE (v, w), CONSTRAINT nkp_ck CHECK (v > 0))',
+    'CREATE TABLE nkc (id NUMBER, pid NUMBER CONSTRAINT nkc_fk REFERENCES nkp, r NUMBER, ' +
+      'CONSTRAINT nkc_rfk FOREIGN KEY (r) REFERENCES nkp)',
+    "INSERT INTO nkp VALUES (1, 'a', 1, 1, 1)", "INSERT INTO nkp VALUES (5, 'e', 5, 1, 5)"])
+      await conn.execute(sql);
+    try {
+      for (const [sql, expected] of cases) {
+        if (typeof expected !== 'string') {
+          await expectCase(conn, sql, [], expected);
+          continue;
+        }
+        await assert.rejects(conn.execute(sql), (e) => e.message.split('\n')[0] === expected, sql);
+      }
+    } finally {
+      for (const sql of ['DROP TABLE nkc', 'DROP TABLE nkp'])
+        await conn.execute(sql);
+    }
+  });
+});
 // ---------------------------------------------------------------------------
 
 // ---- Sessions and transactions: one session's failure stays its own, key
