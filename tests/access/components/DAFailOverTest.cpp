@@ -458,8 +458,16 @@ TEST_F(DAFailOverTest, FailoverInATransactionAsksNothingOverTheLostLink) {
     T->StartTransaction();
     Conn->ExecuteSQLText(u"INSERT INTO t (id) VALUES (5)");
     TDBAccessUtils::GainTransaction(T.get());
+    int TransactionErrors = 0;
+    T->SetOnError([&](TObject*, const EDAError&, bool&) { ++TransactionErrors; });
+    MonitoredErrors = 0;
+    CustomDASQLMonitor.HasMonitor = [] { return true; };
+    CustomDASQLMonitor.DBError = [](const EDAError&) { ++MonitoredErrors; };
     EXPECT_EQ(RunFramed(Conn.get(), {{clOpen, false}}), "repeated clOpen, connected");
     EXPECT_EQ(Asked, "clOpen rmReconnectExecute 0;");
+    // The lost link's error is handled once, by the connection alone.
+    EXPECT_EQ(TransactionErrors, 0);
+    EXPECT_EQ(MonitoredErrors, 1);
     EXPECT_TRUE(T->Active());
     EXPECT_EQ(T->TrStartCount(), 2);
     T->Rollback();
