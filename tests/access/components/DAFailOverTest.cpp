@@ -59,6 +59,38 @@ protected:
   TClass GetITransactionClass() override { return TRestorableTransaction::StaticClass(); }
 };
 
+// A lower transaction that asks the server whether it is open, as a
+// provider that reads the session's transaction does: over a lost link the
+// question fails as any statement would. The restorable one is made again
+// after a reconnect.
+class TAskingTransaction : public TSQLiteTransaction {
+  RENOVO_CLASS(TAskingTransaction)
+public:
+  bool DetectInTransaction(bool CanActivate) override {
+    for (int I = 0; I < FConnections->Count(); ++I)
+      FConnections->GetItems(I)->ExecuteSQL(u"SELECT 1");
+    return TSQLiteTransaction::DetectInTransaction(CanActivate);
+  }
+};
+RENOVO_CLASS_IMPL_CREATABLE(TAskingTransaction, TSQLiteTransaction)
+
+class TAskingRestorableTransaction : public TAskingTransaction {
+  RENOVO_CLASS(TAskingRestorableTransaction)
+public:
+  bool CanRestoreAfterFailover() override { return true; }
+};
+RENOVO_CLASS_IMPL_CREATABLE(TAskingRestorableTransaction, TAskingTransaction)
+
+// A transaction component over the lower transaction Lower.
+template <class Lower>
+class TDATransactionOver : public TSQLiteDATransaction {
+public:
+  using TSQLiteDATransaction::TSQLiteDATransaction;
+
+protected:
+  TClass GetITransactionClass() override { return Lower::StaticClass(); }
+};
+
 int MonitoredErrors = 0;
 
 class DAFailOverTest : public ::testing::Test {
@@ -380,6 +412,66 @@ TEST_F(DAFailOverTest, ConnectCountRaisedOncePerDetection) {
     EXPECT_EQ(Seen, 3); // the explicit Connect, the statement, the detection
     for (auto It = Pushed.rbegin(); It != Pushed.rend(); ++It)
       TDBAccessUtils::PopOperation(Conn.get(), *It);
+  }
+}
+
+// A transaction open when the link is lost, failover off: the question
+// whether it is open fails too, and the transaction still closes, so that
+// after a new connect it starts again.
+TEST_F(DAFailOverTest, LostLinkClosesATransactionThatAsksTheServer) {
+  auto Conn = Open(hNone, /*LocalFailover=*/false);
+  auto T = MakeObject<TDATransactionOver<TAskingTransaction>>(nullptr);
+  T->SetDefaultConnection(Conn.get());
+  Conn->SetDefaultTransaction(T.get());
+  T->StartTransaction();
+  Conn->SQLiteConnection()->LoseConnectionAt(pcExecute, 1);
+  EXPECT_THROW(Conn->ExecuteSQLText(u"INSERT INTO t (id) VALUES (1)"), ESQLiteError);
+  EXPECT_FALSE(Conn->Connected());
+  EXPECT_FALSE(T->Active());
+  Conn->Connect();
+  T->StartTransaction();
+  Conn->ExecuteSQLText(u"INSERT INTO t (id) VALUES (2)");
+  T->Commit();
+  EXPECT_EQ(Conn->CountRows(u"SELECT id FROM t"), 1);
+}
+
+// Failover with a transaction open: the state saved for the reconnect is
+// what the transaction knows (the server is not asked over the lost link),
+// and the end is not sent over the lost link (its error would be handled a
+// second time). Each case shows one of the two: a lower transaction that
+// asks the server, and one that does not.
+TEST_F(DAFailOverTest, FailoverInATransactionAsksNothingOverTheLostLink) {
+  struct Case {
+    const char* Name;
+    bool Asking;
+  };
+  for (const Case& C : {Case{"asking", true}, Case{"not asking", false}}) {
+    SCOPED_TRACE(C.Name);
+    auto Conn = Open(hKeep);
+    TObjectPtr<TSQLiteDATransaction> T;
+    if (C.Asking)
+      T = MakeObject<TDATransactionOver<TAskingRestorableTransaction>>(nullptr);
+    else
+      T = MakeObject<TRestorableDATransaction>(nullptr);
+    T->SetDefaultConnection(Conn.get());
+    Conn->SetDefaultTransaction(T.get());
+    T->StartTransaction();
+    Conn->ExecuteSQLText(u"INSERT INTO t (id) VALUES (5)");
+    TDBAccessUtils::GainTransaction(T.get());
+    int TransactionErrors = 0;
+    T->SetOnError([&](TObject*, const EDAError&, bool&) { ++TransactionErrors; });
+    MonitoredErrors = 0;
+    CustomDASQLMonitor.HasMonitor = [] { return true; };
+    CustomDASQLMonitor.DBError = [](const EDAError&) { ++MonitoredErrors; };
+    EXPECT_EQ(RunFramed(Conn.get(), {{clOpen, false}}), "repeated clOpen, connected");
+    EXPECT_EQ(Asked, "clOpen rmReconnectExecute 0;");
+    // The lost link's error is handled once, by the connection alone.
+    EXPECT_EQ(TransactionErrors, 0);
+    EXPECT_EQ(MonitoredErrors, 1);
+    EXPECT_TRUE(T->Active());
+    EXPECT_EQ(T->TrStartCount(), 2);
+    T->Rollback();
+    EXPECT_EQ(Conn->CountRows(u"SELECT id FROM t"), 0);
   }
 }
 

@@ -614,13 +614,15 @@ TEST_F(UniQueryTest, LinkCutAtEveryStepOfATransaction) {
   for (const Case& C : Cases) {
     for (const bool Failover : {false, true}) {
       SCOPED_TRACE(std::string(C.Name) + (Failover ? ", failover" : ""));
-      int Asked = 0; // the connection-lost handler's calls
+      int Asked = 0;  // the connection-lost handler's calls
+      int Errors = 0; // the connection's error handler's calls
       const auto Connected = [&] {
         auto Result = NewUniConnection(Fixture);
         Result->SetServer(Link->Server());
         Result->Options()->SetLocalFailover(Failover);
         Result->SetOnConnectionLost(
             [&](TObject*, TComponent*, TConnLostCause, TRetryMode&) { ++Asked; });
+        Result->SetOnError([&](TObject*, const EDAError&, bool&) { ++Errors; });
         Result->Connect();
         return Result;
       };
@@ -648,6 +650,10 @@ TEST_F(UniQueryTest, LinkCutAtEveryStepOfATransaction) {
           else
             Link->CutAtReply(Step);
           Asked = 0;
+          Errors = 0;
+          // The lost link's error is handled once: nothing is asked over
+          // the lost link.
+          auto Once = ScopeExit([&] { EXPECT_LE(Errors, 1); });
           // The requests the server had when the link went.
           const int Heard = AtRequest ? Step - 1 : Step;
           size_t Commits = 0;
