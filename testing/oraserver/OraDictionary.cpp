@@ -129,9 +129,10 @@ std::string DictionarySql() {
   // A key's name: its own, else a primary key's TABLE_PK, a unique key's
   // TABLE_UKn, a foreign key's TABLE_FKn (of table m).
   auto PkOf = [](const std::string& M) {
-    return "coalesce(oraconstraint(" + M + ".sql, 'P', (SELECT group_concat(name) FROM (SELECT "
-           "name FROM pragma_table_info(" + M + ".name) WHERE pk > 0 ORDER BY pk))), oraname(" +
-           M + ".name) || '_PK')";
+    return "coalesce(oraconstraint(" + M +
+           ".sql, 'P', (SELECT group_concat(name) FROM (SELECT "
+           "name FROM pragma_table_info(" +
+           M + ".name) WHERE pk > 0 ORDER BY pk))), oraname(" + M + ".name) || '_PK')";
   };
   const std::string PkName = PkOf("m");
   const std::string FkName =
@@ -141,11 +142,12 @@ std::string DictionarySql() {
   View("oraserver_indexes",
        "SELECT m.name AS table_sqlite, il.name AS index_sqlite, il.origin AS origin, "
        "il.\"unique\" AS is_unique, CASE il.origin WHEN 'c' THEN oraname(il.name) "
-       "WHEN 'pk' THEN " + PkName +
+       "WHEN 'pk' THEN " +
+           PkName +
            " ELSE coalesce(oraconstraint(m.sql, 'U', (SELECT group_concat(name) FROM (SELECT name "
            "FROM pragma_index_info(il.name) ORDER BY seqno))), oraname(m.name) || '_UK' || "
            "(il.seq + 1)) END AS index_name "
-       "FROM main.sqlite_master m, pragma_index_list(m.name) il WHERE m.type = 'table' AND " +
+           "FROM main.sqlite_master m, pragma_index_list(m.name) il WHERE m.type = 'table' AND " +
            O);
   View("user_indexes", "SELECT index_name, 'NORMAL' AS index_type, orauser() AS table_owner, "
                        "oraname(table_sqlite) AS table_name, 'TABLE' AS table_type, "
@@ -166,20 +168,23 @@ std::string DictionarySql() {
   const std::string Fixed = "'ENABLED' AS \"status\", 'NOT DEFERRABLE' AS \"deferrable\", "
                             "'IMMEDIATE' AS \"deferred\", 'VALIDATED' AS \"validated\"";
   View("oraserver_constraints",
-       "SELECT DISTINCT orauser() AS owner, " + PkName + " AS constraint_name, "
-       "'P' AS constraint_type, oraname(m.name) AS table_name, NULL AS search_condition, "
-       "NULL AS r_owner, NULL AS r_constraint_name, NULL AS delete_rule, " +
-           Fixed +
-           ", 'USER NAME' AS \"generated\", orauser() AS index_owner, " +
-           PkName + " AS index_name "
+       "SELECT DISTINCT orauser() AS owner, " + PkName +
+           " AS constraint_name, "
+           "'P' AS constraint_type, oraname(m.name) AS table_name, NULL AS search_condition, "
+           "NULL AS r_owner, NULL AS r_constraint_name, NULL AS delete_rule, " +
+           Fixed + ", 'USER NAME' AS \"generated\", orauser() AS index_owner, " + PkName +
+           " AS index_name "
            "FROM main.sqlite_master m, pragma_table_info(m.name) p "
            "WHERE m.type = 'table' AND p.pk > 0 AND " +
            O +
            " UNION ALL SELECT orauser(), index_name, 'U', oraname(table_sqlite), NULL, NULL, "
            "NULL, NULL, 'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', 'USER NAME', "
            "orauser(), index_name FROM oraserver_indexes WHERE origin = 'u'"
-           " UNION ALL SELECT DISTINCT orauser(), " + FkName + ", 'R', "
-           "oraname(m.name), NULL, orauser(), (SELECT " + PkOf("pm") +
+           " UNION ALL SELECT DISTINCT orauser(), " +
+           FkName +
+           ", 'R', "
+           "oraname(m.name), NULL, orauser(), (SELECT " +
+           PkOf("pm") +
            " FROM main.sqlite_master pm WHERE pm.type = 'table' AND pm.name = fk.\"table\" "
            "COLLATE NOCASE), "
            "CASE fk.on_delete WHEN 'CASCADE' THEN 'CASCADE' WHEN 'SET NULL' THEN 'SET NULL' "
@@ -205,26 +210,29 @@ std::string DictionarySql() {
        "oranum(0) AS origin_con_id FROM oraserver_constraints");
   View("all_constraints", "SELECT * FROM user_constraints");
   View("dba_constraints", "SELECT * FROM user_constraints");
-  View(
-      "user_cons_columns",
-      "SELECT orauser() AS owner, " + PkName + " AS constraint_name, "
-      "oraname(m.name) AS table_name, oraname(p.name) AS column_name, oranum(p.pk) AS \"position\" "
-      "FROM main.sqlite_master m, pragma_table_info(m.name) p "
-      "WHERE m.type = 'table' AND p.pk > 0 AND " +
-          O +
-          " UNION ALL SELECT orauser(), i.index_name, oraname(i.table_sqlite), "
-          "oraname(ii.name), oranum(ii.seqno + 1) FROM oraserver_indexes i, "
-          "pragma_index_info(i.index_sqlite) ii WHERE i.origin = 'u'"
-          " UNION ALL SELECT orauser(), " + FkName + ", "
-          "oraname(m.name), oraname(fk.\"from\"), oranum(fk.seq + 1) "
-          "FROM main.sqlite_master m, pragma_foreign_key_list(m.name) fk "
-          "WHERE m.type = 'table' AND " +
-          O +
-          " UNION ALL SELECT orauser(), 'SYS_C_' || oraname(m.name) || '_' || oraname(p.name), "
-          "oraname(m.name), oraname(p.name), NULL "
-          "FROM main.sqlite_master m, pragma_table_info(m.name) p "
-          "WHERE m.type = 'table' AND p.\"notnull\" AND p.pk = 0 AND " +
-          O);
+  View("user_cons_columns",
+       "SELECT orauser() AS owner, " + PkName +
+           " AS constraint_name, "
+           "oraname(m.name) AS table_name, oraname(p.name) AS column_name, oranum(p.pk) AS "
+           "\"position\" "
+           "FROM main.sqlite_master m, pragma_table_info(m.name) p "
+           "WHERE m.type = 'table' AND p.pk > 0 AND " +
+           O +
+           " UNION ALL SELECT orauser(), i.index_name, oraname(i.table_sqlite), "
+           "oraname(ii.name), oranum(ii.seqno + 1) FROM oraserver_indexes i, "
+           "pragma_index_info(i.index_sqlite) ii WHERE i.origin = 'u'"
+           " UNION ALL SELECT orauser(), " +
+           FkName +
+           ", "
+           "oraname(m.name), oraname(fk.\"from\"), oranum(fk.seq + 1) "
+           "FROM main.sqlite_master m, pragma_foreign_key_list(m.name) fk "
+           "WHERE m.type = 'table' AND " +
+           O +
+           " UNION ALL SELECT orauser(), 'SYS_C_' || oraname(m.name) || '_' || oraname(p.name), "
+           "oraname(m.name), oraname(p.name), NULL "
+           "FROM main.sqlite_master m, pragma_table_info(m.name) p "
+           "WHERE m.type = 'table' AND p.\"notnull\" AND p.pk = 0 AND " +
+           O);
   View("all_cons_columns", "SELECT * FROM user_cons_columns");
   View("dba_cons_columns", "SELECT * FROM user_cons_columns");
   // Synonyms: the schema's own (no owner kept) and the public ones; a target

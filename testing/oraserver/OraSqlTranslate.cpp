@@ -3102,11 +3102,11 @@ std::vector<TNamedConstraint> NamedConstraints(std::string_view Sql) {
   std::vector<TNamedConstraint> Out;
   for (const TTableText::TItem& Item : Text.Items)
     for (const TTableText::TClause& C : Item.Clauses) {
-      const char Type = C.Kind == "PRIMARY"                              ? 'P'
-                        : C.Kind == "UNIQUE"                             ? 'U'
+      const char Type = C.Kind == "PRIMARY"                             ? 'P'
+                        : C.Kind == "UNIQUE"                            ? 'U'
                         : C.Kind == "REFERENCES" || C.Kind == "FOREIGN" ? 'R'
-                        : C.Kind == "CHECK"                              ? 'C'
-                                                                         : 0;
+                        : C.Kind == "CHECK"                             ? 'C'
+                                                                        : 0;
       if (Type == 0 || C.Name.empty())
         continue;
       TNamedConstraint N;
@@ -3115,7 +3115,8 @@ std::vector<TNamedConstraint> NamedConstraints(std::string_view Sql) {
       size_t K = C.Begin + 1;
       while (K < C.End && T[K].Kind == tkBlank)
         ++K;
-      const std::string Raw = T[K].Kind == tkName ? T[K].Text.substr(1, T[K].Text.size() - 2) : T[K].Text;
+      const std::string Raw =
+          T[K].Kind == tkName ? T[K].Text.substr(1, T[K].Text.size() - 2) : T[K].Text;
       N.Name = Raw.find('~') == std::string::npos ? ToUpper(Raw) : OracleName(Raw);
       // The first parenthesised group after the keyword: a table
       // constraint's columns, a check's condition. A column's REFERENCES
