@@ -508,6 +508,9 @@ struct TDbmsDescribeDouble {
                                        ub4 Mode) {
     if (S != Stmt)
       return RealExecute(Svc, S, E, Iters, RowOff, In, Out, Mode);
+    // The block runs once; the handle it had may come back, freed and
+    // allocated anew, for the catalogue query that follows.
+    Stmt = nullptr;
     const std::vector<TRow>& Rows = Answers.at(Object);
     for (size_t R = 0; R < Rows.size(); ++R) {
       const TRow& Row = Rows[R];
