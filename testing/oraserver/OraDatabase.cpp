@@ -1687,7 +1687,9 @@ bool TOraDatabase::CompetesForKey(uint32_t Owner, const std::string* Sql,
 // (of Session) put in place, which Oracle's statement waits for: its
 // rollback would bring the key back. 0 when none did.
 uint32_t TOraDatabase::FreedKeyHolder(uint32_t Session, const std::vector<TChange>& Mine) {
-  for (const auto& [Id, Theirs] : FChanges) {
+  for (const auto& Entry : FChanges) {
+    const uint32_t Id = Entry.first;
+    const auto& Theirs = Entry.second;
     if (Id == Session)
       continue;
     const bool Competes = std::any_of(Mine.begin(), Mine.end(), [&](const TChange& A) {
