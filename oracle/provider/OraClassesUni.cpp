@@ -539,10 +539,6 @@ void TOCIConnection::Connect(const String& ConnectString) {
     auto Unwatched = ScopeExit([&] { StopTimeoutThread(); });
     SetupSession();
   }
-  // The error handling of a lost link may have closed the session under a
-  // step that goes on without its answer: the connect has failed.
-  if (!FConnected)
-    RaiseError(LoadResString(SConnectionClosed));
   TCRConnection::Connect(ConnectString);
   Undo.Release();
 }

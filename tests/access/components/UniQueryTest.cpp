@@ -442,22 +442,27 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAFetch) {
   }
 }
 
-// The link cut at each reply of a connect, with failover off and on: the
-// connect raises the connection's fatal error, the Oracle layer's own
-// error for a session closed under it never, and the connection connects
-// again. The session's set-up used to swallow a lost link's error in its
-// query of the session's settings.
+// The link cut at each reply of a connect, with failover off and on, and
+// with an error handler that hides every error: the connect raises the
+// connection's fatal error (or the silent abort of the hidden one), never
+// reports a session that is closed, and the connection connects again. The
+// session's set-up used to swallow a lost link's error in its query of the
+// session's settings, and a hidden one there let the connect go on over
+// the closed session.
 TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAConnect) {
   const TProviderFixture& Fixture = ProviderFixture();
   if (!Fixture.OpenCuttableLink)
     GTEST_SKIP() << "the provider reaches its database over no link";
   const std::unique_ptr<TCuttableLink> Link = Fixture.OpenCuttableLink();
-  for (const bool Failover : {false, true}) {
-    SCOPED_TRACE(Failover ? "failover" : "no failover");
+  enum TMode { mNoFailover, mFailover, mHidden };
+  for (const TMode Mode : {mNoFailover, mFailover, mHidden}) {
+    SCOPED_TRACE(Mode == mNoFailover ? "no failover" : Mode == mFailover ? "failover" : "hidden");
     const auto Linked = [&] {
       auto Result = NewUniConnection(Fixture);
       Result->SetServer(Link->Server());
-      Result->Options()->SetLocalFailover(Failover);
+      Result->Options()->SetLocalFailover(Mode == mFailover);
+      if (Mode == mHidden)
+        Result->SetOnError([](TObject*, const EDAError&, bool& Fail) { Fail = false; });
       return Result;
     };
     int End = 0;
@@ -473,6 +478,8 @@ TEST_F(UniQueryTest, LinkCutAtEveryReplyOfAConnect) {
       try {
         Cut->Connect();
         ADD_FAILURE() << "no error";
+      } catch (const EAbort&) {
+        EXPECT_EQ(Mode, mHidden);
       } catch (const Exception& E) {
         const auto* Error = dynamic_cast<const EDAError*>(&E);
         ASSERT_NE(Error, nullptr) << StringToUtf8(E.Message());
