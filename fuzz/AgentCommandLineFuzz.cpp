@@ -249,7 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Check(Timeouts.Connect > 0 && Timeouts.Call > 0 && Timeouts.Run > 0, "a bound not positive");
   Check(Database.Settings.Options[u"Oracle.ConnectionTimeout"] == IntToStr(Timeouts.Connect),
         "another connect time-out");
-  Check(Database.Settings.Options[u"Oracle.CommandTimeout"] == IntToStr(Timeouts.Call),
-        "another call time-out");
+  // The call time-out bounds silence on the agent's own watch; the
+  // library's command time-out, a bound on the whole call, stays unset.
+  Check(Database.Settings.Options.count(u"Oracle.CommandTimeout") == 0, "a command time-out set");
   return 0;
 }
