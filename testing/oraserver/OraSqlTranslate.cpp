@@ -4536,6 +4536,10 @@ static std::string SingleRowSubqueries(std::string_view Sql) {
 // a number's value and a date's days as SQLite's numbers, and a day
 // interval's offset becomes its days (SQLite takes only a literal there).
 // A month interval is no fixed count of days: ORA-03001.
+// A frame's offset of ROWS or RANGE is a positive number: a negative
+// literal is ORA-01428 (SQLite would refuse it with its own text). A RANGE
+// with an offset orders by one expression: none is ORA-30485, several
+// ORA-30486.
 static void RangeFrames(std::vector<TToken>& Tokens) {
   for (size_t Over = 0; Over < Tokens.size(); ++Over) {
     const size_t Open = NextSolid(Tokens, Over + 1);
@@ -4543,6 +4547,8 @@ static void RangeFrames(std::vector<TToken>& Tokens) {
       continue;
     const size_t Close = CloseOf(Tokens, Open);
     size_t By = Close, Range = Close;
+    bool Rows = false;
+    bool Keys = false; // a comma between ORDER BY and the frame: several keys
     int Depth = 0;
     for (size_t K = Open + 1; K < Close; ++K) {
       if (IsPunct(Tokens, K, "("))
@@ -4552,10 +4558,14 @@ static void RangeFrames(std::vector<TToken>& Tokens) {
       else if (Depth == 0 && IsWord(Tokens, K, "ORDER") &&
                IsWord(Tokens, NextSolid(Tokens, K + 1), "BY"))
         By = NextSolid(Tokens, K + 1);
-      else if (Depth == 0 && IsWord(Tokens, K, "RANGE"))
+      else if (Depth == 0 && Range == Close &&
+               (IsWord(Tokens, K, "RANGE") || IsWord(Tokens, K, "ROWS"))) {
         Range = K;
+        Rows = IsWord(Tokens, K, "ROWS");
+      } else if (Depth == 0 && By < K && Range == Close && IsPunct(Tokens, K, ","))
+        Keys = true;
     }
-    if (By >= Range || Range >= Close)
+    if (Range >= Close)
       continue;
     // The offsets: what stands before PRECEDING or FOLLOWING, other than
     // UNBOUNDED, after RANGE, BETWEEN or AND.
@@ -4575,8 +4585,19 @@ static void RangeFrames(std::vector<TToken>& Tokens) {
         Offsets.push_back({K, PrevSolid(Tokens, End)});
       K = End < Close ? NextSolid(Tokens, End + 1) : Close;
     }
-    if (Offsets.empty())
+    for (const auto& [From, To] : Offsets) {
+      TDecimal Value;
+      if (IsPunct(Tokens, From, "-") && NextSolid(Tokens, From + 1) == To &&
+          Tokens[To].Kind == tkNumber && ParseDecimal("-" + Tokens[To].Text, Value) &&
+          !Value.IsZero())
+        ThrowOra(1428, "argument '" + DecimalText(Value) + "' is out of range");
+    }
+    if (Offsets.empty() || Rows)
       continue;
+    if (By >= Range)
+      ThrowOra(30485, "missing ORDER BY expression in the window specification");
+    if (Keys)
+      ThrowOra(30486, "invalid window aggregation group in the window specification");
     // The ORDER BY expression ends at ASC, DESC, NULLS or RANGE.
     const size_t First = NextSolid(Tokens, By + 1);
     size_t Last = First;

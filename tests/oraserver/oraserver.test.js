@@ -4400,3 +4400,56 @@ test('answers window ranges, rounding, DECODE, dates into text, empty LOBs and l
 
 // End of the names, functions called from SQL, MERGE and values groups.
 // ===========================================================================
+
+// ===========================================================================
+// Oracle's own errors for forms SQLite refuses in its words, and the types
+// of concatenations and comparisons.
+
+// A window frame's offset is positive (a negative one is ORA-01428, naming
+// it), a RANGE offset orders by one key (none: ORA-30485, several:
+// ORA-30486), and other forms SQLite refuses in its own words get Oracle's
+// numbers and texts; no text of SQLite's reaches the client.
+test('refuses negative window offsets and other refused forms with Oracle\'s errors', async () => {
+  const cases = [
+    ['SELECT SUM(v) OVER (ORDER BY v RANGE BETWEEN -1 PRECEDING AND CURRENT ROW) FROM wf', 1428,
+      /^ORA-01428: argument '-1' is out of range/],
+    ['SELECT SUM(v) OVER (ORDER BY v ROWS BETWEEN -2.5 PRECEDING AND CURRENT ROW) FROM wf', 1428,
+      /^ORA-01428: argument '-2.5' is out of range/],
+    ['SELECT SUM(v) OVER (ORDER BY v ROWS BETWEEN 1 PRECEDING AND -3 FOLLOWING) FROM wf', 1428,
+      /^ORA-01428: argument '-3' is out of range/],
+    ['SELECT SUM(v) OVER (ORDER BY v, w RANGE BETWEEN 1 PRECEDING AND CURRENT ROW) FROM wf', 30486,
+      /^ORA-30486: invalid window aggregation group in the window specification/],
+    ['SELECT SUM(v) OVER (RANGE BETWEEN 1 PRECEDING AND CURRENT ROW) FROM wf', 30485,
+      /^ORA-30485: missing ORDER BY expression in the window specification/],
+    ['SELECT v FROM wf, wf2', 918, /^ORA-00918: column ambiguously defined/],
+    ['SELECT v FROM wf WHERE v IN (SELECT v, w FROM wf2)', 913, /^ORA-00913: too many values/],
+    ['SELECT v FROM wf WHERE (v, w) IN (SELECT v FROM wf2)', 947, /^ORA-00947: not enough values/],
+    ['SELECT v FROM wf WHERE ROW_NUMBER() OVER (ORDER BY v) = 1', 30483,
+      /^ORA-30483: window functions are not allowed here/],
+    ['SELECT v FROM wf ORDER BY 3', 1785,
+      /^ORA-01785: ORDER BY item must be the number of a SELECT-list expression/],
+    ['SELECT v FROM wf UNION SELECT v FROM wf2 ORDER BY w', 1785, /^ORA-01785/],
+    ['SELECT COUNT(*) FROM wf GROUP BY COUNT(*)', 934, /^ORA-00934: group function is not allowed here/],
+    ["SELECT SUBSTR('a') FROM dual", 909, /^ORA-00909: invalid number of arguments/],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE wf (v NUMBER, w NUMBER)');
+    await conn.execute('CREATE TABLE wf2 (v NUMBER, w NUMBER)');
+    try {
+      await conn.execute('INSERT INTO wf VALUES (1, 2)');
+      await conn.execute('INSERT INTO wf VALUES (2, 3)');
+      for (const [sql, errorNum, message] of cases)
+        await assert.rejects(conn.execute(sql), { errorNum, message }, sql);
+      // A bind's negative offset is found as the rows are read.
+      await assert.rejects(conn.execute(
+        'SELECT SUM(v) OVER (ORDER BY v ROWS BETWEEN :n PRECEDING AND CURRENT ROW) FROM wf', [-1]),
+      { errorNum: 1428, message: /^ORA-01428/ });
+      await expectCase(conn,
+        'SELECT SUM(v) OVER (ORDER BY v ROWS BETWEEN 0 PRECEDING AND 1 FOLLOWING) FROM wf ORDER BY v', [],
+        [[3], [2]]);
+    } finally {
+      await conn.execute('DROP TABLE wf');
+      await conn.execute('DROP TABLE wf2');
+    }
+  });
+});
