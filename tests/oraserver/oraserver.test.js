@@ -4453,3 +4453,90 @@ test('refuses negative window offsets and other refused forms with Oracle\'s err
     }
   });
 });
+
+// A concatenation of VARCHAR2 values (||, CONCAT) is a VARCHAR2 of at most
+// 4000 bytes in SQL (ORA-01489); with a CLOB among its operands it is a
+// CLOB of any length. PL/SQL holds text to its variable's length instead.
+test('refuses SQL concatenations of text past 4000 bytes, not of CLOBs', async () => {
+  const cases = [
+    ["SELECT RPAD('a', 4000, 'a') || 'b' FROM dual", 1489],
+    ["SELECT CONCAT(RPAD('a', 4000, 'a'), 'b') FROM dual", 1489],
+    ['SELECT v || w FROM ct', 1489],
+    ['SELECT LENGTH(v || w) FROM ct', 1489],
+    ['SELECT id FROM ct WHERE v || w IS NOT NULL', 1489],
+    ["SELECT LENGTH(SUBSTR(v, 1, 2000) || '-' || w) FROM ct", 1489],
+    ['UPDATE ct SET v = v || w', 1489],
+    ["SELECT LENGTH(RPAD('a', 4000, 'a') || NULL), LENGTH(SUBSTR(v, 1, 1000) || w) FROM ct", [[4000, 4000]]],
+    ['SELECT LENGTH(c || w), LENGTH(w || c), LENGTH(CONCAT(c, w)) FROM ct', [[6000, 6000, 6000]]],
+    ['SELECT LENGTH(TO_CLOB(v) || w), LENGTH(SUBSTR(c, 1, 3000) || w) FROM ct', [[6000, 6000]]],
+    ['SELECT LENGTH(v) FROM (SELECT TO_CLOB(v) || w v FROM ct)', [[6000]]],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE ct (id NUMBER, v VARCHAR2(4000), w VARCHAR2(4000), c CLOB)');
+    try {
+      await conn.execute("INSERT INTO ct VALUES (1, RPAD('v', 3000, 'v'), RPAD('w', 3000, 'w'), RPAD('c', 3000, 'c'))");
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, [], expected);
+      await conn.execute('UPDATE ct SET c = c || w');
+      await expectCase(conn, 'SELECT DBMS_LOB.GETLENGTH(c) FROM ct', [], [[6000]]);
+      // PL/SQL: up to the variable's length.
+      assert.deepStrictEqual((await conn.execute(
+        "DECLARE s VARCHAR2(32767); BEGIN s := RPAD('a', 4000, 'a') || 'b'; :o := LENGTH(s); END;",
+        { o: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER } })).outBinds.o, 4001);
+      await assert.rejects(conn.execute(
+        "DECLARE s VARCHAR2(32767); BEGIN s := RPAD('a', 32767, 'a') || 'b'; END;"), { errorNum: 6502 });
+    } finally {
+      await conn.execute('DROP TABLE ct');
+    }
+  });
+});
+
+// Oracle compares no LOB: =, <>, <, IN and BETWEEN of a CLOB, NCLOB or
+// BLOB, and a LOB as a key of ORDER BY, GROUP BY, PARTITION BY or
+// DISTINCT, are ORA-00932 naming the LOB's type, also on an empty table;
+// LIKE and functions of a LOB are no comparison of it.
+test('refuses comparisons and sorts of LOBs with ORA-00932', async () => {
+  const clob = /^ORA-00932: inconsistent datatypes: expected - got CLOB/;
+  const cases = [
+    ["SELECT id FROM lb WHERE c = 'x'", clob],
+    ["SELECT id FROM lb WHERE 'x' <> c", clob],
+    ["SELECT id FROM lb t WHERE t.c < 'x'", clob],
+    ["SELECT id FROM lb WHERE c IN ('x', 'y')", clob],
+    ["SELECT id FROM lb WHERE c NOT IN ('x')", clob],
+    ["SELECT id FROM lb WHERE 'x' IN (v, c)", clob],
+    ["SELECT id FROM lb WHERE c BETWEEN 'a' AND 'z'", clob],
+    ["SELECT id FROM lb WHERE c || 'x' = 'y'", clob],
+    ["SELECT id FROM lb WHERE TO_CLOB(v) = 'y'", clob],
+    ["SELECT id FROM lb WHERE UPPER(c) = 'Y'", clob],
+    ["SELECT id FROM lb WHERE n = 'y'", /^ORA-00932: inconsistent datatypes: expected - got NCLOB/],
+    ["SELECT id FROM lb WHERE b = HEXTORAW('01')", /^ORA-00932: inconsistent datatypes: expected - got BLOB/],
+    ['SELECT id FROM lb ORDER BY c', clob],
+    ['SELECT id FROM lb ORDER BY id, c DESC', clob],
+    ['SELECT COUNT(*) FROM lb GROUP BY c', clob],
+    ['SELECT DISTINCT c FROM lb', clob],
+    ['SELECT COUNT(*) OVER (PARTITION BY c) FROM lb', clob],
+    ['DELETE FROM lb WHERE c = :1', clob],
+  ];
+  const allowed = [
+    ["SELECT id FROM lb WHERE c LIKE 'x%' ORDER BY id", [[1]]],
+    ["SELECT id FROM lb WHERE DBMS_LOB.SUBSTR(c, 10, 1) = 'xyz' AND TO_CHAR(c) IN ('xyz')", [[1]]],
+    ["SELECT id FROM lb WHERE DBMS_LOB.COMPARE(c, TO_CLOB('xyz')) = 0 AND LENGTH(c) > 1", [[1]]],
+    ["SELECT c FROM (SELECT TO_CHAR(c) c FROM lb) ORDER BY c", [['xyz']]],
+    ["SELECT TO_CHAR(c) c FROM lb ORDER BY c", [['xyz']]],
+    ["SELECT id FROM lb WHERE v = 'v' AND c IS NOT NULL", [[1]]],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE lb (id NUMBER, v VARCHAR2(10), c CLOB, n NCLOB, b BLOB)');
+    try {
+      for (const [sql, message] of cases)
+        await assert.rejects(conn.execute(sql, sql.includes(':1') ? ['x'] : []), { errorNum: 932, message }, sql);
+      await conn.execute("INSERT INTO lb VALUES (1, 'v', 'xyz', 'n', HEXTORAW('01'))");
+      for (const [sql, message] of cases)
+        await assert.rejects(conn.execute(sql, sql.includes(':1') ? ['x'] : []), { errorNum: 932, message }, sql);
+      for (const [sql, expected] of allowed)
+        await expectCase(conn, sql, [], expected, { fetchInfo: { C: { type: oracledb.STRING } } });
+    } finally {
+      await conn.execute('DROP TABLE lb');
+    }
+  });
+});
