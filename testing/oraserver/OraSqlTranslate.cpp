@@ -2837,9 +2837,15 @@ static void RowLimits(std::vector<TToken>& Tokens,
       std::string Offset, Fetch;
       int Moved = 0;
       bool Ok = true;
+      // The end of a count from V, perhaps signed.
+      const auto CountEnd = [&](size_t V) {
+        return PrimaryEnd(Tokens, IsPunct(Tokens, V, "-") || IsPunct(Tokens, V, "+")
+                                      ? NextSolid(Tokens, V + 1)
+                                      : V);
+      };
       if (IsWord(Tokens, K, "OFFSET")) {
         const size_t V = NextSolid(Tokens, K + 1);
-        const size_t E = PrimaryEnd(Tokens, V);
+        const size_t E = CountEnd(V);
         const size_t Rows = E == std::string::npos ? Tokens.size() : NextSolid(Tokens, E);
         if (!IsWord(Tokens, Rows, "ROWS") && !IsWord(Tokens, Rows, "ROW")) {
           Ok = false;
@@ -2853,7 +2859,7 @@ static void RowLimits(std::vector<TToken>& Tokens,
       if (Ok && IsWord(Tokens, K, "FETCH")) {
         const size_t First = NextSolid(Tokens, K + 1);
         const size_t V = NextSolid(Tokens, First + 1);
-        const size_t E = PrimaryEnd(Tokens, V);
+        const size_t E = CountEnd(V);
         const size_t Rows = E == std::string::npos ? Tokens.size() : NextSolid(Tokens, E);
         const size_t Only = NextSolid(Tokens, Rows + 1);
         if ((IsWord(Tokens, First, "FIRST") || IsWord(Tokens, First, "NEXT")) &&
@@ -2870,8 +2876,9 @@ static void RowLimits(std::vector<TToken>& Tokens,
       if (!Ok || (Offset.empty() && Fetch.empty()))
         continue;
       Binds += Moved;
-      // SQLite's LIMIT takes its own integers only (see ValueMark).
-      const auto Count = [](const std::string& V) { return "oraint(" + V + ")"; };
+      // SQLite's LIMIT takes its own integers only (see ValueMark); a
+      // negative count is none to Oracle, no limit to SQLite.
+      const auto Count = [](const std::string& V) { return "max(oraint(" + V + "), 0)"; };
       Tokens[I].Text = Offset.empty() ? " LIMIT " + Count(Fetch) + " "
                                       : " LIMIT " + Count(Offset) + ", " +
                                             (Fetch.empty() ? "-1" : Count(Fetch)) + " ";

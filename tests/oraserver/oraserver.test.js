@@ -4408,7 +4408,8 @@ test('answers window ranges, rounding, DECODE, dates into text, empty LOBs and l
 // A window frame's offset is positive (a negative one is ORA-01428, naming
 // it), a RANGE offset orders by one key (none: ORA-30485, several:
 // ORA-30486), and other forms SQLite refuses in its own words get Oracle's
-// numbers and texts; no text of SQLite's reaches the client.
+// numbers and texts; no text of SQLite's reaches the client. A negative
+// OFFSET or FETCH count is 0.
 test('refuses negative window offsets and other refused forms with Oracle\'s errors', async () => {
   const cases = [
     ['SELECT SUM(v) OVER (ORDER BY v RANGE BETWEEN -1 PRECEDING AND CURRENT ROW) FROM wf', 1428,
@@ -4447,6 +4448,14 @@ test('refuses negative window offsets and other refused forms with Oracle\'s err
       await expectCase(conn,
         'SELECT SUM(v) OVER (ORDER BY v ROWS BETWEEN 0 PRECEDING AND 1 FOLLOWING) FROM wf ORDER BY v', [],
         [[3], [2]]);
+      // A negative row limit counts as 0 (SQLite's would be none).
+      for (const [sql, binds, rows] of [
+        ['SELECT v FROM wf ORDER BY v OFFSET -1 ROWS', [], [[1], [2]]],
+        ['SELECT v FROM wf ORDER BY v FETCH FIRST -1 ROWS ONLY', [], []],
+        ['SELECT v FROM wf ORDER BY v FETCH FIRST :n ROWS ONLY', [-1], []],
+        ['SELECT v FROM wf ORDER BY v OFFSET -5 ROWS FETCH NEXT 1 ROW ONLY', [], [[1]]],
+      ])
+        await expectCase(conn, sql, binds, rows);
     } finally {
       await conn.execute('DROP TABLE wf');
       await conn.execute('DROP TABLE wf2');
