@@ -338,8 +338,29 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
     ThrowOra(54, "resource busy and acquire with NOWAIT specified or timeout expired");
   if (Has("do not have the same number of result columns"))
     ThrowOra(1789, "query block has incorrect number of result columns");
-  if (Has("misuse of aggregate"))
+  if (Has("misuse of aggregate") || Has("aggregate functions are not allowed"))
     ThrowOra(934, "group function is not allowed here");
+  // Forms the user wrote that SQLite refuses in its own words.
+  if (Has("ambiguous column name"))
+    ThrowOra(918, "column ambiguously defined");
+  if (Has("sub-select returns ")) { // "sub-select returns 2 columns - expected 1"
+    const long Returned = std::atol(After("sub-select returns ").c_str());
+    const long Expected = std::atol(After(" - expected ").c_str());
+    if (Returned < Expected)
+      ThrowOra(947, "not enough values");
+    ThrowOra(913, "too many values");
+  }
+  if (Has("misuse of window function"))
+    ThrowOra(30483, "window functions are not allowed here");
+  if (Has("ORDER BY term out of range") ||
+      Has("ORDER BY term does not match any column in the result set"))
+    ThrowOra(1785, "ORDER BY item must be the number of a SELECT-list expression");
+  if (Has("wrong number of arguments to function"))
+    ThrowOra(909, "invalid number of arguments");
+  if (Has("frame starting offset must be") || Has("frame ending offset must be"))
+    ThrowOra(1428, "argument is out of range");
+  if (Has("RANGE with offset PRECEDING/FOLLOWING requires one ORDER BY expression"))
+    ThrowOra(30486, "invalid window aggregation group in the window specification");
   if (Has("syntax error") || Has("incomplete input"))
     ThrowOra(900, "invalid SQL statement (" + Message + ")");
   ThrowOra(604, "error occurred at recursive SQL level 1 (" + Message + ")");

@@ -2910,6 +2910,17 @@ static void ListAggStep(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   });
 }
 
+// oraconcatlimit(value): a concatenation of text as SQL keeps it, a
+// VARCHAR2 of at most 4000 bytes (see TranslateSql), else ORA-01489.
+static void ConcatLimitFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
+  if (sqlite3_value_type(Args[0]) == SQLITE_TEXT &&
+      static_cast<size_t>(sqlite3_value_bytes(Args[0])) > MaxVarchar2Bytes) {
+    ResultOraError(Ctx, 1489, "result of string concatenation is too long");
+    return;
+  }
+  sqlite3_result_value(Ctx, Args[0]);
+}
+
 // The text of the values gathered so far (see oralistagg).
 static void ListAggResult(sqlite3_context* Ctx, TListAggState* St) {
   if (!St) {
@@ -3277,6 +3288,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
                                    CountValue, CountInverse, nullptr);
   // Reads the session's NLS formats.
   sqlite3_create_function(Db, "oraconcat", -1, SQLITE_UTF8, &Owner, ConcatFunction, nullptr,
+                          nullptr);
+  sqlite3_create_function(Db, "oraconcatlimit", 1, Pure, nullptr, ConcatLimitFunction, nullptr,
                           nullptr);
   sqlite3_create_function(Db, "oracheck", 6, Pure, &Owner, CheckFunction, nullptr, nullptr);
   sqlite3_create_function(Db, "upper", 1, Pure, &UpperMarker, CaseFunction, nullptr, nullptr);

@@ -1110,25 +1110,31 @@ static bool IsColumnRef(const std::vector<TToken>& Tokens, size_t From, size_t T
   return From < To;
 }
 
-static bool RewriteOneComparison(std::string& Sql) {
-  const std::vector<TToken> Tokens = Tokenize(Sql);
-  // The assignments of an UPDATE's SET (depth 0 of the statement) are none.
+// A walk over a statement's tokens that knows the parenthesis depth and
+// whether the token stands among an UPDATE's assignments (depth 0 after
+// SET, up to WHERE or RETURNING), whose "=" compares nothing.
+struct TAssignments {
   bool Set = false;
   int Depth = 0;
-  for (size_t I = 0; I < Tokens.size(); ++I) {
-    if (IsPunctAt(Tokens, I, "("))
-      ++Depth;
-    else if (IsPunctAt(Tokens, I, ")"))
-      --Depth;
-    else if (Depth == 0 && Tokens[I].Kind == tkWord && Tokens[I].Upper == "SET")
+  void Step(const std::vector<TToken>& Tokens, size_t I) {
+    Depth += IsPunct(Tokens, I, "(") ? 1 : IsPunct(Tokens, I, ")") ? -1 : 0;
+    if (Depth == 0 && IsWord(Tokens, I, "SET"))
       Set = true;
-    else if (Depth == 0 && Tokens[I].Kind == tkWord &&
-             (Tokens[I].Upper == "WHERE" || Tokens[I].Upper == "RETURNING"))
+    else if (Depth == 0 && (IsWord(Tokens, I, "WHERE") || IsWord(Tokens, I, "RETURNING")))
       Set = false;
+  }
+  bool Assigns() const { return Set && Depth == 0; }
+};
+
+static bool RewriteOneComparison(std::string& Sql) {
+  const std::vector<TToken> Tokens = Tokenize(Sql);
+  TAssignments Walk;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    Walk.Step(Tokens, I);
     const bool Between = Tokens[I].Kind == tkWord && Tokens[I].Upper == "BETWEEN";
     size_t OpLast = I;
     const std::string Op = Between ? std::string() : ComparisonAt(Tokens, I, OpLast);
-    if ((Op.empty() && !Between) || (Set && Depth == 0 && Op == "="))
+    if ((Op.empty() && !Between) || (Walk.Assigns() && Op == "="))
       continue;
     size_t L = PrevReal(Tokens, I);
     const bool Not =
@@ -1731,62 +1737,58 @@ static void TypeColumns(std::vector<TToken>& Tokens, size_t First,
       Appends.push_back({Last, " NOT NULL"});
 }
 
-// Oracle compares text blank-padded only when both sides are CHAR (columns
-// or text literals); a CHAR column's collation pads, so beside a bind or a
-// column of another type the column compares as varying text, and two
-// text literals compare without their trailing blanks (one kept: a blank
-// literal is no empty text). Columns names the columns of the tables the
-// statement names after FROM, JOIN, UPDATE and INTO.
-static void CharComparisons(std::vector<TToken>& Tokens, const TColumnLookup& Columns,
-                            std::vector<std::pair<size_t, std::string>>& Appends) {
-  auto Key = [&](size_t K) {
-    return ToUpper(Tokens[K].Kind == tkName ? Tokens[K].Text.substr(1, Tokens[K].Text.size() - 2)
-                                            : Tokens[K].Text);
-  };
-  auto IsNameAt = [&](size_t K) {
-    return K < Tokens.size() &&
-           (Tokens[K].Kind == tkName || (Tokens[K].Kind == tkWord && !IsKeyword(Tokens[K].Upper)));
-  };
-  // By table name or alias: the table's columns.
-  std::vector<std::pair<std::string, std::vector<TTableColumn>>> Tables;
-  bool Compares = false;
-  for (size_t I = 0; I < Tokens.size(); ++I) {
-    Compares =
-        Compares || IsPunct(Tokens, I, "=") || IsPunct(Tokens, I, "<") || IsPunct(Tokens, I, ">");
-    if (!(IsWord(Tokens, I, "FROM") || IsWord(Tokens, I, "JOIN") || IsWord(Tokens, I, "UPDATE") ||
-          IsWord(Tokens, I, "INTO")))
-      continue;
-    for (size_t K = NextSolid(Tokens, I + 1); IsNameAt(K);) {
-      size_t NameAt = K;
-      K = NextSolid(Tokens, K + 1);
-      if (IsPunct(Tokens, K, ".") && IsNameAt(NextSolid(Tokens, K + 1))) {
-        NameAt = NextSolid(Tokens, K + 1);
-        K = NextSolid(Tokens, NameAt + 1);
-      }
-      std::string Alias = Key(NameAt);
-      if (IsNameAt(K)) {
-        Alias = Key(K);
+// The columns of the tables a statement names after FROM, JOIN, UPDATE and
+// INTO (name [alias], perhaps qualified by a schema), wherever they stand:
+// what the translation knows of its columns' types.
+class TStatementColumns {
+public:
+  TStatementColumns(const std::vector<TToken>& Tokens, const TColumnLookup& Columns)
+      : FTokens(Tokens) {
+    for (size_t I = 0; I < Tokens.size(); ++I) {
+      if (!(IsWord(Tokens, I, "FROM") || IsWord(Tokens, I, "JOIN") || IsWord(Tokens, I, "UPDATE") ||
+            IsWord(Tokens, I, "INTO")))
+        continue;
+      for (size_t K = NextSolid(Tokens, I + 1); IsNameAt(K);) {
+        size_t NameAt = K;
+        K = NextSolid(Tokens, K + 1);
+        if (IsPunct(Tokens, K, ".") && IsNameAt(NextSolid(Tokens, K + 1))) {
+          NameAt = NextSolid(Tokens, K + 1);
+          K = NextSolid(Tokens, NameAt + 1);
+        }
+        std::string Alias = Key(NameAt);
+        if (IsNameAt(K)) {
+          Alias = Key(K);
+          K = NextSolid(Tokens, K + 1);
+        }
+        FTables.emplace_back(Alias, Columns(Key(NameAt)));
+        if (!IsPunct(Tokens, K, ","))
+          break;
         K = NextSolid(Tokens, K + 1);
       }
-      Tables.emplace_back(Alias, Columns(Key(NameAt)));
-      if (!IsPunct(Tokens, K, ","))
-        break;
-      K = NextSolid(Tokens, K + 1);
     }
   }
-  if (!Compares)
-    return;
-  // The column [qualifier.]name whose last token is Last: its type, empty
-  // for none (or a name of several tables).
-  auto TypeOf = [&](size_t Last) {
+
+  // A name or quoted name, no keyword, at K.
+  bool IsNameAt(size_t K) const {
+    return K < FTokens.size() && (FTokens[K].Kind == tkName ||
+                                  (FTokens[K].Kind == tkWord && !IsKeyword(FTokens[K].Upper)));
+  }
+  // The name at K as the column look-up has it.
+  std::string Key(size_t K) const {
+    const TToken& T = FTokens[K];
+    return ToUpper(T.Kind == tkName ? T.Text.substr(1, T.Text.size() - 2) : T.Text);
+  }
+  // The column [qualifier.]name whose last token is Last: its declared type
+  // in upper case, empty for none (or a name of several tables).
+  std::string TypeOf(size_t Last) const {
     std::string Type;
     if (!IsNameAt(Last))
       return Type;
-    const size_t Dot = PrevSolid(Tokens, Last);
-    const bool Qualified = IsPunct(Tokens, Dot, ".") && IsNameAt(PrevSolid(Tokens, Dot));
+    const size_t Dot = PrevSolid(FTokens, Last);
+    const bool Qualified = IsPunct(FTokens, Dot, ".") && IsNameAt(PrevSolid(FTokens, Dot));
     int Found = 0;
-    for (const auto& [Alias, Table] : Tables) {
-      if (Qualified && Alias != Key(PrevSolid(Tokens, Dot)))
+    for (const auto& [Alias, Table] : FTables) {
+      if (Qualified && Alias != Key(PrevSolid(FTokens, Dot)))
         continue;
       for (const TTableColumn& C : Table)
         if (ToUpper(C.Name) == Key(Last)) {
@@ -1795,7 +1797,28 @@ static void CharComparisons(std::vector<TToken>& Tokens, const TColumnLookup& Co
         }
     }
     return Found == 1 ? Type : std::string();
-  };
+  }
+
+private:
+  const std::vector<TToken>& FTokens;
+  // By table name or alias: the table's columns.
+  std::vector<std::pair<std::string, std::vector<TTableColumn>>> FTables;
+};
+
+// Oracle compares text blank-padded only when both sides are CHAR (columns
+// or text literals); a CHAR column's collation pads, so beside a bind or a
+// column of another type the column compares as varying text, and two
+// text literals compare without their trailing blanks (one kept: a blank
+// literal is no empty text).
+static void CharComparisons(std::vector<TToken>& Tokens, const TStatementColumns& Known,
+                            std::vector<std::pair<size_t, std::string>>& Appends) {
+  bool Compares = false;
+  for (size_t I = 0; I < Tokens.size() && !Compares; ++I)
+    Compares = IsPunct(Tokens, I, "=") || IsPunct(Tokens, I, "<") || IsPunct(Tokens, I, ">");
+  if (!Compares)
+    return;
+  auto IsNameAt = [&](size_t K) { return Known.IsNameAt(K); };
+  auto TypeOf = [&](size_t Last) { return Known.TypeOf(Last); };
   auto IsChar = [](const std::string& Type) {
     const std::string Base = Type.substr(0, Type.find_first_of(" ("));
     return Base == "CHAR" || Base == "NCHAR";
@@ -1805,17 +1828,12 @@ static void CharComparisons(std::vector<TToken>& Tokens, const TColumnLookup& Co
     return K >= Tokens.size() || Tokens[K].Kind != tkPunct || Tokens[K].Text == "(" ||
            Tokens[K].Text == ")" || Tokens[K].Text == "," || Tokens[K].Text == ";";
   };
-  bool Set = false; // in an UPDATE's assignments, whose "=" compares nothing
-  int Depth = 0;
+  TAssignments Walk;
   for (size_t I = 0; I < Tokens.size(); ++I) {
-    Depth += IsPunct(Tokens, I, "(") ? 1 : IsPunct(Tokens, I, ")") ? -1 : 0;
-    if (Depth == 0 && IsWord(Tokens, I, "SET"))
-      Set = true;
-    else if (Depth == 0 && (IsWord(Tokens, I, "WHERE") || IsWord(Tokens, I, "RETURNING")))
-      Set = false;
+    Walk.Step(Tokens, I);
     size_t OpLast = I;
     const std::string Op = ComparisonAt(Tokens, I, OpLast);
-    if (Op.empty() || (Set && Depth == 0 && Op == "="))
+    if (Op.empty() || (Walk.Assigns() && Op == "="))
       continue;
     const size_t L = PrevSolid(Tokens, I), R = NextSolid(Tokens, OpLast + 1);
     if (L >= Tokens.size() || R >= Tokens.size())
@@ -1845,6 +1863,304 @@ static void CharComparisons(std::vector<TToken>& Tokens, const TColumnLookup& Co
       Appends.push_back({L, std::string(" COLLATE ") + VarcharCollation});
     else if (IsChar(TypeB) && OtherOfA)
       Appends.push_back({RLast, std::string(" COLLATE ") + VarcharCollation});
+  }
+}
+
+// The LOB operands of SQL. Oracle compares no CLOB, NCLOB or BLOB (=, <>,
+// <, IN, BETWEEN, and the keys of ORDER BY, GROUP BY, PARTITION BY and
+// DISTINCT): ORA-00932 naming the type. Concatenation of VARCHAR2 values
+// gives a VARCHAR2, at most 4000 bytes (ORA-01489), that of a CLOB a CLOB
+// of any length. SQLite's values do not tell a CLOB from text, so the types
+// come from the expressions as written: an expression is of text when
+// every operand is known to be (a literal, a column of the statement's
+// tables that is no LOB, a function that gives text), of a LOB when one
+// operand is a LOB (a LOB column, TO_CLOB ..., a function of text that
+// keeps its argument's type); else its type is not known here and the
+// expression is left as SQLite takes it.
+static size_t QueryEnd(const std::vector<TToken>& Tokens, size_t I);
+
+class TLobTypes {
+public:
+  TLobTypes(const std::vector<TToken>& Tokens, const TStatementColumns& Known)
+      : FTokens(Tokens), FKnown(Known) {
+    // The aliases of the select lists, which may stand for a column's name.
+    for (size_t S = 0; S < Tokens.size(); ++S) {
+      if (!IsWord(Tokens, S, "SELECT"))
+        continue;
+      const size_t End = QueryEnd(Tokens, S + 1);
+      for (auto [A, B] : CommaItems(Tokens, S + 1, TopFrom(Tokens, S + 1, End))) {
+        // A name after AS or after the end of an operand.
+        const size_t Last = PrevSolid(Tokens, B);
+        const size_t Before = PrevSolid(Tokens, Last);
+        if (A < B && Last != A && Known.IsNameAt(Last) && Before < Tokens.size() &&
+            (IsWord(Tokens, Before, "AS") || IsWord(Tokens, Before, "END") ||
+             IsPunct(Tokens, Before, ")") || Known.IsNameAt(Before) ||
+             Tokens[Before].Kind == tkString || Tokens[Before].Kind == tkNumber))
+          FAliases.insert(Known.Key(Last));
+      }
+    }
+  }
+
+  // What an expression is: text, a LOB (Lob: its type) or not known.
+  enum TClass : uint8_t { lcText, lcLob, lcUnknown };
+
+  // The expression of operands and arithmetic operators from the solid
+  // token From up to End (one past its last token).
+  TClass Expression(size_t From, size_t End, std::string& Lob) const {
+    TClass C = lcText;
+    for (size_t K = From; K < End;) {
+      if (IsPunct(FTokens, K, "-") || IsPunct(FTokens, K, "+"))
+        K = NextSolid(FTokens, K + 1); // a sign
+      const size_t E = PrimaryEnd(FTokens, K);
+      if (E == std::string::npos || E > End)
+        return lcUnknown;
+      C = Join(C, Primary(K, E, Lob));
+      const size_t N = NextSolid(FTokens, E);
+      if (N >= End)
+        break;
+      if (!IsArithmetic(FTokens, N))
+        return lcUnknown;
+      K = NextSolid(FTokens, N + 1);
+    }
+    return C;
+  }
+
+  // The expression of operands and arithmetic operators around token I (an
+  // operator) or from or to token I: its first token and one past its last;
+  // false where its bounds are not plain.
+  // Ending: token I is the last of the expression's primary, not its first.
+  bool ChainAround(size_t I, bool Ending, size_t& From, size_t& End) const {
+    From = IsArithmetic(FTokens, I) ? PrimaryStart(FTokens, PrevSolid(FTokens, I))
+           : Ending                 ? PrimaryStart(FTokens, I)
+                                    : I;
+    if (From == std::string::npos || From >= FTokens.size())
+      return false;
+    for (;;) { // leftwards over operators of the chain
+      const size_t Op = PrevSolid(FTokens, From);
+      if (!IsArithmetic(FTokens, Op))
+        break;
+      const size_t L = PrimaryStart(FTokens, PrevSolid(FTokens, Op));
+      if (L == std::string::npos)
+        return false; // a sign, or an operand of another form
+      From = L;
+    }
+    End = From;
+    for (size_t K = From;;) { // rightwards
+      if (IsPunct(FTokens, K, "-") || IsPunct(FTokens, K, "+"))
+        K = NextSolid(FTokens, K + 1);
+      const size_t E = PrimaryEnd(FTokens, K);
+      if (E == std::string::npos)
+        return false;
+      End = E;
+      const size_t N = NextSolid(FTokens, E);
+      if (!IsArithmetic(FTokens, N))
+        break;
+      K = NextSolid(FTokens, N + 1);
+    }
+    // A unary word before it (PRIOR) or a postfix after it would take
+    // only its first or last operand.
+    const size_t Before = PrevSolid(FTokens, From), After = NextSolid(FTokens, End);
+    return !(IsWord(FTokens, Before, "PRIOR") || IsWord(FTokens, Before, "CONNECT_BY_ROOT") ||
+             IsWord(FTokens, After, "AT") || IsPunct(FTokens, After, "(") ||
+             IsPunct(FTokens, After, "."));
+  }
+
+  // ORA-00932 when the expression from (or, Ending, to) token I is a LOB.
+  void RefuseLob(size_t I, bool Ending = false) const {
+    size_t From = 0, End = 0;
+    std::string Lob;
+    if (I < FTokens.size() && ChainAround(I, Ending, From, End) &&
+        Expression(From, End, Lob) == lcLob)
+      FailAt(FTokens, From, 932, "inconsistent datatypes: expected - got " + Lob);
+  }
+
+private:
+  static TClass Join(TClass A, TClass B) {
+    return A == lcLob || B == lcLob ? lcLob : A == lcUnknown || B == lcUnknown ? lcUnknown : lcText;
+  }
+
+  // The primary [K, E).
+  TClass Primary(size_t K, size_t E, std::string& Lob) const {
+    const TToken& T = FTokens[K];
+    if (T.Kind == tkString || T.Kind == tkNumber || IsWord(FTokens, K, "NULL"))
+      return lcText;
+    if (T.Kind == tkBind || IsWord(FTokens, K, "CASE"))
+      return lcUnknown;
+    if (IsPunct(FTokens, K, "(")) {
+      const size_t Inner = NextSolid(FTokens, K + 1);
+      if (IsWord(FTokens, Inner, "SELECT") || IsWord(FTokens, Inner, "WITH"))
+        return lcUnknown;
+      const size_t Close = PrevSolid(FTokens, E);
+      return Inner < Close ? Expression(Inner, Close, Lob) : lcUnknown;
+    }
+    // A name, perhaps qualified, perhaps called.
+    size_t Last = K;
+    std::string Name;
+    for (size_t N = K; N < E && !IsPunct(FTokens, N, "("); N = NextSolid(FTokens, N + 1)) {
+      Name += FTokens[N].Kind == tkPunct ? FTokens[N].Text : FTokens[N].Upper;
+      Last = N;
+    }
+    const size_t Open = NextSolid(FTokens, Last + 1);
+    if (!IsPunct(FTokens, Open, "("))
+      return Column(K, Last, Lob);
+    static const char* const Lobs[][2] = {{"TO_CLOB", "CLOB"},
+                                          {"EMPTY_CLOB", "CLOB"},
+                                          {"TO_NCLOB", "NCLOB"},
+                                          {"TO_BLOB", "BLOB"},
+                                          {"EMPTY_BLOB", "BLOB"}};
+    for (const auto& [F, Type] : Lobs)
+      if (Name == F) {
+        Lob = Type;
+        return lcLob;
+      }
+    // Functions of text whose value is of their arguments' type.
+    static const char* const Keeping[] = {"SUBSTR",  "UPPER",     "LOWER",          "INITCAP",
+                                          "LPAD",    "RPAD",      "LTRIM",          "RTRIM",
+                                          "REPLACE", "TRANSLATE", "REGEXP_REPLACE", "REGEXP_SUBSTR",
+                                          "NVL",     "NVL2",      "COALESCE",       "CONCAT"};
+    // Functions whose value is never a LOB.
+    static const char* const Texts[] = {"TO_CHAR",
+                                        "TO_NCHAR",
+                                        "TO_NUMBER",
+                                        "TO_DATE",
+                                        "LENGTH",
+                                        "INSTR",
+                                        "COUNT",
+                                        "SUM",
+                                        "AVG",
+                                        "ROUND",
+                                        "TRUNC",
+                                        "ABS",
+                                        "MOD",
+                                        "CHR",
+                                        "ASCII",
+                                        "DUMP",
+                                        "RAWTOHEX",
+                                        "HEXTORAW",
+                                        "DBMS_LOB.SUBSTR",
+                                        "DBMS_LOB.GETLENGTH",
+                                        "DBMS_LOB.INSTR",
+                                        "SYS_CONTEXT"};
+    const auto Is = [&](const auto& List) {
+      return std::any_of(std::begin(List), std::end(List),
+                         [&](const char* F) { return Name == F; });
+    };
+    if (Is(Texts))
+      return lcText;
+    if (!Is(Keeping))
+      return lcUnknown;
+    const size_t Close = CloseOf(FTokens, Open);
+    TClass C = lcText;
+    for (auto [A, B] : CommaItems(FTokens, Open + 1, Close))
+      C = Join(C, A < B ? Expression(A, B, Lob) : lcUnknown);
+    return C;
+  }
+
+  // The column [qualifier.]name [From, Last].
+  TClass Column(size_t From, size_t Last, std::string& Lob) const {
+    static const char* const Pseudo[] = {"ROWNUM", "LEVEL", "ROWID", "USER", "SYSDATE"};
+    if (From == Last && FTokens[From].Kind == tkWord &&
+        std::any_of(std::begin(Pseudo), std::end(Pseudo),
+                    [&](const char* W) { return FTokens[From].Upper == W; }))
+      return lcText;
+    if (From == Last && FAliases.count(FKnown.Key(Last)))
+      return lcUnknown;
+    const std::string Type = FKnown.TypeOf(Last);
+    const std::string Base = Type.substr(0, Type.find_first_of(" ("));
+    if (Base.empty() || Base == "LONG")
+      return lcUnknown;
+    if (Base == "CLOB" || Base == "NCLOB" || Base == "BLOB") {
+      Lob = Base;
+      return lcLob;
+    }
+    return lcText;
+  }
+
+  const std::vector<TToken>& FTokens;
+  const TStatementColumns& FKnown;
+  std::set<std::string> FAliases;
+};
+
+// Raises ORA-00932 for the LOBs compared, and holds the concatenations
+// (||, CONCAT) of text to VARCHAR2's length (see TLobTypes).
+static void LobOperands(const std::vector<TToken>& Tokens, const TStatementColumns& Known,
+                        std::vector<std::pair<size_t, std::string>>& Appends) {
+  const TLobTypes Types(Tokens, Known);
+  std::set<std::pair<size_t, size_t>> Held;
+  auto Hold = [&](size_t From, size_t End) {
+    std::string Lob;
+    if (Types.Expression(From, End, Lob) != TLobTypes::lcText || !Held.insert({From, End}).second)
+      return;
+    Appends.push_back({From - 1, "oraconcatlimit("});
+    Appends.push_back({PrevSolid(Tokens, End), ")"});
+  };
+  TAssignments Walk;
+  for (size_t I = 0; I < Tokens.size(); ++I) {
+    Walk.Step(Tokens, I);
+    size_t From = 0, End = 0;
+    if (IsPunct(Tokens, I, "||")) {
+      if (Types.ChainAround(I, /*Ending=*/false, From, End))
+        Hold(From, End);
+      continue;
+    }
+    if (IsWord(Tokens, I, "CONCAT") && IsPunct(Tokens, NextSolid(Tokens, I + 1), "(") &&
+        !IsPunct(Tokens, PrevSolid(Tokens, I), ".")) {
+      const size_t Close = CloseOf(Tokens, NextSolid(Tokens, I + 1));
+      if (Close < Tokens.size())
+        Hold(I, Close + 1);
+      continue;
+    }
+    size_t OpLast = I;
+    const std::string Op = ComparisonAt(Tokens, I, OpLast);
+    if (!Op.empty() && !(Walk.Assigns() && Op == "=")) {
+      Types.RefuseLob(PrevSolid(Tokens, I), /*Ending=*/true);
+      const size_t R = NextSolid(Tokens, OpLast + 1);
+      if (!(IsWord(Tokens, R, "ANY") || IsWord(Tokens, R, "SOME") || IsWord(Tokens, R, "ALL")))
+        Types.RefuseLob(R);
+      continue;
+    }
+    if (IsWord(Tokens, I, "IN") || IsWord(Tokens, I, "BETWEEN")) {
+      size_t L = PrevSolid(Tokens, I);
+      if (IsWord(Tokens, L, "NOT"))
+        L = PrevSolid(Tokens, L);
+      Types.RefuseLob(L, /*Ending=*/true);
+      const size_t R = NextSolid(Tokens, I + 1);
+      if (IsWord(Tokens, I, "BETWEEN")) {
+        Types.RefuseLob(R);
+      } else if (IsPunct(Tokens, R, "(") && !IsWord(Tokens, NextSolid(Tokens, R + 1), "SELECT")) {
+        for (auto [A, B] : CommaItems(Tokens, R + 1, CloseOf(Tokens, R)))
+          if (A < B)
+            Types.RefuseLob(A);
+      }
+      continue;
+    }
+    // The keys of a sort or grouping.
+    const bool Keys = (IsWord(Tokens, I, "ORDER") || IsWord(Tokens, I, "GROUP") ||
+                       IsWord(Tokens, I, "PARTITION")) &&
+                      IsWord(Tokens, NextSolid(Tokens, I + 1), "BY");
+    const bool Distinct =
+        IsWord(Tokens, I, "DISTINCT") && IsWord(Tokens, PrevSolid(Tokens, I), "SELECT");
+    if (!Keys && !Distinct)
+      continue;
+    for (size_t K = NextSolid(Tokens, Keys ? NextSolid(Tokens, I + 1) + 1 : I + 1);
+         K < Tokens.size();) {
+      Types.RefuseLob(K);
+      // On past this key to the comma of its level.
+      int D = 0;
+      for (; K < Tokens.size(); ++K) {
+        D += IsPunct(Tokens, K, "(") ? 1 : IsPunct(Tokens, K, ")") ? -1 : 0;
+        if (D < 0 || (D == 0 && (IsPunct(Tokens, K, ",") || IsWord(Tokens, K, "FROM") ||
+                                 IsWord(Tokens, K, "HAVING") || IsWord(Tokens, K, "ORDER") ||
+                                 IsWord(Tokens, K, "ROWS") || IsWord(Tokens, K, "RANGE") ||
+                                 IsWord(Tokens, K, "FOR") || IsWord(Tokens, K, "UNION") ||
+                                 IsWord(Tokens, K, "MINUS") || IsWord(Tokens, K, "INTERSECT") ||
+                                 IsPunct(Tokens, K, ";"))))
+          break;
+      }
+      if (!IsPunct(Tokens, K, ","))
+        break;
+      K = NextSolid(Tokens, K + 1);
+    }
   }
 }
 
@@ -2521,9 +2837,15 @@ static void RowLimits(std::vector<TToken>& Tokens,
       std::string Offset, Fetch;
       int Moved = 0;
       bool Ok = true;
+      // The end of a count from V, perhaps signed.
+      const auto CountEnd = [&](size_t V) {
+        return PrimaryEnd(Tokens, IsPunct(Tokens, V, "-") || IsPunct(Tokens, V, "+")
+                                      ? NextSolid(Tokens, V + 1)
+                                      : V);
+      };
       if (IsWord(Tokens, K, "OFFSET")) {
         const size_t V = NextSolid(Tokens, K + 1);
-        const size_t E = PrimaryEnd(Tokens, V);
+        const size_t E = CountEnd(V);
         const size_t Rows = E == std::string::npos ? Tokens.size() : NextSolid(Tokens, E);
         if (!IsWord(Tokens, Rows, "ROWS") && !IsWord(Tokens, Rows, "ROW")) {
           Ok = false;
@@ -2537,7 +2859,7 @@ static void RowLimits(std::vector<TToken>& Tokens,
       if (Ok && IsWord(Tokens, K, "FETCH")) {
         const size_t First = NextSolid(Tokens, K + 1);
         const size_t V = NextSolid(Tokens, First + 1);
-        const size_t E = PrimaryEnd(Tokens, V);
+        const size_t E = CountEnd(V);
         const size_t Rows = E == std::string::npos ? Tokens.size() : NextSolid(Tokens, E);
         const size_t Only = NextSolid(Tokens, Rows + 1);
         if ((IsWord(Tokens, First, "FIRST") || IsWord(Tokens, First, "NEXT")) &&
@@ -2554,8 +2876,9 @@ static void RowLimits(std::vector<TToken>& Tokens,
       if (!Ok || (Offset.empty() && Fetch.empty()))
         continue;
       Binds += Moved;
-      // SQLite's LIMIT takes its own integers only (see ValueMark).
-      const auto Count = [](const std::string& V) { return "oraint(" + V + ")"; };
+      // SQLite's LIMIT takes its own integers only (see ValueMark); a
+      // negative count is none to Oracle, no limit to SQLite.
+      const auto Count = [](const std::string& V) { return "max(oraint(" + V + "), 0)"; };
       Tokens[I].Text = Offset.empty() ? " LIMIT " + Count(Fetch) + " "
                                       : " LIMIT " + Count(Offset) + ", " +
                                             (Fetch.empty() ? "-1" : Count(Fetch)) + " ";
@@ -4536,6 +4859,10 @@ static std::string SingleRowSubqueries(std::string_view Sql) {
 // a number's value and a date's days as SQLite's numbers, and a day
 // interval's offset becomes its days (SQLite takes only a literal there).
 // A month interval is no fixed count of days: ORA-03001.
+// A frame's offset of ROWS or RANGE is a positive number: a negative
+// literal is ORA-01428 (SQLite would refuse it with its own text). A RANGE
+// with an offset orders by one expression: none is ORA-30485, several
+// ORA-30486.
 static void RangeFrames(std::vector<TToken>& Tokens) {
   for (size_t Over = 0; Over < Tokens.size(); ++Over) {
     const size_t Open = NextSolid(Tokens, Over + 1);
@@ -4543,6 +4870,8 @@ static void RangeFrames(std::vector<TToken>& Tokens) {
       continue;
     const size_t Close = CloseOf(Tokens, Open);
     size_t By = Close, Range = Close;
+    bool Rows = false;
+    bool Keys = false; // a comma between ORDER BY and the frame: several keys
     int Depth = 0;
     for (size_t K = Open + 1; K < Close; ++K) {
       if (IsPunct(Tokens, K, "("))
@@ -4552,10 +4881,14 @@ static void RangeFrames(std::vector<TToken>& Tokens) {
       else if (Depth == 0 && IsWord(Tokens, K, "ORDER") &&
                IsWord(Tokens, NextSolid(Tokens, K + 1), "BY"))
         By = NextSolid(Tokens, K + 1);
-      else if (Depth == 0 && IsWord(Tokens, K, "RANGE"))
+      else if (Depth == 0 && Range == Close &&
+               (IsWord(Tokens, K, "RANGE") || IsWord(Tokens, K, "ROWS"))) {
         Range = K;
+        Rows = IsWord(Tokens, K, "ROWS");
+      } else if (Depth == 0 && By < K && Range == Close && IsPunct(Tokens, K, ","))
+        Keys = true;
     }
-    if (By >= Range || Range >= Close)
+    if (Range >= Close)
       continue;
     // The offsets: what stands before PRECEDING or FOLLOWING, other than
     // UNBOUNDED, after RANGE, BETWEEN or AND.
@@ -4575,8 +4908,19 @@ static void RangeFrames(std::vector<TToken>& Tokens) {
         Offsets.push_back({K, PrevSolid(Tokens, End)});
       K = End < Close ? NextSolid(Tokens, End + 1) : Close;
     }
-    if (Offsets.empty())
+    for (const auto& [From, To] : Offsets) {
+      TDecimal Value;
+      if (IsPunct(Tokens, From, "-") && NextSolid(Tokens, From + 1) == To &&
+          Tokens[To].Kind == tkNumber && ParseDecimal("-" + Tokens[To].Text, Value) &&
+          !Value.IsZero())
+        ThrowOra(1428, "argument '" + DecimalText(Value) + "' is out of range");
+    }
+    if (Offsets.empty() || Rows)
       continue;
+    if (By >= Range)
+      ThrowOra(30485, "missing ORDER BY expression in the window specification");
+    if (Keys)
+      ThrowOra(30486, "invalid window aggregation group in the window specification");
     // The ORDER BY expression ends at ASC, DESC, NULLS or RANGE.
     const size_t First = NextSolid(Tokens, By + 1);
     size_t Last = First;
@@ -5996,8 +6340,11 @@ static TTranslatedSql TranslateJoined(const std::string& Joined, const TColumnLo
   }
   if (Query || Dml)
     RangeFrames(Tokens);
-  if ((Query || Dml) && Columns)
-    CharComparisons(Tokens, Columns, Appends);
+  if ((Query || Dml) && Columns) {
+    const TStatementColumns Known(Tokens, Columns);
+    CharComparisons(Tokens, Known, Appends);
+    LobOperands(Tokens, Known, Appends);
+  }
   if (Query || Dml)
     CaseResultTypes(Tokens);
   if (IsWord(Tokens, First, "SELECT"))
@@ -7039,9 +7386,10 @@ bool IsTextExpression(const std::vector<std::string>& Items, size_t Index) {
   if (Upper.size() > 2 && Upper[0] == '\'' && Upper[1] != ValueMark)
     return true;
   static const char* const TextFunctions[] = {
-      "TO_CHAR",     "ORACONCAT", "CONCAT",  "ORALISTAGG", "LPAD",  "RPAD",
-      "SUBSTR",      "UPPER",     "LOWER",   "INITCAP",    "DUMP",  "RAWTOHEX",
-      "SYS_CONTEXT", "REPLACE",   "ORATRIM", "LTRIM",      "RTRIM", "DBMS_LOB_SUBSTR"};
+      "TO_CHAR", "ORACONCAT",      "CONCAT",   "ORALISTAGG",     "LPAD",
+      "RPAD",    "ORACONCATLIMIT", "SUBSTR",   "UPPER",          "LOWER",
+      "INITCAP", "DUMP",           "RAWTOHEX", "SYS_CONTEXT",    "REPLACE",
+      "ORATRIM", "LTRIM",          "RTRIM",    "DBMS_LOB_SUBSTR"};
   for (const char* F : TextFunctions) {
     const size_t N = std::strlen(F);
     if (Upper.compare(0, N, F) == 0) {

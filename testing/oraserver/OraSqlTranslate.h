@@ -140,7 +140,9 @@ using TColumnLookup = std::function<std::vector<TTableColumn>(const std::string&
 // and ALTER statements compare without trailing blanks (COLLATE RTRIM).
 // Given Columns, the values an INSERT, UPDATE or MERGE stores are converted
 // to their columns' types as Oracle converts them (text to exact numbers,
-// numbers rounded to their scale, hex text to bytes ...), as CASTs are.
+// numbers rounded to their scale, hex text to bytes ...), as CASTs are;
+// a comparison or sort of a LOB column is ORA-00932, and a concatenation of
+// text (no LOB) longer than a VARCHAR2's 4000 bytes ORA-01489.
 // Throws EOraReply for an unterminated quote or a bad date literal.
 // Schema: the session's user, whose name qualifying a name is dropped.
 TTranslatedSql TranslateSql(std::string_view Sql, const TColumnLookup& Columns = {},

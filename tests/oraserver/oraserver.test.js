@@ -4400,3 +4400,152 @@ test('answers window ranges, rounding, DECODE, dates into text, empty LOBs and l
 
 // End of the names, functions called from SQL, MERGE and values groups.
 // ===========================================================================
+
+// ===========================================================================
+// Oracle's own errors for forms SQLite refuses in its words, and the types
+// of concatenations and comparisons.
+
+// A window frame's offset is positive (a negative one is ORA-01428, naming
+// it), a RANGE offset orders by one key (none: ORA-30485, several:
+// ORA-30486), and other forms SQLite refuses in its own words get Oracle's
+// numbers and texts; no text of SQLite's reaches the client. A negative
+// OFFSET or FETCH count is 0.
+test('refuses negative window offsets and other refused forms with Oracle\'s errors', async () => {
+  const cases = [
+    ['SELECT SUM(v) OVER (ORDER BY v RANGE BETWEEN -1 PRECEDING AND CURRENT ROW) FROM wf', 1428,
+      /^ORA-01428: argument '-1' is out of range/],
+    ['SELECT SUM(v) OVER (ORDER BY v ROWS BETWEEN -2.5 PRECEDING AND CURRENT ROW) FROM wf', 1428,
+      /^ORA-01428: argument '-2.5' is out of range/],
+    ['SELECT SUM(v) OVER (ORDER BY v ROWS BETWEEN 1 PRECEDING AND -3 FOLLOWING) FROM wf', 1428,
+      /^ORA-01428: argument '-3' is out of range/],
+    ['SELECT SUM(v) OVER (ORDER BY v, w RANGE BETWEEN 1 PRECEDING AND CURRENT ROW) FROM wf', 30486,
+      /^ORA-30486: invalid window aggregation group in the window specification/],
+    ['SELECT SUM(v) OVER (RANGE BETWEEN 1 PRECEDING AND CURRENT ROW) FROM wf', 30485,
+      /^ORA-30485: missing ORDER BY expression in the window specification/],
+    ['SELECT v FROM wf, wf2', 918, /^ORA-00918: column ambiguously defined/],
+    ['SELECT v FROM wf WHERE v IN (SELECT v, w FROM wf2)', 913, /^ORA-00913: too many values/],
+    ['SELECT v FROM wf WHERE (v, w) IN (SELECT v FROM wf2)', 947, /^ORA-00947: not enough values/],
+    ['SELECT v FROM wf WHERE ROW_NUMBER() OVER (ORDER BY v) = 1', 30483,
+      /^ORA-30483: window functions are not allowed here/],
+    ['SELECT v FROM wf ORDER BY 3', 1785,
+      /^ORA-01785: ORDER BY item must be the number of a SELECT-list expression/],
+    ['SELECT v FROM wf UNION SELECT v FROM wf2 ORDER BY w', 1785, /^ORA-01785/],
+    ['SELECT COUNT(*) FROM wf GROUP BY COUNT(*)', 934, /^ORA-00934: group function is not allowed here/],
+    ["SELECT SUBSTR('a') FROM dual", 909, /^ORA-00909: invalid number of arguments/],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE wf (v NUMBER, w NUMBER)');
+    await conn.execute('CREATE TABLE wf2 (v NUMBER, w NUMBER)');
+    try {
+      await conn.execute('INSERT INTO wf VALUES (1, 2)');
+      await conn.execute('INSERT INTO wf VALUES (2, 3)');
+      for (const [sql, errorNum, message] of cases)
+        await assert.rejects(conn.execute(sql), { errorNum, message }, sql);
+      // A bind's negative offset is found as the rows are read.
+      await assert.rejects(conn.execute(
+        'SELECT SUM(v) OVER (ORDER BY v ROWS BETWEEN :n PRECEDING AND CURRENT ROW) FROM wf', [-1]),
+      { errorNum: 1428, message: /^ORA-01428/ });
+      await expectCase(conn,
+        'SELECT SUM(v) OVER (ORDER BY v ROWS BETWEEN 0 PRECEDING AND 1 FOLLOWING) FROM wf ORDER BY v', [],
+        [[3], [2]]);
+      // A negative row limit counts as 0 (SQLite's would be none).
+      for (const [sql, binds, rows] of [
+        ['SELECT v FROM wf ORDER BY v OFFSET -1 ROWS', [], [[1], [2]]],
+        ['SELECT v FROM wf ORDER BY v FETCH FIRST -1 ROWS ONLY', [], []],
+        ['SELECT v FROM wf ORDER BY v FETCH FIRST :n ROWS ONLY', [-1], []],
+        ['SELECT v FROM wf ORDER BY v OFFSET -5 ROWS FETCH NEXT 1 ROW ONLY', [], [[1]]],
+      ])
+        await expectCase(conn, sql, binds, rows);
+    } finally {
+      await conn.execute('DROP TABLE wf');
+      await conn.execute('DROP TABLE wf2');
+    }
+  });
+});
+
+// A concatenation of VARCHAR2 values (||, CONCAT) is a VARCHAR2 of at most
+// 4000 bytes in SQL (ORA-01489); with a CLOB among its operands it is a
+// CLOB of any length. PL/SQL holds text to its variable's length instead.
+test('refuses SQL concatenations of text past 4000 bytes, not of CLOBs', async () => {
+  const cases = [
+    ["SELECT RPAD('a', 4000, 'a') || 'b' FROM dual", 1489],
+    ["SELECT CONCAT(RPAD('a', 4000, 'a'), 'b') FROM dual", 1489],
+    ['SELECT v || w FROM ct', 1489],
+    ['SELECT LENGTH(v || w) FROM ct', 1489],
+    ['SELECT id FROM ct WHERE v || w IS NOT NULL', 1489],
+    ["SELECT LENGTH(SUBSTR(v, 1, 2000) || '-' || w) FROM ct", 1489],
+    ['UPDATE ct SET v = v || w', 1489],
+    ["SELECT LENGTH(RPAD('a', 4000, 'a') || NULL), LENGTH(SUBSTR(v, 1, 1000) || w) FROM ct", [[4000, 4000]]],
+    ['SELECT LENGTH(c || w), LENGTH(w || c), LENGTH(CONCAT(c, w)) FROM ct', [[6000, 6000, 6000]]],
+    ['SELECT LENGTH(TO_CLOB(v) || w), LENGTH(SUBSTR(c, 1, 3000) || w) FROM ct', [[6000, 6000]]],
+    ['SELECT LENGTH(v) FROM (SELECT TO_CLOB(v) || w v FROM ct)', [[6000]]],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE ct (id NUMBER, v VARCHAR2(4000), w VARCHAR2(4000), c CLOB)');
+    try {
+      await conn.execute("INSERT INTO ct VALUES (1, RPAD('v', 3000, 'v'), RPAD('w', 3000, 'w'), RPAD('c', 3000, 'c'))");
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, [], expected);
+      await conn.execute('UPDATE ct SET c = c || w');
+      await expectCase(conn, 'SELECT DBMS_LOB.GETLENGTH(c) FROM ct', [], [[6000]]);
+      // PL/SQL: up to the variable's length.
+      assert.deepStrictEqual((await conn.execute(
+        "DECLARE s VARCHAR2(32767); BEGIN s := RPAD('a', 4000, 'a') || 'b'; :o := LENGTH(s); END;",
+        { o: { dir: oracledb.BIND_OUT, type: oracledb.NUMBER } })).outBinds.o, 4001);
+      await assert.rejects(conn.execute(
+        "DECLARE s VARCHAR2(32767); BEGIN s := RPAD('a', 32767, 'a') || 'b'; END;"), { errorNum: 6502 });
+    } finally {
+      await conn.execute('DROP TABLE ct');
+    }
+  });
+});
+
+// Oracle compares no LOB: =, <>, <, IN and BETWEEN of a CLOB, NCLOB or
+// BLOB, and a LOB as a key of ORDER BY, GROUP BY, PARTITION BY or
+// DISTINCT, are ORA-00932 naming the LOB's type, also on an empty table;
+// LIKE and functions of a LOB are no comparison of it.
+test('refuses comparisons and sorts of LOBs with ORA-00932', async () => {
+  const clob = /^ORA-00932: inconsistent datatypes: expected - got CLOB/;
+  const cases = [
+    ["SELECT id FROM lb WHERE c = 'x'", clob],
+    ["SELECT id FROM lb WHERE 'x' <> c", clob],
+    ["SELECT id FROM lb t WHERE t.c < 'x'", clob],
+    ["SELECT id FROM lb WHERE c IN ('x', 'y')", clob],
+    ["SELECT id FROM lb WHERE c NOT IN ('x')", clob],
+    ["SELECT id FROM lb WHERE 'x' IN (v, c)", clob],
+    ["SELECT id FROM lb WHERE c BETWEEN 'a' AND 'z'", clob],
+    ["SELECT id FROM lb WHERE c || 'x' = 'y'", clob],
+    ["SELECT id FROM lb WHERE TO_CLOB(v) = 'y'", clob],
+    ["SELECT id FROM lb WHERE UPPER(c) = 'Y'", clob],
+    ["SELECT id FROM lb WHERE n = 'y'", /^ORA-00932: inconsistent datatypes: expected - got NCLOB/],
+    ["SELECT id FROM lb WHERE b = HEXTORAW('01')", /^ORA-00932: inconsistent datatypes: expected - got BLOB/],
+    ['SELECT id FROM lb ORDER BY c', clob],
+    ['SELECT id FROM lb ORDER BY id, c DESC', clob],
+    ['SELECT COUNT(*) FROM lb GROUP BY c', clob],
+    ['SELECT DISTINCT c FROM lb', clob],
+    ['SELECT COUNT(*) OVER (PARTITION BY c) FROM lb', clob],
+    ['DELETE FROM lb WHERE c = :1', clob],
+  ];
+  const allowed = [
+    ["SELECT id FROM lb WHERE c LIKE 'x%' ORDER BY id", [[1]]],
+    ["SELECT id FROM lb WHERE DBMS_LOB.SUBSTR(c, 10, 1) = 'xyz' AND TO_CHAR(c) IN ('xyz')", [[1]]],
+    ["SELECT id FROM lb WHERE DBMS_LOB.COMPARE(c, TO_CLOB('xyz')) = 0 AND LENGTH(c) > 1", [[1]]],
+    ["SELECT c FROM (SELECT TO_CHAR(c) c FROM lb) ORDER BY c", [['xyz']]],
+    ["SELECT TO_CHAR(c) c FROM lb ORDER BY c", [['xyz']]],
+    ["SELECT id FROM lb WHERE v = 'v' AND c IS NOT NULL", [[1]]],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute('CREATE TABLE lb (id NUMBER, v VARCHAR2(10), c CLOB, n NCLOB, b BLOB)');
+    try {
+      for (const [sql, message] of cases)
+        await assert.rejects(conn.execute(sql, sql.includes(':1') ? ['x'] : []), { errorNum: 932, message }, sql);
+      await conn.execute("INSERT INTO lb VALUES (1, 'v', 'xyz', 'n', HEXTORAW('01'))");
+      for (const [sql, message] of cases)
+        await assert.rejects(conn.execute(sql, sql.includes(':1') ? ['x'] : []), { errorNum: 932, message }, sql);
+      for (const [sql, expected] of allowed)
+        await expectCase(conn, sql, [], expected, { fetchInfo: { C: { type: oracledb.STRING } } });
+    } finally {
+      await conn.execute('DROP TABLE lb');
+    }
+  });
+});
