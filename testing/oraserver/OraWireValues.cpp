@@ -547,6 +547,15 @@ const TOraDateLanguage* DateLanguage(std::string_view Name) {
        u"\uD1A0\uC694\uC77C"},
       {u"\uC624\uC804", u"\uC624\uD6C4", u"\uC624\uC804", u"\uC624\uD6C4"},
       {u"\uC11C\uAE30", u"\uAE30\uC6D0\uC804", u"\uC11C\uAE30", u"\uAE30\uC6D0\uC804"}};
+  static const TOraDateLanguage German{
+      {u"JAN", u"FEB", u"MRZ", u"APR", u"MAI", u"JUN", u"JUL", u"AUG", u"SEP", u"OKT", u"NOV",
+       u"DEZ"},
+      {u"JANUAR", u"FEBRUAR", u"M\u00C4RZ", u"APRIL", u"MAI", u"JUNI", u"JULI", u"AUGUST",
+       u"SEPTEMBER", u"OKTOBER", u"NOVEMBER", u"DEZEMBER"},
+      {u"SO", u"MO", u"DI", u"MI", u"DO", u"FR", u"SA"},
+      {u"SONNTAG", u"MONTAG", u"DIENSTAG", u"MITTWOCH", u"DONNERSTAG", u"FREITAG", u"SAMSTAG"},
+      {u"AM", u"PM", u"A.M.", u"P.M."},
+      {u"N. CHR.", u"V. CHR.", u"N. CHR.", u"V. CHR."}};
   std::string Upper(Name);
   for (char& C : Upper)
     C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
@@ -554,6 +563,8 @@ const TOraDateLanguage* DateLanguage(std::string_view Name) {
     return &English;
   if (Upper == "KOREAN")
     return &Korean;
+  if (Upper == "GERMAN")
+    return &German;
   return nullptr;
 }
 

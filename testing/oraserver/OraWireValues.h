@@ -84,7 +84,7 @@ std::string FormatDateTime(std::string_view Text, std::string_view Model,
 std::string ParseDateTime(std::string_view Text, std::string_view Model, TStampForm Form,
                           std::string_view Language);
 // The date language of an NLS_DATE_LANGUAGE value (letter case aside):
-// AMERICAN, ENGLISH or KOREAN, with Oracle's names; nullptr for a language
+// AMERICAN, ENGLISH, GERMAN or KOREAN, with Oracle's names; nullptr for a language
 // the server does not carry.
 const TOraDateLanguage* DateLanguage(std::string_view Name);
 // Seconds since 1970-01-01 of a date's parts (proleptic Gregorian, the

@@ -4452,8 +4452,9 @@ test('converts numbers by the session NLS_NUMERIC_CHARACTERS', async () => {
 // NLS_DATE_LANGUAGE names months, days, meridians and eras in TO_CHAR, reads
 // them in TO_DATE and in text converted by NLS_DATE_FORMAT: KOREAN's as
 // Oracle writes them (a month's abbreviation is three characters wide).
-// NLS_LANGUAGE sets the date language too; a language the server does not
-// carry is ORA-12705, NLS_LANGUAGE other than AMERICAN ORA-03001.
+// GERMAN names them too. NLS_LANGUAGE sets the date language; a language
+// the server does not carry is ORA-12705, NLS_LANGUAGE other than AMERICAN
+// ORA-03001.
 test('names dates in the session NLS_DATE_LANGUAGE', async () => {
   const day = "DATE '2024-01-15'";
   const korean = [
@@ -4488,6 +4489,9 @@ test('names dates in the session NLS_DATE_LANGUAGE', async () => {
     for (const [sql, errorNum] of refused)
       await assert.rejects(conn.execute(sql), { errorNum }, sql);
     await expectCase(conn, `SELECT TO_CHAR(${day}, 'MON') FROM dual`, [], [['1월 ']]);
+    await conn.execute('ALTER SESSION SET NLS_DATE_LANGUAGE = GERMAN');
+    await expectCase(conn, "SELECT TO_CHAR(DATE '2024-03-05', 'FMDay Month') FROM dual", [],
+      [['Dienstag März']]);
     for (const language of ['NLS_LANGUAGE = AMERICAN', 'NLS_DATE_LANGUAGE = ENGLISH']) {
       await conn.execute("ALTER SESSION SET NLS_DATE_LANGUAGE = KOREAN");
       await conn.execute(`ALTER SESSION SET ${language}`);
