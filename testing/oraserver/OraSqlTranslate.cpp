@@ -4171,15 +4171,7 @@ static std::string PrepareText(std::string_view Sql, const TColumnLookup& Column
   // A plain SELECT's items that are DATE columns of the tables it reads.
   std::vector<bool> Dates(Targets.size());
   if (IsWord(Tokens, I, "SELECT")) {
-    size_t From = I;
-    for (int Depth = 0; From < End; ++From) {
-      if (IsPunct(Tokens, From, "("))
-        ++Depth;
-      else if (IsPunct(Tokens, From, ")"))
-        --Depth;
-      else if (Depth == 0 && IsWord(Tokens, From, "FROM"))
-        break;
-    }
+    const size_t From = TopFrom(Tokens, I, End);
     size_t First = NextSolid(Tokens, I + 1);
     if (IsWord(Tokens, First, "DISTINCT") || IsWord(Tokens, First, "ALL"))
       ++First;
