@@ -777,14 +777,50 @@ static void AppendNumber(String& S, int64_t V, int Width, bool Fill) {
     S += Buf[--N];
 }
 
-static void AppendPadded(String& S, const String& Name, int Width, bool Fill) {
+static void AppendPadded(String& S, const String& Name, size_t Width, bool Fill) {
   S += Name;
-  for (int I = static_cast<int>(Name.size()); !Fill && I < Width; ++I)
+  for (size_t I = Name.size(); !Fill && I < Width; ++I)
     S += u' ';
 }
 
 static const char16_t* const RomanMonths[] = {u"I",   u"II",   u"III", u"IV", u"V",  u"VI",
                                               u"VII", u"VIII", u"IX",  u"X",  u"XI", u"XII"};
+
+namespace {
+// The names a model's elements take (see TOraDateLanguage), and the widths
+// MONTH and DAY pad to.
+struct TNames {
+  const String* ShortMonths;
+  const String* LongMonths;
+  const String* ShortDays;
+  const String* LongDays;
+  const String* Meridians;
+  const String* Eras;
+  size_t MonthWidth;
+  size_t DayWidth;
+};
+} // namespace
+
+static size_t Longest(const String* Names, int Count) {
+  size_t Width = 0;
+  for (int I = 0; I < Count; ++I)
+    Width = std::max(Width, Names[I].size());
+  return Width;
+}
+
+static TNames NamesOf(const TOraDateLanguage* Language) {
+  static const String EnglishMeridians[4] = {u"AM", u"PM", u"A.M.", u"P.M."};
+  static const String EnglishEras[4] = {u"AD", u"BC", u"A.D.", u"B.C."};
+  if (!Language)
+    return {FormatSettings.ShortMonthNames, FormatSettings.LongMonthNames,
+            FormatSettings.ShortDayNames,   FormatSettings.LongDayNames,
+            EnglishMeridians,               EnglishEras,
+            9,                              9};
+  return {Language->ShortMonths,          Language->LongMonths,
+          Language->ShortDays,            Language->LongDays,
+          Language->Meridians,            Language->Eras,
+          Longest(Language->LongMonths, 12), Longest(Language->LongDays, 7)};
+}
 
 // The model the process settings give when Fmt is empty.
 static String ModelOrDefault(StringView Fmt, uint32_t DescriptorType, int Precision) {
@@ -794,7 +830,8 @@ static String ModelOrDefault(StringView Fmt, uint32_t DescriptorType, int Precis
                                                   : GetOraTimeStampFormat(Precision);
 }
 
-String TOCIDateTime::ToString(StringView Format, int FSPrec) const {
+String TOCIDateTime::ToString(StringView Format, int FSPrec,
+                              const TOraDateLanguage* Language) const {
   if (IsNull())
     return {};
   const String Model = ModelOrDefault(Format, FDescriptorType, FSPrec ? FSPrec : FFracPrecision);
@@ -804,6 +841,7 @@ String TOCIDateTime::ToString(StringView Format, int FSPrec) const {
   if (FDescriptorType != OCI_DTYPE_TIMESTAMP)
     GetTimeZoneOffset(TZHour, TZMinute);
   const TFormatSettings& Settings = FormatSettings;
+  const TNames Names = NamesOf(Language);
   const int AbsYear = P.Year < 0 ? -P.Year : P.Year;
   const bool Valid = P.Month >= 1 && P.Month <= 12 && P.Day >= 1;
   const int64_t Number = OraDayNumber(P.Year, Valid ? P.Month : 1, Valid ? P.Day : 1);
@@ -824,19 +862,19 @@ String TOCIDateTime::ToString(StringView Format, int FSPrec) const {
       break;
     case feAD:
     case feBC:
-      S += InCase(P.Year < 0 ? u"BC" : u"AD", Case == ncLower ? ncLower : ncUpper);
+      S += InCase(Names.Eras[P.Year < 0 ? 1 : 0], Case == ncLower ? ncLower : ncUpper);
       break;
     case feADDot:
     case feBCDot:
-      S += InCase(P.Year < 0 ? u"B.C." : u"A.D.", Case == ncLower ? ncLower : ncUpper);
+      S += InCase(Names.Eras[P.Year < 0 ? 3 : 2], Case == ncLower ? ncLower : ncUpper);
       break;
     case feAM:
     case fePM:
-      S += InCase(P.Hour < 12 ? u"AM" : u"PM", Case == ncLower ? ncLower : ncUpper);
+      S += InCase(Names.Meridians[P.Hour < 12 ? 0 : 1], Case == ncLower ? ncLower : ncUpper);
       break;
     case feAMDot:
     case fePMDot:
-      S += InCase(P.Hour < 12 ? u"A.M." : u"P.M.", Case == ncLower ? ncLower : ncUpper);
+      S += InCase(Names.Meridians[P.Hour < 12 ? 2 : 3], Case == ncLower ? ncLower : ncUpper);
       break;
     case feCC:
       AppendNumber(S, (AbsYear - 1) / 100 + 1, 2, Fill);
@@ -851,10 +889,10 @@ String TOCIDateTime::ToString(StringView Format, int FSPrec) const {
       AppendNumber(S, Number - OraDayNumber(P.Year, 1, 1) + 1, 3, Fill);
       break;
     case feDY:
-      S += InCase(Settings.ShortDayNames[IsoWeekday(Number) % 7], Case);
+      S += InCase(Names.ShortDays[IsoWeekday(Number) % 7], Case);
       break;
     case feDAY:
-      AppendPadded(S, InCase(Settings.LongDayNames[IsoWeekday(Number) % 7], Case), 9, Fill);
+      AppendPadded(S, InCase(Names.LongDays[IsoWeekday(Number) % 7], Case), Names.DayWidth, Fill);
       break;
     case feFF: {
       Char Digits[10];
@@ -914,11 +952,11 @@ String TOCIDateTime::ToString(StringView Format, int FSPrec) const {
       AppendNumber(S, P.Month, 2, Fill);
       break;
     case feMON:
-      S += InCase(Valid ? Settings.ShortMonthNames[P.Month - 1] : String(), Case);
+      S += InCase(Valid ? Names.ShortMonths[P.Month - 1] : String(), Case);
       break;
     case feMONTH:
-      AppendPadded(S, InCase(Valid ? Settings.LongMonthNames[P.Month - 1] : String(), Case), 9,
-                   Fill);
+      AppendPadded(S, InCase(Valid ? Names.LongMonths[P.Month - 1] : String(), Case),
+                   Names.MonthWidth, Fill);
       break;
     case feQ:
       AppendNumber(S, (P.Month + 2) / 3, 1, Fill);
@@ -1055,19 +1093,21 @@ static void NeedLeft(const TInput& In, size_t N) {
     RaiseOra(SOraInputNotLongEnough);
 }
 
-// Reads First or Second, of one length; true for Second.
-static bool ReadEither(TInput& In, StringView First, StringView Second, TMessageId Message) {
-  NeedLeft(In, First.size());
-  const bool IsSecond = In.StartsWith(Second);
-  if (!IsSecond && !In.StartsWith(First))
+// Reads First or Second (letter case aside); true for Second.
+static bool ReadEither(TInput& In, const String& First, const String& Second,
+                       TMessageId Message) {
+  const String A = AnsiUpperCase(First), B = AnsiUpperCase(Second);
+  NeedLeft(In, std::min(A.size(), B.size()));
+  const bool IsSecond = !B.empty() && In.StartsWith(B);
+  if (!IsSecond && (A.empty() || !In.StartsWith(A)))
     RaiseOra(Message);
-  In.Skip(First.size());
+  In.Skip(IsSecond ? B.size() : A.size());
   return IsSecond;
 }
 
 // The index of the longest of Names (12 or 7) that the text starts with, -1.
-// Blanks that pad a long name to 9 characters go with it.
-static int MatchName(TInput& In, const String* Names, int Count, bool Padded) {
+// Blanks that pad a long name to Width characters go with it.
+static int MatchName(TInput& In, const String* Names, int Count, size_t Width) {
   int Best = -1;
   size_t BestLength = 0;
   for (int I = 0; I < Count; ++I) {
@@ -1079,8 +1119,7 @@ static int MatchName(TInput& In, const String* Names, int Count, bool Padded) {
   }
   if (Best >= 0)
     In.Skip(BestLength);
-  for (size_t N = BestLength; Padded && Best >= 0 && N < 9 && In.Left() > 0 && In.Peek() == u' ';
-       ++N)
+  for (size_t N = BestLength; Best >= 0 && N < Width && In.Left() > 0 && In.Peek() == u' '; ++N)
     In.Skip();
   return Best;
 }
@@ -1132,20 +1171,20 @@ static void SkipSeparators(TInput& In, bool SignNext) {
 
 // AD or BC, A.D. or B.C. (not with a signed year); AM or PM, A.M. or P.M.
 // (not with HH24).
-static void ReadEraOrMeridian(TInput& In, TElement E, TParsed& R) {
-  const bool Dotted = E == feADDot || E == feBCDot || E == feAMDot || E == fePMDot;
+static void ReadEraOrMeridian(TInput& In, TElement E, TParsed& R, const TNames& Names) {
+  const int Dotted = E == feADDot || E == feBCDot || E == feAMDot || E == fePMDot ? 2 : 0;
   if (E == feAD || E == feBC || E == feADDot || E == feBCDot) {
     if (R.SignedYear)
       RaiseOra(SOraSignedYearWithBC);
     R.BeforeChrist =
-        ReadEither(In, Dotted ? u"A.D." : u"AD", Dotted ? u"B.C." : u"BC", SOraEraRequired);
+        ReadEither(In, Names.Eras[Dotted], Names.Eras[Dotted + 1], SOraEraRequired);
     R.Era = true;
     return;
   }
   if (R.Hour24)
     RaiseOra(SOraHH24WithMeridian);
-  R.Afternoon =
-      ReadEither(In, Dotted ? u"A.M." : u"AM", Dotted ? u"P.M." : u"PM", SOraMeridianRequired);
+  R.Afternoon = ReadEither(In, Names.Meridians[Dotted], Names.Meridians[Dotted + 1],
+                           SOraMeridianRequired);
   R.Meridian = true;
 }
 
@@ -1190,11 +1229,11 @@ static void ReadField(TInput& In, TElement E, TParsed& R) {
 }
 
 // A day name (DY, DAY) or a month name or Roman month (MON, MONTH, RM).
-static void ReadName(TInput& In, TElement E, TParsed& R) {
+static void ReadName(TInput& In, TElement E, TParsed& R, const TNames& Names) {
   if (E == feDY || E == feDAY) {
-    NeedLeft(In, E == feDY ? 3 : 1);
-    const int Day = MatchName(
-        In, E == feDY ? FormatSettings.ShortDayNames : FormatSettings.LongDayNames, 7, E == feDAY);
+    NeedLeft(In, E == feDY ? std::min<size_t>(3, Longest(Names.ShortDays, 7)) : 1);
+    const int Day = MatchName(In, E == feDY ? Names.ShortDays : Names.LongDays, 7,
+                              E == feDAY ? Names.DayWidth : 0);
     if (Day < 0)
       RaiseOra(SOraInvalidWeekday);
     R.Weekday = Day + 1;
@@ -1214,10 +1253,9 @@ static void ReadName(TInput& In, TElement E, TParsed& R) {
     if (Month >= 0)
       In.Skip(Longest);
   } else {
-    NeedLeft(In, E == feMON ? 3 : 1);
-    Month =
-        MatchName(In, E == feMON ? FormatSettings.ShortMonthNames : FormatSettings.LongMonthNames,
-                  12, E == feMONTH);
+    NeedLeft(In, E == feMON ? std::min<size_t>(3, Longest(Names.ShortMonths, 12)) : 1);
+    Month = MatchName(In, E == feMON ? Names.ShortMonths : Names.LongMonths, 12,
+                      E == feMONTH ? Names.MonthWidth : 0);
   }
   if (Month < 0)
     RaiseOra(SOraInvalidMonth);
@@ -1371,8 +1409,9 @@ static void ParsedZone(const TParsed& R, int& Hour, int& Minute) {
   }
 }
 
-void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
+void TOCIDateTime::Parse(StringView DateStr, StringView Format, const TOraDateLanguage* Language) {
   const String Model = ModelOrDefault(Format, FDescriptorType, FFracPrecision);
+  const TNames Names = NamesOf(Language);
   const StringView Fmt = Model;
   TInput In(DateStr);
   TParsed R;
@@ -1404,7 +1443,7 @@ void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
     case fePM:
     case feAMDot:
     case fePMDot:
-      ReadEraOrMeridian(In, T.Element, R);
+      ReadEraOrMeridian(In, T.Element, R, Names);
       break;
     case feCC:
     case feFM:
@@ -1430,7 +1469,7 @@ void TOCIDateTime::Parse(StringView DateStr, StringView Format) {
     case feMON:
     case feMONTH:
     case feRM:
-      ReadName(In, T.Element, R);
+      ReadName(In, T.Element, R, Names);
       break;
     case feFF:
       if (!NoDecimalSeparator)

@@ -38,6 +38,19 @@ struct TOraDateTimeParts {
   uint32_t FSec = 0; // nanoseconds
 };
 
+// The names a date language gives the elements of a format model: the
+// months (MON, MONTH), the days from Sunday on (DY, DAY), the meridians
+// (AM, PM, A.M., P.M.) and the eras (AD, BC, A.D., B.C.). MONTH and DAY pad
+// to their longest name. Text is read without regard to letter case.
+struct TOraDateLanguage {
+  String ShortMonths[12];
+  String LongMonths[12];
+  String ShortDays[7];
+  String LongDays[7];
+  String Meridians[4];
+  String Eras[4];
+};
+
 // One TIMESTAMP value of a descriptor type (68, 69 or 70) in byte form:
 // empty (null), 7 bytes (no fraction), 11 bytes, or 13 with the zone. A type
 // 69 value holds UTC and its zone; a type 70 value holds the time of the
@@ -95,12 +108,15 @@ public:
 
   // Text by an Oracle datetime format model; an empty model is the one the
   // process settings give (with the zone for type 69). FSPrec is the digits
-  // of FF without a digit (0: the value's precision).
-  String ToString(StringView Fmt, int FSPrec) const;
+  // of FF without a digit (0: the value's precision). Names are Language's,
+  // else the process settings' months and days with English meridians and
+  // eras.
+  String ToString(StringView Fmt, int FSPrec, const TOraDateLanguage* Language = nullptr) const;
   // Sets the value from text by a format model; the value stays as it was
   // when the text is refused (with the ORA message of the first problem).
-  // Text left over after the model, other than blanks, is refused.
-  void Parse(StringView DateStr, StringView Fmt);
+  // Text left over after the model, other than blanks, is refused. Names
+  // are read as ToString writes them.
+  void Parse(StringView DateStr, StringView Fmt, const TOraDateLanguage* Language = nullptr);
 
   // The byte routines below applied to this value.
   void DropTimeZone();

@@ -97,7 +97,7 @@ static TOperand OperandOfText(std::string_view T) {
 static bool TextToNumber(TOraDatabase& Db, TOperand& O) {
   if (O.Kind != TOperand::okText)
     return O.Kind != TOperand::okBad;
-  if (!ParseDecimal(O.Text, O.Number)) {
+  if (!ParseSessionDecimal(O.Text, SessionDecimal(), O.Number)) {
     Db.SetCompareError(1722, "invalid number");
     O.Kind = TOperand::okBad;
     return false;
@@ -180,7 +180,8 @@ static bool TextToDate(TOraDatabase& Db, std::string_view Text, const char* Form
   try {
     const bool Date = std::string_view(Format) == "NLS_DATE_FORMAT";
     const bool Zoned = std::string_view(Format) == "NLS_TIMESTAMP_TZ_FORMAT";
-    Stored = ParseDateTime(Text, Db.Nls(Format), {Date ? -1 : 9, Zoned ? tzKeep : tzNone});
+    Stored = ParseDateTime(Text, Db.Nls(Format), {Date ? -1 : 9, Zoned ? tzKeep : tzNone},
+                           Db.Nls("NLS_DATE_LANGUAGE"));
     return true;
   } catch (const EOraReply& E) {
     Db.SetCompareError(E.Number(), E.Text().substr(E.Text().find(' ') + 1));
@@ -288,7 +289,7 @@ static int CompareValues(TOraDatabase& Db, TOperand A, TOperand B) {
       if (O->Kind == TOperand::okText && IsStoredDateText(O->Text))
         ThrowOra(932, "inconsistent datatypes: expected DATE got NUMBER");
       if (O->Kind == TOperand::okText) {
-        if (!ParseDecimal(O->Text, O->Number))
+        if (!ParseSessionDecimal(O->Text, SessionDecimal(), O->Number))
           ThrowOra(1722, "invalid number");
         O->Number = TextNumber(O->Number);
         O->Kind = TOperand::okNumber;
@@ -321,7 +322,8 @@ static int CompareValues(TOraDatabase& Db, TOperand A, TOperand B) {
     try {
       Stored = ParseDateTime(
           Other, Db.Nls(Format),
-          {9, std::string_view(Format) == "NLS_TIMESTAMP_TZ_FORMAT" ? tzKeep : tzNone});
+          {9, std::string_view(Format) == "NLS_TIMESTAMP_TZ_FORMAT" ? tzKeep : tzNone},
+          Db.Nls("NLS_DATE_LANGUAGE"));
     } catch (const EOraReply&) {
       return CompareBytes(A.Text, B.Text);
     }
@@ -374,7 +376,7 @@ static void ExtremeFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Arg
         Best = I;
     TOperand Won = OperandOfValue(Args[Best]);
     if (IsNumeric(First) && Won.Kind == TOperand::okText) {
-      ParseDecimal(Won.Text, Won.Number); // converted by the comparison
+      ParseSessionDecimal(Won.Text, SessionDecimal(), Won.Number); // converted by the comparison
       SqliteResult(Ctx, StoredNumber(TextNumber(Won.Number)));
       return;
     }

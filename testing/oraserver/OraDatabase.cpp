@@ -1397,7 +1397,7 @@ TResultSet TOraDatabase::SessionQuery(const TCall& Call, const std::string& Sql,
                                       const std::vector<TSqlValue>& Binds, bool WantRowIds) {
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
   FCurrentUser = Call.User;
-  FCurrentSession = Call.Session;
+  EnterSession(Call.Session);
   return QueryAsSeenBy(Call, Sql, Binds, WantRowIds);
 }
 
@@ -1408,7 +1408,7 @@ TResultSet TOraDatabase::SessionLockQuery(const TCall& Call, const std::string& 
   const auto Until = Wait < 0 ? std::chrono::steady_clock::time_point::max()
                               : std::chrono::steady_clock::now() + std::chrono::seconds(Wait);
   FCurrentUser = Call.User;
-  FCurrentSession = Call.Session;
+  EnterSession(Call.Session);
   // The rows are read and locked under one hold of the connection: no other
   // session commits between, so none is read before another's change that
   // its lock then covers. A row another session holds is waited for and
@@ -1543,7 +1543,7 @@ void TOraDatabase::EndTransaction(uint32_t Session) {
 TResultSet TOraDatabase::SessionDescribe(const TCall& Call, const std::string& Sql) {
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
   FCurrentUser = Call.User;
-  FCurrentSession = Call.Session;
+  EnterSession(Call.Session);
   return Query(Sql, {}, /*WantRowIds=*/false, /*DescribeOnly=*/true);
 }
 
@@ -1555,7 +1555,7 @@ int64_t TOraDatabase::SessionExecute(const TCall& Call, const std::string& Sql,
   TCallScope Scope(FLock, FInterrupted, Call.Interrupted);
   if (FCurrentUser != Call.User) // mostly the user of the statement before
     FCurrentUser = Call.User;
-  FCurrentSession = Call.Session;
+  EnterSession(Call.Session);
   const auto Snapshot = FSnapshots.find(Call.Session);
   if (Snapshot != FSnapshots.end() && Snapshot->second.Mode == tmReadOnly)
     ThrowOra(1456, "may not perform insert/delete/update operation inside a READ ONLY transaction");
@@ -1740,7 +1740,7 @@ uint32_t TOraDatabase::TakenKeyHolder(uint32_t Session, const std::string& Sql,
 void TOraDatabase::SessionDdl(const TCall& Call, const std::string& Sql) {
   std::lock_guard<std::mutex> Guard(FLock);
   FCurrentUser = Call.User;
-  FCurrentSession = Call.Session;
+  EnterSession(Call.Session);
   CommitOnly(Call);
   EndTransaction(Call.Session);
   const bool Others = OthersHaveChanges(Call.Session);
@@ -1950,14 +1950,24 @@ void TOraDatabase::AddFunction(const std::string& Name, TSqlFunction Fn) {
                           nullptr);
 }
 
+void TOraDatabase::EnterSession(uint32_t Session) {
+  FCurrentSession = Session;
+  SetSessionDecimal(Nls("NLS_NUMERIC_CHARACTERS")[0]);
+}
+
 std::string TOraDatabase::SessionNls(const std::string& Name) const {
   const auto It = FNls.find({FCurrentSession, Name});
   return It == FNls.end() ? std::string() : It->second;
 }
 
 // The server's NLS formats where a session set none (NLS_DATE_FORMAT and
-// the others of Oracle's AMERICA territory).
+// the others of Oracle's AMERICA territory), its date language and its
+// decimal and group characters.
 static std::string DefaultNls(const std::string& Name) {
+  if (Name == "NLS_DATE_LANGUAGE")
+    return "AMERICAN";
+  if (Name == "NLS_NUMERIC_CHARACTERS")
+    return ".,";
   if (Name == "NLS_TIMESTAMP_FORMAT")
     return "DD-MON-RR HH.MI.SSXFF AM";
   if (Name == "NLS_TIMESTAMP_TZ_FORMAT")

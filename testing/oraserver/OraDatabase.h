@@ -410,6 +410,9 @@ private:
   const std::function<bool()>* FInterrupted = nullptr;
   std::string FCurrentUser = "SYS";
   uint32_t FCurrentSession = 0;
+  // Makes Session the current one, its decimal character this thread's
+  // (see SetSessionDecimal).
+  void EnterSession(uint32_t Session);
   std::string FServiceName = "ORCLPDB1";
   struct TSequence {
     int64_t RowId = 0;

@@ -128,6 +128,31 @@ TDecimal DecimalOfReal(double V) {
   return D;
 }
 
+static thread_local char ThreadDecimal = '.';
+
+void SetSessionDecimal(char Decimal) {
+  ThreadDecimal = Decimal;
+}
+
+char SessionDecimal() {
+  return ThreadDecimal;
+}
+
+bool ParseSessionDecimal(std::string_view Text, char Decimal, TDecimal& D) {
+  if (Decimal == '.')
+    return ParseDecimal(Text, D);
+  if (Text.find('.') != std::string_view::npos)
+    return false;
+  std::string T(Text);
+  std::replace(T.begin(), T.end(), Decimal, '.');
+  return ParseDecimal(T, D);
+}
+
+std::string SessionNumberText(std::string Text, char Decimal) {
+  std::replace(Text.begin(), Text.end(), '.', Decimal);
+  return Text;
+}
+
 TDecimal DecimalOf(const TSqlValue& V) {
   TDecimal D;
   switch (V.Kind) {
@@ -144,7 +169,7 @@ TDecimal DecimalOf(const TSqlValue& V) {
       ThrowOra(1722, "invalid number");
     return D;
   default:
-    if (!ParseDecimal(V.Bytes, D))
+    if (!ParseSessionDecimal(V.Bytes, ThreadDecimal, D))
       ThrowOra(1722, "invalid number");
     return TextNumber(D);
   }

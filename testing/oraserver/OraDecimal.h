@@ -24,12 +24,23 @@ struct TDecimal {
 // at most one decimal point, an optional exponent (E, an optional sign and
 // digits), blanks. False for other text.
 bool ParseDecimal(std::string_view Text, TDecimal& D);
+// Number text a session writes and reads where the server converts
+// between NUMBER and text (its NLS_NUMERIC_CHARACTERS): Decimal in place
+// of the decimal point. ParseSessionDecimal is false for text with a point
+// that is not Decimal.
+bool ParseSessionDecimal(std::string_view Text, char Decimal, TDecimal& D);
+std::string SessionNumberText(std::string Text, char Decimal);
+// The decimal character of the session whose call this thread runs, which
+// DecimalOf reads text by: set as a call starts (see TOraDatabase).
+void SetSessionDecimal(char Decimal);
+char SessionDecimal();
 TDecimal DecimalOfInteger(int64_t V);
 // A stored double stands for the NUMBER it is sent as (15 or 16 digits).
 // Throws EOraReply ORA-01426 for an infinity and ORA-01722 for NaN.
 TDecimal DecimalOfReal(double V);
 // The decimal of a stored value: numbers exactly, text as number text
-// converts (NumberPrecision; ORA-01722 when it is none); a blob is ORA-00932.
+// converts (with SessionDecimal; NumberPrecision; ORA-01722 when it is
+// none); a blob is ORA-00932.
 TDecimal DecimalOf(const TSqlValue& V);
 
 TDecimal AddDecimals(const TDecimal& A, const TDecimal& B);

@@ -728,7 +728,7 @@ static std::string ImplicitText(sqlite3_value* V, const TOraDatabase& Db) {
   if (Type == SQLITE_NULL)
     return {};
   if (IsNumberArg(V))
-    return ArgText(V);
+    return SessionNumberText(ArgText(V), Db.Nls("NLS_NUMERIC_CHARACTERS")[0]);
   if (Type == SQLITE_BLOB)
     return HexUpper(std::string(ValueBlob(V)));
   if (std::string Interval; IntervalText(V, Interval))
@@ -736,7 +736,7 @@ static std::string ImplicitText(sqlite3_value* V, const TOraDatabase& Db) {
   const std::string Text = ArgText(V);
   double Seconds = 0;
   if (Text.size() >= 19 && ValueDate(V, Seconds))
-    return FormatDateTime(Text, Db.Nls(NlsDateFormatName(Text)));
+    return FormatDateTime(Text, Db.Nls(NlsDateFormatName(Text)), Db.Nls("NLS_DATE_LANGUAGE"));
   return Text;
 }
 
@@ -765,8 +765,10 @@ static std::string DateArg(sqlite3_context* Ctx, sqlite3_value* V, bool& Ok) {
 // their left, one decimal point . or D, a $ before the digits, the sign as
 // S (first or last), MI or PR (last), else a minus before the digits and a
 // place for it; FM drops the blanks and the trailing zeros of 9s. Digits
-// and rounding in decimal; a number too wide for the model is #s.
-static std::string FormatNumber(const TDecimal& Value, const std::string& Model) {
+// and rounding in decimal; a number too wide for the model is #s. D and G
+// write the session's decimal character and group separator (Characters).
+static std::string FormatNumber(const TDecimal& Value, const std::string& Model,
+                                const std::string& Characters) {
   std::string M = Model;
   for (char& C : M)
     C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
@@ -840,7 +842,7 @@ static std::string FormatNumber(const TDecimal& Value, const std::string& Model)
     Digit = false;
     for (size_t L = 0; L < K; ++L)
       Digit = Digit || (Int[L] != ' ' && Int[L] != ',');
-    Int[K] = Digit ? ',' : ' ';
+    Int[K] = Digit ? (IntPart[K] == 'G' ? Characters[1] : ',') : ' ';
   }
   if (Fill)
     while (!Frac.empty() && Frac.back() == '0' && FracPart[Frac.size() - 1] != '0')
@@ -848,7 +850,9 @@ static std::string FormatNumber(const TDecimal& Value, const std::string& Model)
   // The digits with their currency sign, the sign before them.
   const size_t First = Int.find_first_not_of(' ');
   std::string Body = (First == std::string::npos ? "" : Int.substr(First)) +
-                     (Point == std::string::npos ? "" : "." + Frac);
+                     (Point == std::string::npos ? ""
+                      : M[Point] == 'D'           ? Characters[0] + Frac
+                                                  : "." + Frac);
   if (Dollar)
     Body.insert(0, "$");
   std::string Out;
@@ -888,7 +892,8 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
       const std::string Text = ArgText(Args[0]);
       const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
       ResultText(Ctx,
-                 FormatDateTime(Text, !Model.empty() ? Model : Db->Nls(NlsDateFormatName(Text))));
+                 FormatDateTime(Text, !Model.empty() ? Model : Db->Nls(NlsDateFormatName(Text)),
+                                Db->Nls("NLS_DATE_LANGUAGE")));
       return;
     }
     // Oracle writes an interval the one way it has, whatever the model.
@@ -910,11 +915,13 @@ static void ToCharFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args
       return;
     }
     const TDecimal Value = DecimalOf(SqliteValue(Args[0]));
+    const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
+    const std::string Characters = Db->Nls("NLS_NUMERIC_CHARACTERS");
     if (Model.empty()) {
-      ResultText(Ctx, DecimalText(NumberPrecision(Value)));
+      ResultText(Ctx, SessionNumberText(DecimalText(NumberPrecision(Value)), Characters[0]));
       return;
     }
-    ResultText(Ctx, FormatNumber(Value, Model));
+    ResultText(Ctx, FormatNumber(Value, Model, Characters));
   });
 }
 
@@ -932,7 +939,7 @@ static void ToDatetime(sqlite3_context* Ctx, int Count, sqlite3_value** Args, co
       return;
     }
     const std::string Model = Count > 1 ? ArgText(Args[1]) : Db->Nls(Format);
-    ResultText(Ctx, ParseDateTime(ArgText(Args[0]), Model, Form));
+    ResultText(Ctx, ParseDateTime(ArgText(Args[0]), Model, Form, Db->Nls("NLS_DATE_LANGUAGE")));
   });
 }
 
@@ -972,21 +979,37 @@ static void AtTimeZoneFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) 
 }
 
 // TO_NUMBER(text [, model]): group separators and a currency sign of the
-// model are dropped from the text.
+// model are dropped from the text, its decimal character read as the
+// point. The model's , and . are themselves, its G and D the session's
+// group separator and decimal character; text without a model has the
+// session's decimal character.
 static void ToNumberFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Args) {
   if (NullResult(Ctx, 1, Args))
     return;
+  const auto* Db = static_cast<const TOraDatabase*>(sqlite3_user_data(Ctx));
   Guarded(Ctx, [&] {
     std::string Text = ArgText(Args[0]);
     if (Count > 1) {
+      std::string Model = ArgText(Args[1]);
+      for (char& C : Model)
+        C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+      const std::string Characters = Db->Nls("NLS_NUMERIC_CHARACTERS");
+      const char Decimal = Model.find('D') != std::string::npos ? Characters[0] : '.';
       std::string Clean;
       for (char C : Text)
-        if (C != ',' && C != '$')
+        if (C == Decimal)
+          Clean.push_back('.');
+        else if (C != '$' && C != ',' &&
+                 !(C == Characters[1] && Model.find('G') != std::string::npos))
           Clean.push_back(C);
-      Text = Clean;
+      TDecimal D;
+      if (!ParseDecimal(Clean, D))
+        ThrowOra(1722, "invalid number");
+      SqliteResult(Ctx, StoredNumber(TextNumber(D)));
+      return;
     }
     const TSqlValue Given = SqliteValue(Args[0]);
-    SqliteResult(Ctx, StoredNumber(DecimalOf(Given.Kind == TSqlValue::vkText || Count > 1
+    SqliteResult(Ctx, StoredNumber(DecimalOf(Given.Kind == TSqlValue::vkText
                                                  ? TSqlValue::Text(Text)
                                                  : Given)));
   });
@@ -1476,7 +1499,8 @@ static bool DecodeMatch(sqlite3_value* A, sqlite3_value* B) {
   if (NA || NB) {
     // Text beside a number compares as the number it reads as.
     TDecimal Unused;
-    if ((!NA && !ParseDecimal(ArgText(A), Unused)) || (!NB && !ParseDecimal(ArgText(B), Unused)))
+    if ((!NA && !ParseSessionDecimal(ArgText(A), SessionDecimal(), Unused)) ||
+        (!NB && !ParseSessionDecimal(ArgText(B), SessionDecimal(), Unused)))
       return false;
     if (IsDoubleArg(A) || IsDoubleArg(B)) {
       const double X = OperandDouble(A), Y = OperandDouble(B);
@@ -2596,8 +2620,10 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
           X = HUGE_VAL;
         else if (T == "-INF" || T == "-INFINITY")
           X = -HUGE_VAL;
-        else if (ParseDecimal(T, Unused))
+        else if (ParseSessionDecimal(T, SessionDecimal(), Unused)) {
+          std::replace(T.begin(), T.end(), SessionDecimal(), '.');
           X = std::strtod(T.c_str(), nullptr);
+        }
         else
           ThrowOra(1722, "invalid number");
       } else {
@@ -2652,7 +2678,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
                                       Db->Nls(Kind == 'D'   ? "NLS_DATE_FORMAT"
                                               : Kind == 'Z' ? "NLS_TIMESTAMP_TZ_FORMAT"
                                                             : "NLS_TIMESTAMP_FORMAT"),
-                                      Form));
+                                      Form, Db->Nls("NLS_DATE_LANGUAGE")));
       return;
     }
     default: {
@@ -2675,6 +2701,8 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
         Text = ImplicitText(V, *Db);
       else if (Bytes)
         Text = HexUpper(std::string(ValueBlob(V)));
+      else if (Number)
+        Text = SessionNumberText(ArgText(V), Db->Nls("NLS_NUMERIC_CHARACTERS")[0]);
       else
         Text = ArgText(V);
       if ((Kind == 'C' || Kind == 'c') && P > 0) {
@@ -3311,8 +3339,8 @@ void RegisterFunctions(sqlite3* Db, TOraDatabase& Owner, const std::string* Base
       {"to_timestamp_tz", 1, ToTimestampTzFunction, &Owner},
       {"to_timestamp_tz", 2, ToTimestampTzFunction, &Owner},
       {"oraattz", 2, AtTimeZoneFunction, &Owner},
-      {"to_number", 1, ToNumberFunction, nullptr},
-      {"to_number", 2, ToNumberFunction, nullptr},
+      {"to_number", 1, ToNumberFunction, &Owner},
+      {"to_number", 2, ToNumberFunction, &Owner},
       {"add_months", 2, AddMonthsFunction, nullptr},
       {"last_day", 1, LastDayFunction, nullptr},
       {"months_between", 2, MonthsBetweenFunction, nullptr},

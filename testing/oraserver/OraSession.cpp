@@ -2091,6 +2091,32 @@ void TOraSession::CheckBindTypes(const TCursor& C, const TBindRow& Row) {
   }
 }
 
+void TOraSession::DatesIntoText(const TCursor& C, std::vector<TSqlValue>& Values) {
+  const TTranslatedSql& T = C.Translated;
+  if (!T.Parts.empty())
+    return;
+  const std::vector<char> Kinds = BindColumnKinds(T.Text);
+  size_t Placeholder = 0;
+  for (size_t I = 0; I < C.Binds.size() && I < Values.size(); ++I) {
+    if (I < T.ReturnBinds.size() && T.ReturnBinds[I])
+      continue;
+    const char Kind = Placeholder < Kinds.size() ? Kinds[Placeholder] : 0;
+    ++Placeholder;
+    const uint8_t Type = C.Binds[I].Type;
+    TSqlValue& V = Values[I];
+    if (!Kind || !std::strchr("SCL", Kind) || V.Kind != TSqlValue::vkText ||
+        !IsStoredDateText(V.Bytes) ||
+        (Type != otDate && Type != otTimestamp && Type != otTimestampTZ &&
+         Type != otTimestampLTZ))
+      continue;
+    V = TSqlValue::Text(FormatDateTime(V.Bytes,
+                                       Db().Nls(Type == otDate          ? "NLS_DATE_FORMAT"
+                                                : Type == otTimestampTZ ? "NLS_TIMESTAMP_TZ_FORMAT"
+                                                                        : "NLS_TIMESTAMP_FORMAT"),
+                                       Db().Nls("NLS_DATE_LANGUAGE")));
+  }
+}
+
 int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<uint64_t>& Counts,
                             std::vector<TBatchError>& Errors, TTtcWriter& W) {
   int64_t Total = 0;
@@ -2102,6 +2128,7 @@ int64_t TOraSession::RunDml(TCursor& C, const TExecuteRequest& E, std::vector<ui
       CheckBindTypes(C, E.BindRows.empty() ? TBindRow() : E.BindRows[I]);
       if (!E.BindRows.empty()) {
         Values = ConvertBinds(C.Binds, E.BindRows[I]);
+        DatesIntoText(C, Values);
         DumpedBinds(T, C.Binds, E.BindRows[I], Values);
         // The RETURNING targets have no placeholder.
         if (!T.ReturnBinds.empty()) {
@@ -2323,7 +2350,8 @@ void TOraSession::WriteBindValue(TTtcWriter& W, const TColumnMeta& M, const TSql
         // A date into text, as Oracle converts it: by the session's
         // format of its type. A block's value is one by its form, a
         // returned column's by its type.
-        const std::string Text = FormatDateTime(V.Bytes, Db().Nls(NlsDateFormatName(V.Bytes)));
+        const std::string Text = FormatDateTime(V.Bytes, Db().Nls(NlsDateFormatName(V.Bytes)),
+                                                Db().Nls("NLS_DATE_LANGUAGE"));
         Bytes = M.CsForm == 2 ? Utf8ToUtf16BE(Text) : Text;
       } else if (std::string Text; V.Kind == TSqlValue::vkText && IntervalText(V.Bytes, Text)) {
         Bytes = M.CsForm == 2 ? Utf8ToUtf16BE(Text) : Text; // as Oracle writes an interval
@@ -2586,8 +2614,7 @@ void TOraSession::SetSessionParameter(const std::string& Sql) {
   }
   // The server's own values of the NLS parameters it does not let a
   // session change.
-  static const std::pair<const char*, const char*> Fixed[] = {{"NLS_LANGUAGE", "AMERICAN"},
-                                                              {"NLS_TERRITORY", "AMERICA"},
+  static const std::pair<const char*, const char*> Fixed[] = {{"NLS_TERRITORY", "AMERICA"},
                                                               {"NLS_SORT", "BINARY"},
                                                               {"NLS_COMP", "BINARY"},
                                                               {"NLS_LENGTH_SEMANTICS", "BYTE"},
@@ -2647,9 +2674,28 @@ void TOraSession::SetSessionParameter(const std::string& Sql) {
         ThrowOra(3001, "unimplemented feature: TIME_ZONE other than the database's");
     } else if (Name == "NLS_DATE_FORMAT" || Name == "NLS_TIMESTAMP_FORMAT" ||
                Name == "NLS_TIMESTAMP_TZ_FORMAT" || Name == "NLS_TIME_FORMAT" ||
-               Name == "NLS_TIME_TZ_FORMAT" || Name == "NLS_DATE_LANGUAGE" ||
-               Name == "NLS_NUMERIC_CHARACTERS") {
+               Name == "NLS_TIME_TZ_FORMAT") {
       Kept.emplace_back(Name, V.Kind == tkString ? Value : V.Text);
+    } else if (Name == "NLS_DATE_LANGUAGE" || Name == "NLS_LANGUAGE") {
+      // A language names the months and days; NLS_LANGUAGE also the
+      // messages, which the server has in AMERICAN only.
+      const std::string Language = UpperName(Value);
+      if (!DateLanguage(Language))
+        ThrowOra(12705, "Cannot access NLS data files or invalid environment specified");
+      if (Name == "NLS_LANGUAGE" && Language != "AMERICAN")
+        ThrowOra(3001, "unimplemented feature: NLS_LANGUAGE other than AMERICAN");
+      Kept.emplace_back("NLS_DATE_LANGUAGE", Language);
+    } else if (Name == "NLS_NUMERIC_CHARACTERS") {
+      // The decimal character, then the group separator: two different
+      // single-byte characters, neither a digit nor + - < >.
+      const auto Valid = [](char C) {
+        return C >= ' ' && static_cast<unsigned char>(C) < 0x80 &&
+               !std::isdigit(static_cast<unsigned char>(C)) && !std::strchr("+-<>", C);
+      };
+      if (V.Kind != tkString || Value.size() != 2 || Value[0] == Value[1] || !Valid(Value[0]) ||
+          !Valid(Value[1]))
+        ThrowOra(12705, "Cannot access NLS data files or invalid environment specified");
+      Kept.emplace_back(Name, Value);
     } else if (const auto F = std::find_if(std::begin(Fixed), std::end(Fixed),
                                            [&](const auto& P) { return Name == P.first; });
                F != std::end(Fixed)) {
@@ -3361,14 +3407,17 @@ void TOraSession::EncodeScalar(const TCellForm& Form, const TDescribeColumn& Des
         W.WriteBytesWithLength(
             FormatDateTime(V.AsText(), Db().Nls(From == otDate          ? "NLS_DATE_FORMAT"
                                                 : From == otTimestampTZ ? "NLS_TIMESTAMP_TZ_FORMAT"
-                                                                        : "NLS_TIMESTAMP_FORMAT")));
+                                                                        : "NLS_TIMESTAMP_FORMAT"),
+                           Db().Nls("NLS_DATE_LANGUAGE")));
         break;
       }
       // A number converts to text as TO_CHAR writes it: ".5", not "0.5".
       const bool Number =
           From == otNumber && (V.Kind == TSqlValue::vkInteger || V.Kind == TSqlValue::vkReal ||
                                V.Kind == TSqlValue::vkDecimal);
-      const std::string_view Text = Number ? (Scratch = DecimalText(NumberPrecision(DecimalOf(V))))
+      const std::string_view Text = Number ? (Scratch = SessionNumberText(
+                                                  DecimalText(NumberPrecision(DecimalOf(V))),
+                                                  Db().Nls("NLS_NUMERIC_CHARACTERS")[0]))
                                     : Desc.Type == otChar
                                         ? (Scratch = BlankPadded(V.AsText(), Desc))
                                         : TextView(V, Scratch);

@@ -105,6 +105,9 @@ private:
   // Oracle checks a bind's type against the column it goes into, and a
   // RETURNING target's against the column it returns, whatever the value:
   // ORA-00932 for a type the column refuses, before anything is stored.
+  // Dates and time stamps bound into text columns, as Oracle converts them:
+  // by the session's NLS format of their type.
+  void DatesIntoText(const TCursor& C, std::vector<TSqlValue>& Values);
   void CheckBindTypes(const TCursor& C, const TBindRow& Row);
   // Runs each bind row; a failing row ends the call, or with batch errors
   // is reported in Errors and the rest run on. RETURNING rows go to W.

@@ -4041,17 +4041,89 @@ static bool DateValue(const std::vector<TToken>& Tokens, size_t From, size_t To)
          IsPunct(Tokens, Next, "(") && CloseOf(Tokens, Next) + 1 >= To;
 }
 
+// A table a query reads, by the name or alias its columns are qualified
+// with.
+namespace {
+struct TReadTable {
+  std::string Key;
+  std::vector<TTableColumn> Columns;
+};
+} // namespace
+
+// Whether tokens [From, To) are a column of DATE type of one of Tables: a
+// name alone, or qualified by its table's name or alias.
+static bool DateColumn(const std::vector<TToken>& Tokens, size_t From, size_t To,
+                       const std::vector<TReadTable>& Tables) {
+  const auto Name = [&](size_t K) {
+    return K < To && (Tokens[K].Kind == tkWord || Tokens[K].Kind == tkName);
+  };
+  if (!Name(From))
+    return false;
+  std::string Qualifier;
+  size_t Column = From;
+  if (const size_t Dot = NextSolid(Tokens, From + 1); Dot < To) {
+    Column = NextSolid(Tokens, Dot + 1);
+    if (!IsPunct(Tokens, Dot, ".") || !Name(Column) || NextSolid(Tokens, Column + 1) < To)
+      return false;
+    Qualifier = ColumnKey(Tokens[From]);
+  }
+  for (const TReadTable& T : Tables) {
+    if (!Qualifier.empty() && Qualifier != T.Key)
+      continue;
+    char Kind = 0;
+    long P = 0, S = 0;
+    if (const TTableColumn* C = FindColumn(T.Columns, ColumnKey(Tokens[Column])))
+      return ColumnConversion(C->Type, Kind, P, S) && Kind == 'D';
+  }
+  return false;
+}
+
+// The tables of the FROM clause at tokens [From, To) (the word FROM on,
+// tables joined or listed), each by its alias when it has one.
+static std::vector<TReadTable> FromTables(const std::vector<TToken>& Tokens, size_t From,
+                                          size_t To, const TColumnLookup& Columns) {
+  std::vector<TReadTable> Tables;
+  for (size_t I = From; I < To; I = NextSolid(Tokens, I + 1)) {
+    if (!IsWord(Tokens, I, "FROM") && !IsWord(Tokens, I, "JOIN") && !IsPunct(Tokens, I, ","))
+      continue;
+    size_t Name = NextSolid(Tokens, I + 1);
+    if (Name >= To || (Tokens[Name].Kind != tkWord && Tokens[Name].Kind != tkName))
+      continue;
+    if (const size_t Dot = NextSolid(Tokens, Name + 1); IsPunct(Tokens, Dot, "."))
+      Name = NextSolid(Tokens, Dot + 1);
+    if (Name >= To)
+      break;
+    TReadTable T{ColumnKey(Tokens[Name]), Columns(ColumnKey(Tokens[Name]))};
+    size_t Alias = NextSolid(Tokens, Name + 1);
+    if (IsWord(Tokens, Alias, "AS"))
+      Alias = NextSolid(Tokens, Alias + 1);
+    static const char* const Clauses[] = {"WHERE",   "JOIN",  "INNER", "LEFT",   "RIGHT",
+                                          "FULL",    "CROSS", "ON",    "GROUP",  "ORDER",
+                                          "CONNECT", "START", "UNION", "MINUS",  "INTERSECT",
+                                          "HAVING",  "FOR",   "FETCH", "OFFSET", "NATURAL"};
+    if (Alias < To && Tokens[Alias].Kind == tkWord &&
+        std::none_of(std::begin(Clauses), std::end(Clauses),
+                     [&](const char* W) { return Tokens[Alias].Upper == W; }))
+      T.Key = ColumnKey(Tokens[Alias]);
+    if (!T.Columns.empty())
+      Tables.push_back(std::move(T));
+  }
+  return Tables;
+}
+
 // Wraps tokens [From, To) (solid ones at both ends) in the conversion of
-// Declared; false when the type has none.
+// Declared; false when the type has none. Tables: those whose columns the
+// value may name.
 static bool WrapValue(std::vector<TToken>& Tokens, size_t From, size_t To,
-                      const std::string& Declared) {
+                      const std::string& Declared, const std::vector<TReadTable>& Tables) {
   char Kind = 0;
   long P = 0, S = 0;
   if (From >= To || !ColumnConversion(Declared, Kind, P, S))
     return false;
   // A DATE into text is written by the session's NLS_DATE_FORMAT, as CAST
   // writes it.
-  if ((Kind == 'S' || Kind == 'C') && DateValue(Tokens, From, To))
+  if ((Kind == 'S' || Kind == 'C') &&
+      (DateValue(Tokens, From, To) || DateColumn(Tokens, From, To, Tables)))
     Kind = Kind == 'S' ? 's' : 'c';
   Tokens[From].Text = "oracolumn(" + Tokens[From].Text;
   Tokens[To - 1].Text +=
@@ -4347,10 +4419,14 @@ static std::string PrepareText(std::string_view Sql, const TColumnLookup& Column
                                         IsWord(Tokens, NextSolid(Tokens, K + 1), "WITH")));
   };
   // An alias.
+  std::vector<TReadTable> Target{{ColumnKey(Tokens[NameAt]), Table}};
   if (IsWord(Tokens, I, "AS"))
     I = NextSolid(Tokens, I + 1);
-  if (I < Tokens.size() && (Tokens[I].Kind == tkWord || Tokens[I].Kind == tkName) && !Starts(I))
+  if (I < Tokens.size() && (Tokens[I].Kind == tkWord || Tokens[I].Kind == tkName) && !Starts(I)) {
+    // (as written: an alias's text may have AS before it by now)
+    Target[0].Key = Tokens[I].Kind == tkWord ? Tokens[I].Upper : ColumnKey(Tokens[I]);
     I = NextSolid(Tokens, I + 1);
+  }
   if (!Insert) {
     // SET column = value, ... up to the end of the list.
     if (!IsWord(Tokens, I, "SET"))
@@ -4378,7 +4454,7 @@ static std::string PrepareText(std::string_view Sql, const TColumnLookup& Column
       const size_t Value = NextSolid(Tokens, Equal + 1);
       if (const TTableColumn* C = FindColumn(Table, ColumnKey(Tokens[Column]));
           C && !(IsWord(Tokens, Value, "DEFAULT") && Value + 1 >= B))
-        WrapValue(Tokens, Value, B, C->Type);
+        WrapValue(Tokens, Value, B, C->Type, Target);
     }
     return Text();
   }
@@ -4400,7 +4476,7 @@ static std::string PrepareText(std::string_view Sql, const TColumnLookup& Column
       for (size_t K = 0; K < Items.size() && K < Targets.size(); ++K)
         if (Targets[K] &&
             !(Items[K].second == Items[K].first + 1 && IsWord(Tokens, Items[K].first, "DEFAULT")))
-          WrapValue(Tokens, Items[K].first, Items[K].second, Targets[K]->Type);
+          WrapValue(Tokens, Items[K].first, Items[K].second, Targets[K]->Type, {});
       const size_t Comma = NextSolid(Tokens, Close + 1);
       if (!IsPunct(Tokens, Comma, ","))
         break;
@@ -4415,6 +4491,18 @@ static std::string PrepareText(std::string_view Sql, const TColumnLookup& Column
   size_t End = Tokens.size();
   while (End > I && (Tokens[End - 1].Kind == tkBlank || IsPunct(Tokens, End - 1, ";")))
     --End;
+  // A plain SELECT's items that are DATE columns of the tables it reads.
+  std::vector<bool> Dates(Targets.size());
+  if (IsWord(Tokens, I, "SELECT")) {
+    const size_t From = TopFrom(Tokens, I, End);
+    size_t First = NextSolid(Tokens, I + 1);
+    if (IsWord(Tokens, First, "DISTINCT") || IsWord(Tokens, First, "ALL"))
+      ++First;
+    const std::vector<TReadTable> Read = FromTables(Tokens, From, End, Columns);
+    const auto Items = CommaItems(Tokens, First, From);
+    for (size_t K = 0; K < Items.size() && K < Dates.size(); ++K)
+      Dates[K] = DateColumn(Tokens, Items[K].first, Items[K].second, Read);
+  }
   std::string Names, Values;
   bool Any = false;
   for (size_t K = 0; K < Targets.size(); ++K) {
@@ -4423,6 +4511,8 @@ static std::string PrepareText(std::string_view Sql, const TColumnLookup& Column
     char Kind = 0;
     long P = 0, S = 0;
     if (Targets[K] && ColumnConversion(Targets[K]->Type, Kind, P, S)) {
+      if (Dates[K] && (Kind == 'S' || Kind == 'C'))
+        Kind = Kind == 'S' ? 's' : 'c';
       Values += std::string(K ? ", " : "") + "oracolumn(" + V + ", '" + Kind + "', " +
                 std::to_string(P) + ", " + std::to_string(S) + ")";
       Any = true;

@@ -524,7 +524,57 @@ bool SplitZone(std::string& Text, int& OffsetMinutes) {
   return true;
 }
 
-std::string FormatDateTime(std::string_view Text, std::string_view Model) {
+const TOraDateLanguage* DateLanguage(std::string_view Name) {
+  static const TOraDateLanguage English{
+      {u"JAN", u"FEB", u"MAR", u"APR", u"MAY", u"JUN", u"JUL", u"AUG", u"SEP", u"OCT", u"NOV",
+       u"DEC"},
+      {u"JANUARY", u"FEBRUARY", u"MARCH", u"APRIL", u"MAY", u"JUNE", u"JULY", u"AUGUST",
+       u"SEPTEMBER", u"OCTOBER", u"NOVEMBER", u"DECEMBER"},
+      {u"SUN", u"MON", u"TUE", u"WED", u"THU", u"FRI", u"SAT"},
+      {u"SUNDAY", u"MONDAY", u"TUESDAY", u"WEDNESDAY", u"THURSDAY", u"FRIDAY", u"SATURDAY"},
+      {u"AM", u"PM", u"A.M.", u"P.M."},
+      {u"AD", u"BC", u"A.D.", u"B.C."}};
+  // Oracle's Korean month abbreviations are three characters wide: a blank
+  // after a month of one digit.
+  static const TOraDateLanguage Korean{
+      {u"1\uC6D4 ", u"2\uC6D4 ", u"3\uC6D4 ", u"4\uC6D4 ", u"5\uC6D4 ", u"6\uC6D4 ",
+       u"7\uC6D4 ", u"8\uC6D4 ", u"9\uC6D4 ", u"10\uC6D4", u"11\uC6D4", u"12\uC6D4"},
+      {u"1\uC6D4", u"2\uC6D4", u"3\uC6D4", u"4\uC6D4", u"5\uC6D4", u"6\uC6D4", u"7\uC6D4",
+       u"8\uC6D4", u"9\uC6D4", u"10\uC6D4", u"11\uC6D4", u"12\uC6D4"},
+      {u"\uC77C", u"\uC6D4", u"\uD654", u"\uC218", u"\uBAA9", u"\uAE08", u"\uD1A0"},
+      {u"\uC77C\uC694\uC77C", u"\uC6D4\uC694\uC77C", u"\uD654\uC694\uC77C",
+       u"\uC218\uC694\uC77C", u"\uBAA9\uC694\uC77C", u"\uAE08\uC694\uC77C",
+       u"\uD1A0\uC694\uC77C"},
+      {u"\uC624\uC804", u"\uC624\uD6C4", u"\uC624\uC804", u"\uC624\uD6C4"},
+      {u"\uC11C\uAE30", u"\uAE30\uC6D0\uC804", u"\uC11C\uAE30", u"\uAE30\uC6D0\uC804"}};
+  static const TOraDateLanguage German{
+      {u"JAN", u"FEB", u"MRZ", u"APR", u"MAI", u"JUN", u"JUL", u"AUG", u"SEP", u"OKT", u"NOV",
+       u"DEZ"},
+      {u"JANUAR", u"FEBRUAR", u"M\u00C4RZ", u"APRIL", u"MAI", u"JUNI", u"JULI", u"AUGUST",
+       u"SEPTEMBER", u"OKTOBER", u"NOVEMBER", u"DEZEMBER"},
+      {u"SO", u"MO", u"DI", u"MI", u"DO", u"FR", u"SA"},
+      {u"SONNTAG", u"MONTAG", u"DIENSTAG", u"MITTWOCH", u"DONNERSTAG", u"FREITAG", u"SAMSTAG"},
+      {u"AM", u"PM", u"A.M.", u"P.M."},
+      {u"N. CHR.", u"V. CHR.", u"N. CHR.", u"V. CHR."}};
+  std::string Upper(Name);
+  for (char& C : Upper)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  if (Upper == "AMERICAN" || Upper == "ENGLISH")
+    return &English;
+  if (Upper == "KOREAN")
+    return &Korean;
+  if (Upper == "GERMAN")
+    return &German;
+  return nullptr;
+}
+
+static const TOraDateLanguage& LanguageOf(std::string_view Name) {
+  const TOraDateLanguage* L = DateLanguage(Name);
+  return L ? *L : *DateLanguage("AMERICAN");
+}
+
+std::string FormatDateTime(std::string_view Text, std::string_view Model,
+                           std::string_view Language) {
   const TStamp S = ReadStamp(Text);
   TOCIDateTime V = BuildParts(S.Parts, S.Zoned, S.Zone);
   // FF without digits writes the value's own, as its type's precision.
@@ -544,7 +594,7 @@ std::string FormatDateTime(std::string_view Text, std::string_view Model) {
     }
   }
   try {
-    return StringToUtf8(V.ToString(Utf8ToString(M), Digits));
+    return StringToUtf8(V.ToString(Utf8ToString(M), Digits, &LanguageOf(Language)));
   } catch (const EOraReply&) {
     throw;
   } catch (const Exception& E) {
@@ -622,7 +672,9 @@ static std::vector<std::string> AlternativeModels(std::string_view Model) {
   return Models;
 }
 
-std::string ParseDateTime(std::string_view Text, std::string_view Model, TStampForm Form) {
+std::string ParseDateTime(std::string_view Text, std::string_view Model, TStampForm Form,
+                          std::string_view Language) {
+  const TOraDateLanguage& Names = LanguageOf(Language);
   // Zone elements end the model (... TZH:TZM, ... TZR): the zone is read
   // from the text's end; text without one is in the session's zone, UTC.
   std::string T(Text), M(Model);
@@ -637,12 +689,12 @@ std::string ParseDateTime(std::string_view Text, std::string_view Model, TStampF
   }
   TOCIDateTime V(OCI_DTYPE_TIMESTAMP);
   try {
-    V.Parse(Utf8ToString(T), Utf8ToString(M));
+    V.Parse(Utf8ToString(T), Utf8ToString(M), &Names);
   } catch (const Exception& First) {
     bool Parsed = false;
     for (const std::string& Other : AlternativeModels(M)) {
       try {
-        V.Parse(Utf8ToString(T), Utf8ToString(Other));
+        V.Parse(Utf8ToString(T), Utf8ToString(Other), &Names);
         Parsed = true;
         break;
       } catch (const Exception&) {

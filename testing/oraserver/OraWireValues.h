@@ -77,8 +77,16 @@ std::string DateTimeText(const TOraDateTimeParts& Parts);
 // from the text's end, a region's name refused (ORA-01882). Text that does
 // not match a model is tried with the elements Oracle tries instead (MON
 // for MONTH and back, MON or MONTH for MM, YYYY for YY, RRRR for RR).
-std::string FormatDateTime(std::string_view Text, std::string_view Model);
-std::string ParseDateTime(std::string_view Text, std::string_view Model, TStampForm Form);
+// Names are those of the date language Language names (see DateLanguage;
+// AMERICAN's for one the server does not carry).
+std::string FormatDateTime(std::string_view Text, std::string_view Model,
+                           std::string_view Language);
+std::string ParseDateTime(std::string_view Text, std::string_view Model, TStampForm Form,
+                          std::string_view Language);
+// The date language of an NLS_DATE_LANGUAGE value (letter case aside):
+// AMERICAN, ENGLISH, GERMAN or KOREAN, with Oracle's names; nullptr for a language
+// the server does not carry.
+const TOraDateLanguage* DateLanguage(std::string_view Name);
 // Seconds since 1970-01-01 of a date's parts (proleptic Gregorian, the
 // fraction left out), and the parts of such seconds.
 int64_t CivilSeconds(const TOraDateTimeParts& Parts);

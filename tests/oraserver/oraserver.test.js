@@ -4549,3 +4549,139 @@ test('refuses comparisons and sorts of LOBs with ORA-00932', async () => {
     }
   });
 });
+
+// ===========================================================================
+// NLS parameters of a session: numeric characters, date language, dates
+// written into text.
+
+// NLS_NUMERIC_CHARACTERS: the decimal character and group separator of
+// every conversion between NUMBER and text on the server (TO_CHAR,
+// TO_NUMBER, concatenation, CAST, text into a NUMBER column or beside a
+// number, a number into a text column); numbers that travel in binary are
+// not converted. A value Oracle's NLS data refuses is ORA-12705.
+test('converts numbers by the session NLS_NUMERIC_CHARACTERS', async () => {
+  const cases = [
+    ['SELECT TO_CHAR(1.5), TO_CHAR(-0.25), 1.5 || \'\', CAST(2.5 AS VARCHAR2(10)) FROM dual',
+      [['1,5', '-,25', '1,5', '2,5']]],
+    ["SELECT TO_CHAR(1234.5, '9G999D99'), TO_CHAR(1234.5, '9,999.99'), TO_CHAR(0.5, 'FM0D0') FROM dual",
+      [[' 1.234,50', ' 1,234.50', '0,5']]],
+    ["SELECT TO_NUMBER('1,5'), TO_NUMBER('1.234,5', '9G999D9'), TO_NUMBER('7,25', '9D99') FROM dual",
+      [[1.5, 1234.5, 7.25]]],
+    ["SELECT TO_NUMBER('1.5') FROM dual", 1722],
+    ["SELECT '2,5' * 2, COUNT(*) FROM dual WHERE 1.5 = '1,5'", [[5, 1]]],
+    ["SELECT COUNT(*) FROM dual WHERE 1.5 = '1.5'", 1722],
+    ['SELECT :t + 1, :n FROM dual', { t: '0,5', n: 2.5 }, [[1.5, 2.5]]],
+    ['SELECT s, n FROM nc ORDER BY s', [['2,5', 3.25], ['7', null]]],
+  ];
+  const refused = ["'..'", "'1.'", "'.'", "',.x'", "'+,'", "'.-'", "'<,'", "'>.'", ',.'];
+  await withConnection(main, async (conn) => {
+    await conn.execute("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'");
+    await conn.execute('CREATE TABLE nc (s VARCHAR2(20), n NUMBER)');
+    try {
+      await conn.execute("INSERT INTO nc VALUES (2.5, '3,25')");
+      await conn.execute('INSERT INTO nc (s) VALUES (7)');
+      for (const c of cases)
+        if (c.length === 3)
+          await expectCase(conn, c[0], c[1], c[2]);
+        else
+          await expectCase(conn, c[0], [], c[1]);
+      for (const v of refused)
+        await assert.rejects(conn.execute(`ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ${v}`),
+          { errorNum: v === ',.' ? 922 : 12705 }, v);
+      // A refused value leaves the one set before.
+      await expectCase(conn, 'SELECT TO_CHAR(0.5) FROM dual', [], [[',5']]);
+      await conn.execute("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,'");
+      await expectCase(conn, "SELECT TO_CHAR(1.5) || '|' || TO_NUMBER('2.5') FROM dual", [], [['1.5|2.5']]);
+    } finally {
+      await conn.execute('DROP TABLE nc');
+    }
+  });
+});
+
+// NLS_DATE_LANGUAGE names months, days, meridians and eras in TO_CHAR, reads
+// them in TO_DATE and in text converted by NLS_DATE_FORMAT: KOREAN's as
+// Oracle writes them (a month's abbreviation is three characters wide).
+// GERMAN names them too. NLS_LANGUAGE sets the date language; a language
+// the server does not carry is ORA-12705, NLS_LANGUAGE other than AMERICAN
+// ORA-03001.
+test('names dates in the session NLS_DATE_LANGUAGE', async () => {
+  const day = "DATE '2024-01-15'";
+  const korean = [
+    [`SELECT TO_CHAR(${day}, 'DD-MON-RR'), TO_CHAR(DATE '2024-11-05', 'DD-MON-RR') FROM dual`,
+      [['15-1월 -24', '05-11월-24']]],
+    [`SELECT TO_CHAR(${day}, 'MONTH"|"'), TO_CHAR(${day}, 'FMMONTH"|"'), TO_CHAR(DATE '2024-12-01', 'MONTH"|"') FROM dual`,
+      [['1월 |', '1월|', '12월|']]],
+    [`SELECT TO_CHAR(${day}, 'DY DAY'), TO_CHAR(${day} + 15 / 24, 'AM HH'), TO_CHAR(${day}, 'AD') FROM dual`,
+      [['월 월요일', '오후 03', '서기']]],
+    [`SELECT ${day} || '', TO_CHAR(TO_DATE('05-3월 -24', 'DD-MON-RR'), 'YYYY-MM-DD') FROM dual`,
+      [['15-1월 -24', '2024-03-05']]],
+    ["SELECT TO_CHAR(TO_DATE('2024-12-03 화요일 오후 1', 'YYYY-MM-DD DAY AM HH'), 'YYYY-MM-DD HH24') FROM dual",
+      [['2024-12-03 13']]],
+    [`SELECT COUNT(*) FROM dual WHERE ${day} = '15-1월 -24'`, [[1]]],
+    ["SELECT TO_DATE('15-JAN-24', 'DD-MON-RR') FROM dual", 1843],
+    ["SELECT value FROM nls_session_parameters WHERE parameter = 'NLS_DATE_LANGUAGE'", [['KOREAN']]],
+  ];
+  const american = [
+    [`SELECT TO_CHAR(${day}, 'DD-MON-RR Dy Month'), ${day} || '' FROM dual`,
+      [['15-JAN-24 Mon January  ', '15-JAN-24']]],
+  ];
+  const refused = [
+    ['ALTER SESSION SET NLS_DATE_LANGUAGE = KLINGON', 12705],
+    ["ALTER SESSION SET NLS_DATE_LANGUAGE = ''", 12705],
+    ['ALTER SESSION SET NLS_LANGUAGE = KLINGON', 12705],
+    ['ALTER SESSION SET NLS_LANGUAGE = KOREAN', 3001],
+  ];
+  await withConnection(main, async (conn) => {
+    await conn.execute("ALTER SESSION SET NLS_DATE_LANGUAGE = 'korean'");
+    for (const [sql, expected] of korean)
+      await expectCase(conn, sql, [], expected);
+    for (const [sql, errorNum] of refused)
+      await assert.rejects(conn.execute(sql), { errorNum }, sql);
+    await expectCase(conn, `SELECT TO_CHAR(${day}, 'MON') FROM dual`, [], [['1월 ']]);
+    await conn.execute('ALTER SESSION SET NLS_DATE_LANGUAGE = GERMAN');
+    await expectCase(conn, "SELECT TO_CHAR(DATE '2024-03-05', 'FMDay Month') FROM dual", [],
+      [['Dienstag März']]);
+    for (const language of ['NLS_LANGUAGE = AMERICAN', 'NLS_DATE_LANGUAGE = ENGLISH']) {
+      await conn.execute("ALTER SESSION SET NLS_DATE_LANGUAGE = KOREAN");
+      await conn.execute(`ALTER SESSION SET ${language}`);
+      for (const [sql, expected] of american)
+        await expectCase(conn, sql, [], expected);
+    }
+  });
+});
+
+// A DATE column or a DATE bound into a text column is written by the
+// session's NLS_DATE_FORMAT, as a DATE literal or SYSDATE is.
+test('writes DATE columns and binds into text by NLS_DATE_FORMAT', async () => {
+  await withConnection(main, async (conn) => {
+    await conn.execute("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'");
+    await conn.execute('CREATE TABLE dts (id NUMBER, d DATE, s VARCHAR2(40), c CHAR(12))');
+    try {
+      await conn.execute("INSERT INTO dts (id, d) VALUES (1, DATE '2024-01-02')");
+      const steps = [
+        ['UPDATE dts SET s = d, c = d WHERE id = 1', {}],
+        ['UPDATE dts x SET x.s = x.d WHERE id = 1', {}],
+        ['INSERT INTO dts (id, s, c) SELECT 2, d, d FROM dts WHERE id = 1', {}],
+        ['INSERT INTO dts (id, s) SELECT 3, t.d FROM dts t WHERE t.id = 1', {}],
+        ['INSERT INTO dts (id, s, c) VALUES (4, :b, :b2)',
+          { b: { val: new Date(Date.UTC(2024, 0, 3, 12)), type: oracledb.DB_TYPE_DATE },
+            b2: { val: new Date(Date.UTC(2024, 0, 4, 12)), type: oracledb.DB_TYPE_DATE } }],
+        ['UPDATE dts SET s = :b WHERE id = 3',
+          { b: { val: new Date(Date.UTC(2024, 0, 5)), type: oracledb.DB_TYPE_DATE } }],
+      ];
+      for (const [sql, binds] of steps)
+        await conn.execute(sql, binds);
+      await expectCase(conn, 'SELECT id, s, c FROM dts ORDER BY id', [], [
+        [1, '2024/01/02', '2024/01/02  '], [2, '2024/01/02', '2024/01/02  '],
+        [3, '2024/01/05', null], [4, '2024/01/03', '2024/01/04  ']]);
+      // Text stays as it is.
+      await conn.execute("INSERT INTO dts (id, s) VALUES (5, '2024-01-01 00:00:00')");
+      await expectCase(conn, 'SELECT s FROM dts WHERE id = 5', [], [['2024-01-01 00:00:00']]);
+    } finally {
+      await conn.execute('DROP TABLE dts');
+    }
+  });
+});
+
+// End of the NLS parameter group.
+// ===========================================================================
