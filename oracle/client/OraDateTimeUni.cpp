@@ -812,14 +812,22 @@ static TNames NamesOf(const TOraDateLanguage* Language) {
   static const String EnglishMeridians[4] = {u"AM", u"PM", u"A.M.", u"P.M."};
   static const String EnglishEras[4] = {u"AD", u"BC", u"A.D.", u"B.C."};
   if (!Language)
-    return {FormatSettings.ShortMonthNames, FormatSettings.LongMonthNames,
-            FormatSettings.ShortDayNames,   FormatSettings.LongDayNames,
-            EnglishMeridians,               EnglishEras,
-            9,                              9};
-  return {Language->ShortMonths,          Language->LongMonths,
-          Language->ShortDays,            Language->LongDays,
-          Language->Meridians,            Language->Eras,
-          Longest(Language->LongMonths, 12), Longest(Language->LongDays, 7)};
+    return {FormatSettings.ShortMonthNames,
+            FormatSettings.LongMonthNames,
+            FormatSettings.ShortDayNames,
+            FormatSettings.LongDayNames,
+            EnglishMeridians,
+            EnglishEras,
+            9,
+            9};
+  return {Language->ShortMonths,
+          Language->LongMonths,
+          Language->ShortDays,
+          Language->LongDays,
+          Language->Meridians,
+          Language->Eras,
+          Longest(Language->LongMonths, 12),
+          Longest(Language->LongDays, 7)};
 }
 
 // The model the process settings give when Fmt is empty.
@@ -1094,8 +1102,7 @@ static void NeedLeft(const TInput& In, size_t N) {
 }
 
 // Reads First or Second (letter case aside); true for Second.
-static bool ReadEither(TInput& In, const String& First, const String& Second,
-                       TMessageId Message) {
+static bool ReadEither(TInput& In, const String& First, const String& Second, TMessageId Message) {
   const String A = AnsiUpperCase(First), B = AnsiUpperCase(Second);
   NeedLeft(In, std::min(A.size(), B.size()));
   const bool IsSecond = !B.empty() && In.StartsWith(B);
@@ -1176,15 +1183,14 @@ static void ReadEraOrMeridian(TInput& In, TElement E, TParsed& R, const TNames& 
   if (E == feAD || E == feBC || E == feADDot || E == feBCDot) {
     if (R.SignedYear)
       RaiseOra(SOraSignedYearWithBC);
-    R.BeforeChrist =
-        ReadEither(In, Names.Eras[Dotted], Names.Eras[Dotted + 1], SOraEraRequired);
+    R.BeforeChrist = ReadEither(In, Names.Eras[Dotted], Names.Eras[Dotted + 1], SOraEraRequired);
     R.Era = true;
     return;
   }
   if (R.Hour24)
     RaiseOra(SOraHH24WithMeridian);
-  R.Afternoon = ReadEither(In, Names.Meridians[Dotted], Names.Meridians[Dotted + 1],
-                           SOraMeridianRequired);
+  R.Afternoon =
+      ReadEither(In, Names.Meridians[Dotted], Names.Meridians[Dotted + 1], SOraMeridianRequired);
   R.Meridian = true;
 }
 

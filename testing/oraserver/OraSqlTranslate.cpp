@@ -1958,11 +1958,13 @@ public:
       K = NextSolid(FTokens, N + 1);
     }
     // A unary word before it (PRIOR) or a postfix after it would take
-    // only its first or last operand.
+    // only its first or last operand; a typed literal's word (DATE '...')
+    // before its first operand makes that operand no text.
     const size_t Before = PrevSolid(FTokens, From), After = NextSolid(FTokens, End);
     return !(IsWord(FTokens, Before, "PRIOR") || IsWord(FTokens, Before, "CONNECT_BY_ROOT") ||
-             IsWord(FTokens, After, "AT") || IsPunct(FTokens, After, "(") ||
-             IsPunct(FTokens, After, "."));
+             IsWord(FTokens, Before, "DATE") || IsWord(FTokens, Before, "TIMESTAMP") ||
+             IsWord(FTokens, Before, "INTERVAL") || IsWord(FTokens, After, "AT") ||
+             IsPunct(FTokens, After, "(") || IsPunct(FTokens, After, "."));
   }
 
   // ORA-00932 when the expression from (or, Ending, to) token I is a LOB.
@@ -4080,8 +4082,8 @@ static bool DateColumn(const std::vector<TToken>& Tokens, size_t From, size_t To
 
 // The tables of the FROM clause at tokens [From, To) (the word FROM on,
 // tables joined or listed), each by its alias when it has one.
-static std::vector<TReadTable> FromTables(const std::vector<TToken>& Tokens, size_t From,
-                                          size_t To, const TColumnLookup& Columns) {
+static std::vector<TReadTable> FromTables(const std::vector<TToken>& Tokens, size_t From, size_t To,
+                                          const TColumnLookup& Columns) {
   std::vector<TReadTable> Tables;
   for (size_t I = From; I < To; I = NextSolid(Tokens, I + 1)) {
     if (!IsWord(Tokens, I, "FROM") && !IsWord(Tokens, I, "JOIN") && !IsPunct(Tokens, I, ","))

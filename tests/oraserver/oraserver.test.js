@@ -4479,6 +4479,11 @@ test('refuses SQL concatenations of text past 4000 bytes, not of CLOBs', async (
     ['SELECT LENGTH(c || w), LENGTH(w || c), LENGTH(CONCAT(c, w)) FROM ct', [[6000, 6000, 6000]]],
     ['SELECT LENGTH(TO_CLOB(v) || w), LENGTH(SUBSTR(c, 1, 3000) || w) FROM ct', [[6000, 6000]]],
     ['SELECT LENGTH(v) FROM (SELECT TO_CLOB(v) || w v FROM ct)', [[6000]]],
+    // A typed literal is no text operand, first or later in the chain.
+    ["SELECT DATE '2024-01-15' || '|' || TIMESTAMP '2024-01-15 10:00:00' FROM dual",
+      [['15-JAN-24|15-JAN-24 10.00.00.000000000 AM']]],
+    ["SELECT TIMESTAMP '2024-01-15 10:00:00' || '', INTERVAL '1' DAY || '' FROM dual",
+      [['15-JAN-24 10.00.00.000000000 AM', '+01 00:00:00.000000']]],
   ];
   await withConnection(main, async (conn) => {
     await conn.execute('CREATE TABLE ct (id NUMBER, v VARCHAR2(4000), w VARCHAR2(4000), c CLOB)');
