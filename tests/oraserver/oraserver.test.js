@@ -64,10 +64,14 @@ const connect = (srv, user = 'scott', password = 'tiger', service = 'ORCLPDB1') 
   oracledb.getConnection({ user, password, connectString: `${srv.host}:${srv.port}/${service}` });
 
 // One row of a table of cases: a number is the Oracle error the statement
-// must raise, anything else the rows it must return.
+// must raise, a string the first line of its error's text, anything else
+// the rows it must return.
 async function expectCase(conn, sql, binds, expected, options = {}) {
   if (typeof expected === 'number')
     await assert.rejects(conn.execute(sql, binds, options), { errorNum: expected }, sql);
+  else if (typeof expected === 'string')
+    await assert.rejects(conn.execute(sql, binds, options),
+      (e) => e.message.split('\n')[0] === expected, sql);
   else
     assert.deepStrictEqual((await conn.execute(sql, binds, options)).rows, expected, sql);
 }
@@ -3999,19 +4003,57 @@ test('keeps the names of named keys and checks in the dictionary and in ORA-0000
     "INSERT INTO nkp VALUES (1, 'a', 1, 1, 1)", "INSERT INTO nkp VALUES (5, 'e', 5, 1, 5)"])
       await conn.execute(sql);
     try {
-      for (const [sql, expected] of cases) {
-        if (typeof expected !== 'string') {
-          await expectCase(conn, sql, [], expected);
-          continue;
-        }
-        await assert.rejects(conn.execute(sql), (e) => e.message.split('\n')[0] === expected, sql);
-      }
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, [], expected);
     } finally {
       for (const sql of ['DROP TABLE nkc', 'DROP TABLE nkp'])
         await conn.execute(sql);
     }
   });
 });
+
+// Runs the Setup statements, the cases (statement, then rows or error as
+// expectCase takes them), then drops the Tables whatever happened.
+async function withTables(setup, cases, tables) {
+  await withConnection(main, async (conn) => {
+    try {
+      for (const sql of setup)
+        await conn.execute(sql);
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, [], expected);
+    } finally {
+      for (const table of tables)
+        await conn.execute(`BEGIN EXECUTE IMMEDIATE 'DROP TABLE ${table} CASCADE CONSTRAINTS'; ` +
+          'EXCEPTION WHEN OTHERS THEN NULL; END;');
+    }
+  });
+}
+
+// A foreign key shows the key of its parent it refers to: the primary key
+// when it names no columns or the primary key's, else the unique key over
+// the columns it names.
+test('shows the unique or primary key a foreign key refers to as its R_CONSTRAINT_NAME', async () => {
+  const rows = [['RKC_AB', 'SCOTT', 'RKP_AB'], ['RKC_C', 'SCOTT', 'RKP_CODE'], ['RKC_I', 'SCOTT', 'RKP_PK'],
+    ['RKC_P', 'SCOTT', 'RKP_PK'], ['RKC_U', 'SCOTT', 'RKQ_UK1']];
+  const cases = [
+    ["SELECT constraint_name, r_owner, r_constraint_name FROM user_constraints WHERE table_name = 'RKC' " +
+      "AND constraint_type = 'R' ORDER BY 1", rows],
+    ["SELECT constraint_name, r_owner, r_constraint_name FROM all_constraints WHERE owner = 'SCOTT' " +
+      "AND table_name = 'RKC' AND constraint_type = 'R' ORDER BY 1", rows],
+    ["SELECT c.constraint_name, p.constraint_type FROM user_constraints c JOIN user_constraints p " +
+      "ON p.constraint_name = c.r_constraint_name WHERE c.table_name = 'RKC' ORDER BY 1",
+    [['RKC_AB', 'U'], ['RKC_C', 'U'], ['RKC_I', 'P'], ['RKC_P', 'P'], ['RKC_U', 'U']]],
+  ];
+  await withTables(['CREATE TABLE rkp (id NUMBER CONSTRAINT rkp_pk PRIMARY KEY, ' +
+    'code VARCHAR2(5) CONSTRAINT rkp_code UNIQUE, a NUMBER, b NUMBER, CONSTRAINT rkp_ab UNIQUE (a, b))',
+  'CREATE TABLE rkq (id NUMBER PRIMARY KEY, u NUMBER UNIQUE)',
+  'CREATE TABLE rkc (id NUMBER, p NUMBER CONSTRAINT rkc_p REFERENCES rkp, ' +
+    'c VARCHAR2(5) CONSTRAINT rkc_c REFERENCES rkp (code), a NUMBER, b NUMBER, ' +
+    'i NUMBER CONSTRAINT rkc_i REFERENCES rkp (id), u NUMBER CONSTRAINT rkc_u REFERENCES rkq (u), ' +
+    'CONSTRAINT rkc_ab FOREIGN KEY (a, b) REFERENCES rkp (a, b))'],
+  cases, ['rkc', 'rkq', 'rkp']);
+});
+
 // ---------------------------------------------------------------------------
 
 // ---- Sessions and transactions: one session's failure stays its own, key
