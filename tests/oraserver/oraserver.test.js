@@ -4054,6 +4054,46 @@ test('shows the unique or primary key a foreign key refers to as its R_CONSTRAIN
   cases, ['rkc', 'rkq', 'rkp']);
 });
 
+// ORA-02291 names the key of the row's own the statement broke, ORA-02292
+// the key of the child whose row it left without parent, among several keys
+// of a table and several children of a parent; the statement changes
+// nothing, and a sequence it read moves on once.
+test('names the foreign key a statement broke among several', async () => {
+  const parent = (key) => `ORA-02291: integrity constraint (SCOTT.${key}) violated - parent key not found`;
+  const child = (key) => `ORA-02292: integrity constraint (SCOTT.${key}) violated - child record found`;
+  const cases = [
+    ['INSERT INTO vkc VALUES (2, 9, 1, NULL)', parent('VKC_A')],
+    ['INSERT INTO vkc VALUES (2, 1, 9, NULL)', parent('VKC_B')],
+    ['INSERT INTO vkc VALUES (2, 1, 1, 99)', parent('VKC_C')],
+    ['INSERT INTO vkc SELECT 3, 1, 1, 10 FROM dual UNION ALL SELECT 4, 1, 7, 10 FROM dual', parent('VKC_B')],
+    ['UPDATE vkc SET b = 9', parent('VKC_B')],
+    ['UPDATE vkc SET c = 5', parent('VKC_C')],
+    ['UPDATE vks SET up = 9 WHERE id = 2', parent('VKS_UP')],
+    ['DELETE FROM vkq', child('VKC_B')],
+    ['DELETE FROM vkp WHERE id = 2', child('VKD_P')],
+    ['DELETE FROM vkp WHERE id = 1', child('VKC_A')],
+    ['UPDATE vkp SET code = 11 WHERE id = 1', child('VKC_C')],
+    ['UPDATE vks SET id = 3 WHERE id = 1', child('VKS_UP')],
+    ['DELETE FROM vks WHERE id = 1', child('VKS_UP')],
+    ['INSERT INTO vkc VALUES (vkn.NEXTVAL, 9, 1, NULL)', parent('VKC_A')],
+    ['SELECT vkn.NEXTVAL FROM dual', [[2]]],
+    ['SELECT (SELECT count(*) FROM vkc), (SELECT count(*) FROM vkp), (SELECT count(*) FROM vks), ' +
+      '(SELECT sum(b) FROM vkc) FROM dual', [[1, 2, 2, 1]]],
+  ];
+  await withTables(['CREATE SEQUENCE vkn',
+    'CREATE TABLE vkp (id NUMBER PRIMARY KEY, code NUMBER CONSTRAINT vkp_code UNIQUE)',
+    'CREATE TABLE vkq (id NUMBER PRIMARY KEY)',
+    'CREATE TABLE vkc (id NUMBER, a NUMBER CONSTRAINT vkc_a REFERENCES vkp, ' +
+      'b NUMBER CONSTRAINT vkc_b REFERENCES vkq, c NUMBER CONSTRAINT vkc_c REFERENCES vkp (code))',
+    'CREATE TABLE vkd (id NUMBER, p NUMBER CONSTRAINT vkd_p REFERENCES vkp)',
+    'CREATE TABLE vks (id NUMBER PRIMARY KEY, up NUMBER CONSTRAINT vks_up REFERENCES vks)',
+    'INSERT INTO vkp VALUES (1, 10)', 'INSERT INTO vkp VALUES (2, 20)', 'INSERT INTO vkq VALUES (1)',
+    'INSERT INTO vkq VALUES (2)', 'INSERT INTO vkc VALUES (1, 1, 1, 10)', 'INSERT INTO vkd VALUES (1, 2)',
+    'INSERT INTO vks VALUES (1, NULL)', 'INSERT INTO vks VALUES (2, 1)'],
+  cases, ['vkc', 'vkd', 'vks', 'vkq', 'vkp']).finally(() => withConnection(main, (conn) =>
+    conn.execute("BEGIN EXECUTE IMMEDIATE 'DROP SEQUENCE vkn'; EXCEPTION WHEN OTHERS THEN NULL; END;")));
+});
+
 // ---------------------------------------------------------------------------
 
 // ---- Sessions and transactions: one session's failure stays its own, key
