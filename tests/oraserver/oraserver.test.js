@@ -4029,6 +4029,42 @@ async function withTables(setup, cases, tables) {
   });
 }
 
+// A key of no name of its own gets one no other constraint of the schema
+// has (the next number where TABLE_FKn or TABLE_UKn is taken), and keeps
+// it whatever DDL follows (a column added, an index made, the table that
+// held the other name dropped); a name given that another constraint of the
+// schema has is refused with ORA-02264.
+test('names keys of no name apart from every other constraint, and for good', async () => {
+  const names = "SELECT constraint_name, column_name FROM user_cons_columns WHERE table_name IN ('GNC', 'GNU') " +
+    'AND position IS NOT NULL ORDER BY 1';
+  const after = [['GNC_FK2', 'P'], ['GNC_FK3', 'Q'], ['GNC_FK4', 'R'], ['GNU_PK2', 'ID'], ['GNU_UK1', 'U']];
+  const cases = [
+    [names, [['GNC_FK2', 'P'], ['GNC_FK3', 'Q'], ['GNU_PK2', 'ID'], ['GNU_UK1', 'U']]],
+    ['SELECT count(*) - count(DISTINCT constraint_name) FROM user_constraints', [[0]]],
+    ['ALTER TABLE gnc ADD (r NUMBER REFERENCES gnp)', undefined],
+    ['CREATE INDEX gnu_x ON gnu (id, u)', undefined],
+    ['DROP TABLE gno', undefined],
+    [names, after],
+    ["SELECT index_name FROM user_indexes WHERE table_name = 'GNU' ORDER BY 1", [['GNU_PK2'], ['GNU_UK1'], ['GNU_X']]],
+    ['INSERT INTO gnc (id, q) VALUES (1, 9)', 'ORA-02291: integrity constraint (SCOTT.GNC_FK3) violated - parent key not found'],
+    ['INSERT INTO gnu VALUES (1, 1)', undefined],
+    ['INSERT INTO gnu VALUES (2, 1)', 'ORA-00001: unique constraint (SCOTT.GNU_UK1) violated'],
+    ['CREATE TABLE gnx (id NUMBER CONSTRAINT gnc_fk2 CHECK (id > 0))', 2264],
+    ['CREATE TABLE gnx (id NUMBER CONSTRAINT gnu_uk1 PRIMARY KEY)', 2264],
+    ['CREATE TABLE gnx (a NUMBER CONSTRAINT gnx_c CHECK (a > 0), b NUMBER CONSTRAINT gnx_c CHECK (b > 0))', 2264],
+    ['ALTER TABLE gnc ADD (s NUMBER CONSTRAINT gnu_pk2 REFERENCES gnp)', 2264],
+    ["SELECT count(*) FROM user_tables WHERE table_name = 'GNX'", [[0]]],
+    [names, after],
+    ['ALTER TABLE gnc DROP CONSTRAINT gnc_fk3', undefined],
+    ['INSERT INTO gnc (id, q) VALUES (1, 9)', undefined],
+  ];
+  await withTables(['CREATE TABLE gnp (id NUMBER PRIMARY KEY)',
+    'CREATE TABLE gno (id NUMBER CONSTRAINT gnc_fk1 CHECK (id > 0), CONSTRAINT gnu_pk CHECK (id < 9))',
+    'CREATE TABLE gnc (id NUMBER, p NUMBER REFERENCES gnp, q NUMBER, FOREIGN KEY (q) REFERENCES gnp)',
+    'CREATE TABLE gnu (id NUMBER PRIMARY KEY, u NUMBER UNIQUE)'],
+  cases, ['gnc', 'gnu', 'gno', 'gnx', 'gnp']);
+});
+
 // A foreign key shows the key of its parent it refers to: the primary key
 // when it names no columns or the primary key's, else the unique key over
 // the columns it names.
@@ -4094,6 +4130,44 @@ test('names the foreign key a statement broke among several', async () => {
     conn.execute("BEGIN EXECUTE IMMEDIATE 'DROP SEQUENCE vkn'; EXCEPTION WHEN OTHERS THEN NULL; END;")));
 });
 
+// DROP CONSTRAINT of a unique key drops the key and its index (a key of
+// several columns also stops refusing rows with some of them NULL); it is
+// refused with ORA-02273 while a foreign key refers to the key, which
+// CASCADE drops along (and no key that refers to another). The other keys
+// keep their names and their checks.
+test('drops a unique key by its name, unless a foreign key refers to it', async () => {
+  const keys = "SELECT constraint_name FROM user_constraints WHERE table_name = 'DKP' ORDER BY 1";
+  const indexes = "SELECT index_name FROM user_indexes WHERE table_name = 'DKP' ORDER BY 1";
+  const cases = [
+    ['INSERT INTO dkp VALUES (2, 1, 2, 2, NULL, 2, 2)', 'ORA-00001: unique constraint (SCOTT.DKP_U) violated'],
+    ['ALTER TABLE dkp DROP CONSTRAINT dkp_u', undefined],
+    ['INSERT INTO dkp VALUES (2, 1, 2, 2, NULL, 2, 2)', undefined],
+    ['ALTER TABLE dkp DROP CONSTRAINT dkp_u', 2443],
+    ['ALTER TABLE dkp DROP CONSTRAINT dkp_v', 2273],
+    ['INSERT INTO dkp VALUES (3, 3, 3, 1, NULL, 3, 3)', 'ORA-00001: unique constraint (SCOTT.DKP_AB) violated'],
+    ['ALTER TABLE dkp DROP CONSTRAINT dkp_ab', undefined],
+    ['INSERT INTO dkp VALUES (3, 3, 3, 1, NULL, 3, 3)', undefined],
+    [keys, [['DKP_PK'], ['DKP_UK3'], ['DKP_V'], ['DKP_Z']]],
+    [indexes, [['DKP_PK'], ['DKP_UK3'], ['DKP_V'], ['DKP_Z']]],
+    ['INSERT INTO dkp VALUES (4, 4, 4, 4, 4, 3, 4)', 'ORA-00001: unique constraint (SCOTT.DKP_UK3) violated'],
+    ['INSERT INTO dkp VALUES (4, 4, 4, 4, 4, 4, 3)', 'ORA-00001: unique constraint (SCOTT.DKP_Z) violated'],
+    ['INSERT INTO dkp VALUES (4, 4, 3, 4, 4, 4, 4)', 'ORA-00001: unique constraint (SCOTT.DKP_V) violated'],
+    ['INSERT INTO dkp VALUES (1, 4, 4, 4, 4, 4, 4)', 'ORA-00001: unique constraint (SCOTT.DKP_PK) violated'],
+    ['ALTER TABLE dkp DROP CONSTRAINT dkp_v CASCADE', undefined],
+    ["SELECT constraint_name FROM user_constraints WHERE table_name = 'DKC'", [['DKC_P']]],
+    ['INSERT INTO dkc VALUES (2, 99, 1)', undefined],
+    ['INSERT INTO dkc VALUES (3, 1, 99)', 'ORA-02291: integrity constraint (SCOTT.DKC_P) violated - parent key not found'],
+    ['INSERT INTO dkp VALUES (4, 4, 3, 4, 4, 4, 4)', undefined],
+    [keys, [['DKP_PK'], ['DKP_UK3'], ['DKP_Z']]],
+    ['SELECT count(*) FROM dkp', [[4]]],
+  ];
+  await withTables(['CREATE TABLE dkp (id NUMBER CONSTRAINT dkp_pk PRIMARY KEY, u NUMBER CONSTRAINT dkp_u UNIQUE, ' +
+    'v NUMBER CONSTRAINT dkp_v UNIQUE, a NUMBER, b NUMBER, w NUMBER UNIQUE, z NUMBER CONSTRAINT dkp_z UNIQUE, ' +
+    'CONSTRAINT dkp_ab UNIQUE (a, b))',
+  'CREATE TABLE dkc (id NUMBER, v NUMBER CONSTRAINT dkc_v REFERENCES dkp (v), p NUMBER CONSTRAINT dkc_p REFERENCES dkp)',
+  'INSERT INTO dkp VALUES (1, 1, 1, 1, NULL, 1, 1)', 'INSERT INTO dkc VALUES (1, 1, 1)'],
+  cases, ['dkc', 'dkp']);
+});
 // ---------------------------------------------------------------------------
 
 // ---- Sessions and transactions: one session's failure stays its own, key
