@@ -25,8 +25,10 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <span>
+#include <tuple>
 
 namespace renovo::oraserver {
 
@@ -123,8 +125,9 @@ static std::string ForeignKeyName(sqlite3* Db, const std::string& Child, const s
 }
 
 // ORA-02291 or ORA-02292 for the foreign key SQLite refused the statement
-// Sql for (it says not which): one of the table's own when it inserts or
-// updates, else one that refers to the table.
+// Sql for (it says not which), where running it again found none: one of
+// the table's own when it inserts or updates, else one that refers to the
+// table.
 [[noreturn]] static void ThrowForeignKeyError(sqlite3* Db, std::string_view Sql,
                                               const std::string& User) {
   const std::vector<TSqlToken> T = TokenizeSqlSolid(Sql);
@@ -242,12 +245,18 @@ static std::string ForeignKeyName(sqlite3* Db, const std::string& Child, const s
 
 // The error of a statement's step that failed with Rc: a foreign key's or a
 // unique key's named, else as ThrowSqliteError gives it.
-[[noreturn]] static void ThrowStepError(sqlite3* Db, int Rc, const std::string& Message,
-                                        std::string_view Sql, const std::string& User) {
+[[noreturn]] static void ThrowStepError(TOraDatabase& Owner, sqlite3_stmt* Stmt, int Rc,
+                                        const std::string& Message, std::string_view Sql,
+                                        const std::string& User) {
   static constexpr const char Unique[] = "UNIQUE constraint failed: ";
+  sqlite3* Db = sqlite3_db_handle(Stmt);
   if ((sqlite3_extended_errcode(Db) & 0xff) == SQLITE_CONSTRAINT) {
-    if (Message.find("FOREIGN KEY constraint failed") != std::string::npos)
+    if (Message.find("FOREIGN KEY constraint failed") != std::string::npos) {
+      const std::string Error = Owner.ForeignKeyError(Stmt, User);
+      if (!Error.empty())
+        throw EOraReply(std::atoi(Error.c_str() + 4), Error);
       ThrowForeignKeyError(Db, Sql, User);
+    }
     const size_t P = Message.find(Unique);
     if (P != std::string::npos)
       ThrowUniqueError(Db, Message.substr(P + sizeof Unique - 1), User);
@@ -804,7 +813,7 @@ private:
       return true;
     if (Rc == SQLITE_DONE)
       return false;
-    ThrowStepError(FDb, Rc, sqlite3_errmsg(FDb), FSql, FUser);
+    ThrowStepError(FOwner, FStmt, Rc, sqlite3_errmsg(FDb), FSql, FUser);
   }
   // Keeps Bytes with the statement (see Bind), room for all Binds taken
   // with the first.
@@ -1259,16 +1268,34 @@ void TOraDatabase::RedoOthers(uint32_t Session) {
   }
 }
 
+// The rows that break a foreign key: table, rowid and SQLite's id of the key.
+static std::vector<std::vector<std::string>> BrokenKeyRows(sqlite3* Db) {
+  return CatalogRows(Db, "SELECT \"table\", rowid, fkid FROM pragma_foreign_key_check", {});
+}
+
 // The ORA-02291 or ORA-02292 of the deferred foreign key a COMMIT found
 // broken, asked while SQLite's transaction still holds Changes (and no
 // other session's): a changed row that refers to no parent breaks its own
-// key; else a parent row the changes took away leaves a child behind.
+// key; else a parent row the changes took away leaves a child behind. The
+// rows of Before (see BrokenKeyRows) broke their keys before the changes.
 static std::string DeferredKeyError(sqlite3* Db, const std::vector<TOraDatabase::TChange>& Changes,
-                                    const std::string& User) {
-  const auto Broken =
-      CatalogRows(Db, "SELECT \"table\", rowid, fkid FROM pragma_foreign_key_check", {});
+                                    const std::string& User,
+                                    const std::vector<std::vector<std::string>>& Before = {}) {
+  auto Broken = BrokenKeyRows(Db);
+  std::erase_if(Broken, [&](const std::vector<std::string>& Row) {
+    return std::find(Before.begin(), Before.end(), Row) != Before.end();
+  });
   if (Broken.empty())
     return {};
+  // The first row that breaks a key, and of the keys it breaks the first
+  // its table declares (SQLite numbers them from the last).
+  std::sort(Broken.begin(), Broken.end(), [](const auto& A, const auto& B) {
+    const auto Key = [](const std::vector<std::string>& Row) {
+      return std::make_tuple(std::cref(Row[0]), std::atoll(Row[1].c_str()),
+                             -std::atoll(Row[2].c_str()));
+    };
+    return Key(A) < Key(B);
+  });
   for (const auto& Row : Broken) {
     const int64_t RowId = std::atoll(Row[1].c_str());
     const bool Changed = std::any_of(Changes.begin(), Changes.end(), [&](const auto& C) {
@@ -1280,6 +1307,34 @@ static std::string DeferredKeyError(sqlite3* Db, const std::vector<TOraDatabase:
   }
   return "ORA-02292: integrity constraint (" + User + "." +
          ForeignKeyName(Db, Broken[0][0], Broken[0][2]) + ") violated - child record found";
+}
+
+std::string TOraDatabase::ForeignKeyError(sqlite3_stmt* Stmt, const std::string& User) {
+  const auto Before = BrokenKeyRows(FDb);
+  const auto Sequences = FSequences;
+  const auto CurrentValues = FCurrentValues;
+  std::vector<TChange> Changes;
+  std::vector<TChange>* const Capture = std::exchange(FCapture, &Changes);
+  TCompareError Outer = TakeCompareError();
+  auto Restore = ScopeExit([&] {
+    sqlite3_exec(FDb,
+                 "ROLLBACK TO oraserver_key_probe; RELEASE oraserver_key_probe; "
+                 "PRAGMA defer_foreign_keys = OFF",
+                 nullptr, nullptr, nullptr);
+    sqlite3_reset(Stmt);
+    FSequences = Sequences;
+    FCurrentValues = CurrentValues;
+    FCapture = Capture;
+    RestoreCompareError(std::move(Outer));
+  });
+  if (sqlite3_exec(FDb, "SAVEPOINT oraserver_key_probe; PRAGMA defer_foreign_keys = ON", nullptr,
+                   nullptr, nullptr) != SQLITE_OK)
+    return {};
+  sqlite3_reset(Stmt);
+  while (sqlite3_step(Stmt) == SQLITE_ROW) {
+  }
+  TakeCompareError();
+  return DeferredKeyError(FDb, Changes, User, Before);
 }
 
 // Commits what Session changed and keeps the other sessions' changes open.

@@ -344,6 +344,13 @@ public:
   TCompareError TakeCompareError() { return std::exchange(FCompareError, {}); }
   void RestoreCompareError(TCompareError E) { FCompareError = std::move(E); }
 
+  // The ORA-02291 or ORA-02292 of the foreign key Stmt broke, Stmt having
+  // just failed with SQLite's word that one was (not which): Stmt runs again
+  // with every key checked only at the transaction's end, the rows that then
+  // break one are read, and that run is undone, the sequences it advanced
+  // put back. Empty when it finds none.
+  std::string ForeignKeyError(sqlite3_stmt* Stmt, const std::string& User);
+
 private:
   // Sets the clock table to the current time when Sql reads it.
   void SetClockIfRead(const std::string& Sql);

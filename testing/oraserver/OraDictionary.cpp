@@ -128,11 +128,14 @@ std::string DictionarySql() {
   View("dba_sequences", "SELECT orauser() AS sequence_owner, * FROM user_sequences");
   // A key's name: its own, else a primary key's TABLE_PK, a unique key's
   // TABLE_UKn, a foreign key's TABLE_FKn (of table m).
-  auto PkOf = [](const std::string& M) {
-    return "coalesce(oraconstraint(" + M +
-           ".sql, 'P', (SELECT group_concat(name) FROM (SELECT "
-           "name FROM pragma_table_info(" +
-           M + ".name) WHERE pk > 0 ORDER BY pk))), oraname(" + M + ".name) || '_PK')";
+  // The primary key columns of table M, comma separated in key order.
+  auto KeyColumns = [](const std::string& M) {
+    return "(SELECT group_concat(name) FROM (SELECT name FROM pragma_table_info(" + M +
+           ".name) WHERE pk > 0 ORDER BY pk))";
+  };
+  auto PkOf = [&](const std::string& M) {
+    return "coalesce(oraconstraint(" + M + ".sql, 'P', " + KeyColumns(M) + "), oraname(" + M +
+           ".name) || '_PK')";
   };
   const std::string PkName = PkOf("m");
   const std::string FkName =
@@ -165,6 +168,12 @@ std::string DictionarySql() {
   // Constraints: primary keys, unique keys, foreign keys, NOT NULL checks and
   // named checks
   // (a key's columns are NOT NULL by the key, not by a check of their own).
+  // The columns a foreign key fk (of table m) names in its parent, in upper
+  // case: its parent's primary key when it names none (fk."to" NULL), else
+  // the unique key over them is the one it refers to.
+  const std::string Referenced =
+      "upper((SELECT group_concat(\"to\") FROM (SELECT \"to\" FROM "
+      "pragma_foreign_key_list(m.name) WHERE id = fk.id ORDER BY seq)))";
   const std::string Fixed = "'ENABLED' AS \"status\", 'NOT DEFERRABLE' AS \"deferrable\", "
                             "'IMMEDIATE' AS \"deferred\", 'VALIDATED' AS \"validated\"";
   View("oraserver_constraints",
@@ -183,9 +192,13 @@ std::string DictionarySql() {
            " UNION ALL SELECT DISTINCT orauser(), " +
            FkName +
            ", 'R', "
-           "oraname(m.name), NULL, orauser(), (SELECT " +
-           PkOf("pm") +
-           " FROM main.sqlite_master pm WHERE pm.type = 'table' AND pm.name = fk.\"table\" "
+           "oraname(m.name), NULL, orauser(), (SELECT CASE WHEN fk.\"to\" IS NULL OR " +
+           Referenced + " = upper(" + KeyColumns("pm") + ") THEN " + PkOf("pm") +
+           " ELSE (SELECT i.index_name FROM oraserver_indexes i WHERE i.table_sqlite = pm.name "
+           "AND i.origin = 'u' AND upper((SELECT group_concat(name) FROM (SELECT name FROM "
+           "pragma_index_info(i.index_sqlite) ORDER BY seqno))) = " +
+           Referenced +
+           ") END FROM main.sqlite_master pm WHERE pm.type = 'table' AND pm.name = fk.\"table\" "
            "COLLATE NOCASE), "
            "CASE fk.on_delete WHEN 'CASCADE' THEN 'CASCADE' WHEN 'SET NULL' THEN 'SET NULL' "
            "ELSE 'NO ACTION' END, 'ENABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'VALIDATED', "

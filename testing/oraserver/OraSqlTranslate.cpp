@@ -1596,6 +1596,18 @@ static std::vector<std::string> NameList(const std::vector<TToken>& Tokens, size
   return Names;
 }
 
+// The name of the object [schema.]name whose first token is at K: the
+// token of its last part. K moves to the token after it.
+static size_t QualifiedName(const std::vector<TToken>& Tokens, size_t& K) {
+  size_t NameAt = K;
+  K = NextSolid(Tokens, NameAt + 1);
+  if (IsPunct(Tokens, K, ".")) {
+    NameAt = NextSolid(Tokens, K + 1);
+    K = NextSolid(Tokens, NameAt + 1);
+  }
+  return NameAt;
+}
+
 // CREATE UNIQUE INDEX name ON table (columns) of several columns: the
 // triggers of an Oracle unique key (UniqueKeyTriggers) after it.
 static void UniqueIndex(const std::vector<TToken>& Tokens, size_t First, std::string& After) {
@@ -1603,20 +1615,12 @@ static void UniqueIndex(const std::vector<TToken>& Tokens, size_t First, std::st
   if (!IsWord(Tokens, First, "CREATE") || !IsWord(Tokens, K, "UNIQUE") ||
       !IsWord(Tokens, NextSolid(Tokens, K + 1), "INDEX"))
     return;
-  size_t NameAt = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
-  K = NextSolid(Tokens, NameAt + 1);
-  if (IsPunct(Tokens, K, ".")) {
-    NameAt = NextSolid(Tokens, K + 1);
-    K = NextSolid(Tokens, NameAt + 1);
-  }
+  K = NextSolid(Tokens, NextSolid(Tokens, K + 1) + 1);
+  const size_t NameAt = QualifiedName(Tokens, K);
   if (!IsWord(Tokens, K, "ON"))
     return;
-  size_t TableAt = NextSolid(Tokens, K + 1);
-  K = NextSolid(Tokens, TableAt + 1);
-  if (IsPunct(Tokens, K, ".")) {
-    TableAt = NextSolid(Tokens, K + 1);
-    K = NextSolid(Tokens, TableAt + 1);
-  }
+  K = NextSolid(Tokens, K + 1);
+  const size_t TableAt = QualifiedName(Tokens, K);
   if (NameAt >= Tokens.size() || TableAt >= Tokens.size() || !IsPunct(Tokens, K, "("))
     return;
   const std::vector<std::string> Key = NameList(Tokens, K);
@@ -3419,6 +3423,78 @@ std::string ReferencedTable(const TTableText& Text, const TTableText::TClause& C
   return {};
 }
 
+// A constraint's name as Oracle writes it, from its name as written (Raw,
+// without quotes): upper case, or as SQLite keeps a quoted name.
+std::string ConstraintName(const std::string& Raw) {
+  return Raw.find('~') == std::string::npos ? ToUpper(Raw) : OracleName(Raw);
+}
+
+// Sql, the text of table Table (as SQLite names it), with a name before
+// each primary, unique and foreign key it gives none: TABLE_PK, TABLE_UKn or
+// TABLE_FKn for the n-th unique or foreign key of the table, else the next
+// number no constraint of the table or of Taken (names, one a line, as
+// Oracle writes them) has (TABLE_PK2 for a primary key).
+std::string NamedKeys(std::string_view Sql, const std::string& Table, const std::string& Taken) {
+  const TTableText Text = ParseTableText(Sql);
+  const std::vector<TSqlToken>& T = Text.Tokens;
+  std::set<std::string> Used;
+  for (size_t Start = 0; Start < Taken.size();) {
+    const size_t End = std::min(Taken.find('\n', Start), Taken.size());
+    Used.insert(Taken.substr(Start, End - Start));
+    Start = End + 1;
+  }
+  for (const TNamedConstraint& C : NamedConstraints(Sql))
+    Used.insert(C.Name);
+  std::vector<std::string> Before(T.size());
+  int Uniques = 0, Foreign = 0;
+  for (const TTableText::TItem& It : Text.Items) {
+    bool ForeignKey = false; // the item is a FOREIGN KEY: its REFERENCES is of it
+    for (const TTableText::TClause& C : It.Clauses) {
+      std::string Suffix;
+      int Number = 0;
+      if (C.Kind == "PRIMARY") {
+        Suffix = "_PK";
+      } else if (C.Kind == "UNIQUE") {
+        Suffix = "_UK";
+        Number = ++Uniques;
+      } else if (C.Kind == "FOREIGN" || (C.Kind == "REFERENCES" && !ForeignKey)) {
+        Suffix = "_FK";
+        Number = ++Foreign;
+        ForeignKey = C.Kind == "FOREIGN";
+      }
+      if (Suffix.empty() || !C.Name.empty())
+        continue;
+      for (;; Number = Number == 0 ? 2 : Number + 1) {
+        const std::string Raw = Table + Suffix + (Number == 0 ? "" : std::to_string(Number));
+        if (Used.insert(ConstraintName(Raw)).second) {
+          Before[C.Begin] = "CONSTRAINT \"" + Raw + "\" ";
+          break;
+        }
+      }
+    }
+  }
+  std::string Out;
+  for (size_t K = 0; K < T.size(); ++K)
+    Out += Before[K] + T[K].Text;
+  return Out;
+}
+
+// The columns a REFERENCES clause names in its table, as TextKey gives
+// them, comma separated; empty where it names none (the primary key).
+std::string ReferencedColumns(const TTableText& Text, const TTableText::TClause& C) {
+  const std::vector<TSqlToken>& T = Text.Tokens;
+  size_t K = C.Begin;
+  while (K < C.End && T[K].Upper != "REFERENCES")
+    ++K;
+  while (K < C.End && !(T[K].Kind == tkPunct && (T[K].Text == "(" || T[K].Text == ",")))
+    ++K;
+  std::string Columns;
+  for (++K; K < C.End && T[K].Text == "(" ? false : K < C.End && T[K].Text != ")"; ++K)
+    if (T[K].Kind == tkWord || T[K].Kind == tkName)
+      Columns += (Columns.empty() ? "" : ",") + TextKey(T[K]);
+  return Columns;
+}
+
 } // namespace
 
 std::vector<TNamedConstraint> NamedConstraints(std::string_view Sql) {
@@ -3442,7 +3518,7 @@ std::vector<TNamedConstraint> NamedConstraints(std::string_view Sql) {
         ++K;
       const std::string Raw =
           T[K].Kind == tkName ? T[K].Text.substr(1, T[K].Text.size() - 2) : T[K].Text;
-      N.Name = Raw.find('~') == std::string::npos ? ToUpper(Raw) : OracleName(Raw);
+      N.Name = ConstraintName(Raw);
       // The first parenthesised group after the keyword: a table
       // constraint's columns, a check's condition. A column's REFERENCES
       // names the column's own.
@@ -3474,6 +3550,8 @@ std::vector<TNamedConstraint> NamedConstraints(std::string_view Sql) {
 
 std::string AlteredTableSql(std::string_view Sql, char Action, const std::string& Name,
                             const std::string& Arg) {
+  if (Action == 'K')
+    return NamedKeys(Sql, Name, Arg);
   const TTableText Text = ParseTableText(Sql);
   const std::vector<TSqlToken>& T = Text.Tokens;
   const std::string Key = ToUpper(Name);
@@ -3526,7 +3604,8 @@ std::string AlteredTableSql(std::string_view Sql, char Action, const std::string
     }
     case 'R':
       for (const TTableText::TClause& C : It.Clauses)
-        if ((C.Kind == "REFERENCES" || C.Kind == "FOREIGN") && ReferencedTable(Text, C) == Key) {
+        if ((C.Kind == "REFERENCES" || C.Kind == "FOREIGN") && ReferencedTable(Text, C) == Key &&
+            (Arg.empty() || ReferencedColumns(Text, C) == Arg)) {
           if (It.Column)
             DropRange(C.Begin, C.End);
           else
@@ -3538,8 +3617,8 @@ std::string AlteredTableSql(std::string_view Sql, char Action, const std::string
         if (C.Name != Key)
           continue;
         Found = true;
-        if (C.Kind == "PRIMARY" || C.Kind == "UNIQUE")
-          ThrowOra(3001, "unimplemented feature: dropping a primary or unique key");
+        if (C.Kind == "PRIMARY")
+          ThrowOra(3001, "unimplemented feature: dropping a primary key");
         if (It.Column)
           DropRange(C.Begin, C.End);
         else
@@ -3587,13 +3666,14 @@ static std::string ReferencedCheck(const std::string& Table, int Number, const c
 }
 
 // The statements that write back the CREATE TABLE text of Table (as SQLite
-// names it) with one change of AlteredTableSql, and have every statement
-// prepared before read the schema again. The change is made once first to
-// fail before the schema is open to writing.
+// names it) with one change of AlteredTableSql (its argument the value of
+// the SQL expression ArgSql), and have every statement prepared before read
+// the schema again. The change is made once first to fail before the schema
+// is open to writing.
 static std::string RewriteTable(const std::string& Table, char Action, const std::string& Name,
-                                const std::string& Arg) {
+                                const std::string& ArgSql) {
   const std::string Call = "oraaltertable(sql, '" + std::string(1, Action) + "', " +
-                           SqlQuote(Name) + ", " + SqlQuote(Arg) + ")";
+                           SqlQuote(Name) + ", " + ArgSql + ")";
   const std::string Where =
       " FROM main.sqlite_master WHERE type = 'table' AND name = " + SqlQuote(Table) +
       " COLLATE NOCASE";
@@ -3601,6 +3681,124 @@ static std::string RewriteTable(const std::string& Table, char Action, const std
          "; PRAGMA writable_schema = ON; UPDATE main.sqlite_master SET sql = " + Call +
          " WHERE type = 'table' AND name = " + SqlQuote(Table) +
          " COLLATE NOCASE; PRAGMA writable_schema = RESET; " + SchemaChanged;
+}
+
+// ALTER TABLE Table DROP CONSTRAINT Name [CASCADE] (both as SQLite names
+// them): the constraint goes from the table's text (see AlteredTableSql).
+// A unique key also takes its index along, its text made that of an index
+// of its own to be dropped once the schema is read again (SQLite numbers a
+// table's key indexes in the order of its text: the later ones move down
+// one), and the triggers that refuse rows with some of its columns NULL.
+// The foreign keys that refer to it refuse the drop (ORA-02273), or are
+// dropped along with CASCADE. For any other constraint the statements of
+// the key's index change nothing.
+static std::string DropConstraint(const std::string& Table, const std::string& Name,
+                                  bool Cascade) {
+  const std::string Quoted = SqlQuote(Table);
+  const std::string Index = "(SELECT index_sqlite FROM oraserver_indexes WHERE table_sqlite = " +
+                            Quoted + " COLLATE NOCASE AND origin = 'u' AND index_name = " +
+                            SqlQuote(ConstraintName(Name)) + ")";
+  // The key's columns, each as Item gives it, in key order.
+  auto Columns = [&](const std::string& Item, const char* Separator) {
+    return "(SELECT group_concat(" + Item + ", '" + Separator +
+           "') FROM (SELECT name FROM pragma_index_info(" + Index + ") ORDER BY seqno))";
+  };
+  const std::string KeyColumns = "upper(" + Columns("name", ",") + ")";
+  // The foreign keys (their first columns) that refer to the key.
+  const std::string Referring =
+      "FROM main.sqlite_master m, pragma_foreign_key_list(m.name) fk WHERE m.type = 'table' "
+      "AND fk.seq = 0 AND fk.\"table\" = " +
+      Quoted +
+      " COLLATE NOCASE AND upper((SELECT group_concat(\"to\") FROM (SELECT \"to\" FROM "
+      "pragma_foreign_key_list(m.name) WHERE id = fk.id ORDER BY seq))) = " +
+      KeyColumns;
+  const std::string Dropped = "oraserver_dropped_key";
+  const std::string Number = "substr(name, length('sqlite_autoindex_' || tbl_name || '_') + 1)";
+  const std::string TableName = "(SELECT tbl_name FROM main.sqlite_master WHERE type = 'table' "
+                                "AND name = " +
+                                Quoted + " COLLATE NOCASE)";
+  std::string Sql = "SELECT oraaltertable(sql, 'X', " + SqlQuote(Name) +
+                    ", '') FROM main.sqlite_master WHERE type = 'table' AND name = " + Quoted +
+                    " COLLATE NOCASE; ";
+  if (!Cascade)
+    Sql += "SELECT oraensure(NOT EXISTS (SELECT 1 " + Referring +
+           "), 2273, 'this unique/primary key is referenced by some foreign keys'); ";
+  Sql += "PRAGMA writable_schema = ON; ";
+  if (Cascade)
+    Sql += "UPDATE main.sqlite_master SET sql = oraaltertable(sql, 'R', " + Quoted + ", " +
+           KeyColumns + ") WHERE type = 'table' AND name IN (SELECT m.name " + Referring + "); ";
+  // The triggers say the key's columns in their message (see
+  // UniqueKeyTriggers).
+  Sql += "DELETE FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = " + Quoted +
+         " COLLATE NOCASE AND substr(name, 1, 13) = 'oraserver_uk_' AND instr(upper(sql), "
+         "upper('''UNIQUE constraint failed: ' || " +
+         Columns(TableName + " || '.' || name", ", ") + " || '''')) > 0; ";
+  Sql += "UPDATE main.sqlite_master SET name = '" + Dropped + "', sql = 'CREATE INDEX " + Dropped +
+         " ON \"' || tbl_name || '\" (' || " + Columns("'\"' || name || '\"'", ", ") +
+         " || ')' WHERE type = 'index' AND name = " + Index + "; ";
+  Sql += "UPDATE main.sqlite_master SET name = 'sqlite_autoindex_' || tbl_name || '_' || (" +
+         Number + " - 1) WHERE type = 'index' AND tbl_name = " + Quoted +
+         " COLLATE NOCASE AND substr(name, 1, 17) = 'sqlite_autoindex_' AND CAST(" + Number +
+         " AS INTEGER) > CAST(substr(" + Index + ", length('sqlite_autoindex_' || " + TableName +
+         " || '_') + 1) AS INTEGER); ";
+  Sql += "UPDATE main.sqlite_master SET sql = oraaltertable(sql, 'X', " + SqlQuote(Name) +
+         ", '') WHERE type = 'table' AND name = " + Quoted +
+         " COLLATE NOCASE; PRAGMA writable_schema = RESET; DROP INDEX IF EXISTS " + Dropped + "; " +
+         SchemaChanged;
+  return Sql;
+}
+
+// The constraint names of a CREATE TABLE name (...) or of the column
+// ALTER TABLE name ADD [COLUMN] brings. A name given must be no other
+// constraint's of the schema: ORA-02264, checked in Prior before the table
+// is written. A key given none gets one no other constraint has, written
+// into the table's text once it is made (After; see NamedKeys), so that it
+// keeps it whatever comes after.
+static void KeyNames(const std::vector<TToken>& Tokens, size_t First, std::string& Prior,
+                     std::string& After) {
+  const bool Create = IsWord(Tokens, First, "CREATE");
+  size_t K = NextSolid(Tokens, First + 1);
+  if (Create && IsWord(Tokens, K, "GLOBAL"))
+    return; // a temporary table: its rows are the session's, its keys too
+  if (!IsWord(Tokens, K, "TABLE"))
+    return;
+  K = NextSolid(Tokens, K + 1);
+  const size_t NameAt = QualifiedName(Tokens, K);
+  if (NameAt >= Tokens.size() || (Create ? !IsPunct(Tokens, K, "(") : !IsWord(Tokens, K, "ADD")))
+    return;
+  // The table's text as SQLite will keep it, or one of the column added.
+  std::string Text = Create ? "" : "CREATE TABLE t (";
+  bool Keys = false;
+  for (size_t X = Create ? First : NextSolid(Tokens, K + 1); X < Tokens.size(); ++X) {
+    if (!Create && X == NextSolid(Tokens, K + 1) && IsWord(Tokens, X, "COLUMN"))
+      continue;
+    Text += Tokens[X].Text;
+    Keys = Keys || IsWord(Tokens, X, "PRIMARY") || IsWord(Tokens, X, "UNIQUE") ||
+           IsWord(Tokens, X, "REFERENCES");
+  }
+  if (!Create)
+    Text += ")";
+  const std::string Table = TableKey(Tokens[NameAt]);
+  std::set<std::string> Given;
+  std::string List;
+  for (const TNamedConstraint& C : NamedConstraints(Text)) {
+    if (!Given.insert(C.Name).second)
+      ThrowOra(2264, "name already used by an existing constraint");
+    List += (List.empty() ? "" : ", ") + SqlQuote(C.Name);
+  }
+  // A table of that name already there fails as such when made again.
+  const std::string Other =
+      Create ? " AND table_name <> " + SqlQuote(ConstraintName(Table)) : std::string();
+  if (!List.empty())
+    Prior += "SELECT oraensure(NOT EXISTS (SELECT 1 FROM oraserver_constraints WHERE "
+             "constraint_name IN (" +
+             List + ")" + Other +
+             "), 2264, 'name already used by an existing constraint'); ";
+  if (Keys)
+    After += "; " + RewriteTable(Table, 'K', Table,
+                                 "(SELECT group_concat(constraint_name, char(10)) FROM "
+                                 "oraserver_constraints WHERE table_name <> " +
+                                     SqlQuote(ConstraintName(Table)) + ")");
 }
 
 // A text type's length, in characters (Chars) or bytes, as written or kept
@@ -3731,7 +3929,7 @@ static std::string ModifyColumns(const std::vector<TToken>& Tokens, size_t NameA
       if (At == std::string::npos || Close == std::string::npos || Close < At)
         FailAt(Tokens, K, 3001, "unimplemented feature: ALTER TABLE MODIFY of this type");
       const size_t Start = At + MangleName(Written).size();
-      Changes += RewriteTable(Table, 'T', Column->Name, Created.substr(Start, Close - Start));
+      Changes += RewriteTable(Table, 'T', Column->Name, SqlQuote(Created.substr(Start, Close - Start)));
     }
     // Whether the column is NOT NULL: by its own clause or as a key column,
     // which cannot be made nullable.
@@ -3744,11 +3942,11 @@ static std::string ModifyColumns(const std::vector<TToken>& Tokens, size_t NameA
                 Rows + Name + " IS NULL), 2296, " +
                 SqlQuote("cannot enable (" + std::string(Schema) + ".) - null values found") +
                 "); ";
-      Changes += RewriteTable(Table, 'N', Column->Name, {});
+      Changes += RewriteTable(Table, 'N', Column->Name, "''");
     } else if (Nulls < 0) {
       Checks += "SELECT oraensure((SELECT \"notnull\" AND pk = 0" + Of +
                 ", 1451, 'column to be modified to NULL cannot be modified to NULL'); ";
-      Changes += RewriteTable(Table, 'n', Column->Name, {});
+      Changes += RewriteTable(Table, 'n', Column->Name, "''");
     }
     K = NextSolid(Tokens, Next + 1);
   }
@@ -3871,11 +4069,13 @@ static bool TranslateDdl(const std::vector<TToken>& Tokens, size_t First, std::s
       Text = ModifyColumns(Tokens, NameAt, Action, Columns, Schema);
       return true;
     }
-    // DROP CONSTRAINT name [CASCADE]: a check, NOT NULL or foreign key.
+    // DROP CONSTRAINT name [CASCADE]: a check, NOT NULL, foreign or unique key.
     const size_t Named = NextSolid(Tokens, NextSolid(Tokens, Action + 1) + 1);
     if (IsWord(Tokens, Action, "DROP") &&
         IsWord(Tokens, NextSolid(Tokens, Action + 1), "CONSTRAINT") && Named < Tokens.size()) {
-      Text = RewriteTable(TableKey(Tokens[NameAt]), 'X', TableKey(Tokens[Named]), {});
+      const size_t Next = NextSolid(Tokens, Named + 1);
+      const bool Cascade = IsWord(Tokens, Next, "CASCADE");
+      Text = DropConstraint(TableKey(Tokens[NameAt]), TableKey(Tokens[Named]), Cascade);
       return true;
     }
     const size_t Open = NextSolid(Tokens, Action + 1);
@@ -6402,6 +6602,7 @@ static TTranslatedSql TranslateJoined(const std::string& Joined, const TColumnLo
   }
   if (Definition) {
     DropStorageClauses(Tokens);
+    KeyNames(Tokens, First, Prior, After);
     TypeColumns(Tokens, First, Appends, After);
     UniqueIndex(Tokens, First, After);
   }

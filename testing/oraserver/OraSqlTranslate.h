@@ -176,10 +176,13 @@ private:
 // an ALTER TABLE (see TranslateSql): Action 'T' gives column Name (as SQLite
 // names it) the type Arg (with the check and collation the translation of
 // its definition gives it), 'N' makes the column NOT NULL, 'n' drops its NOT
-// NULL, 'R' drops the foreign keys that refer to table Name, 'X' drops the
-// check, NOT NULL or foreign key constraint called Name (ORA-02443 when
-// there is none, ORA-03001 for a primary or unique key). ORA-00904 for a
-// column the table lacks.
+// NULL, 'R' drops the foreign keys that refer to table Name (those that
+// name the columns Arg there, when Arg is not empty: as SQLite names them,
+// upper case, comma separated), 'X' drops the check, NOT NULL, foreign or
+// unique key constraint called Name (ORA-02443 when there is none,
+// ORA-03001 for a primary key), 'K' names the keys that have no name of
+// their own, the text being of table Name, apart from the constraint names
+// of Arg (one a line). ORA-00904 for a column the table lacks.
 std::string AlteredTableSql(std::string_view Sql, char Action, const std::string& Name,
                             const std::string& Arg);
 

@@ -64,10 +64,14 @@ const connect = (srv, user = 'scott', password = 'tiger', service = 'ORCLPDB1') 
   oracledb.getConnection({ user, password, connectString: `${srv.host}:${srv.port}/${service}` });
 
 // One row of a table of cases: a number is the Oracle error the statement
-// must raise, anything else the rows it must return.
+// must raise, a string the first line of its error's text, anything else
+// the rows it must return.
 async function expectCase(conn, sql, binds, expected, options = {}) {
   if (typeof expected === 'number')
     await assert.rejects(conn.execute(sql, binds, options), { errorNum: expected }, sql);
+  else if (typeof expected === 'string')
+    await assert.rejects(conn.execute(sql, binds, options),
+      (e) => e.message.split('\n')[0] === expected, sql);
   else
     assert.deepStrictEqual((await conn.execute(sql, binds, options)).rows, expected, sql);
 }
@@ -3999,18 +4003,170 @@ test('keeps the names of named keys and checks in the dictionary and in ORA-0000
     "INSERT INTO nkp VALUES (1, 'a', 1, 1, 1)", "INSERT INTO nkp VALUES (5, 'e', 5, 1, 5)"])
       await conn.execute(sql);
     try {
-      for (const [sql, expected] of cases) {
-        if (typeof expected !== 'string') {
-          await expectCase(conn, sql, [], expected);
-          continue;
-        }
-        await assert.rejects(conn.execute(sql), (e) => e.message.split('\n')[0] === expected, sql);
-      }
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, [], expected);
     } finally {
       for (const sql of ['DROP TABLE nkc', 'DROP TABLE nkp'])
         await conn.execute(sql);
     }
   });
+});
+
+// Runs the Setup statements, the cases (statement, then rows or error as
+// expectCase takes them), then drops the Tables whatever happened.
+async function withTables(setup, cases, tables) {
+  await withConnection(main, async (conn) => {
+    try {
+      for (const sql of setup)
+        await conn.execute(sql);
+      for (const [sql, expected] of cases)
+        await expectCase(conn, sql, [], expected);
+    } finally {
+      for (const table of tables)
+        await conn.execute(`BEGIN EXECUTE IMMEDIATE 'DROP TABLE ${table} CASCADE CONSTRAINTS'; ` +
+          'EXCEPTION WHEN OTHERS THEN NULL; END;');
+    }
+  });
+}
+
+// A key of no name of its own gets one no other constraint of the schema
+// has (the next number where TABLE_FKn or TABLE_UKn is taken), and keeps
+// it whatever DDL follows (a column added, an index made, the table that
+// held the other name dropped); a name given that another constraint of the
+// schema has is refused with ORA-02264.
+test('names keys of no name apart from every other constraint, and for good', async () => {
+  const names = "SELECT constraint_name, column_name FROM user_cons_columns WHERE table_name IN ('GNC', 'GNU') " +
+    'AND position IS NOT NULL ORDER BY 1';
+  const after = [['GNC_FK2', 'P'], ['GNC_FK3', 'Q'], ['GNC_FK4', 'R'], ['GNU_PK2', 'ID'], ['GNU_UK1', 'U']];
+  const cases = [
+    [names, [['GNC_FK2', 'P'], ['GNC_FK3', 'Q'], ['GNU_PK2', 'ID'], ['GNU_UK1', 'U']]],
+    ['SELECT count(*) - count(DISTINCT constraint_name) FROM user_constraints', [[0]]],
+    ['ALTER TABLE gnc ADD (r NUMBER REFERENCES gnp)', undefined],
+    ['CREATE INDEX gnu_x ON gnu (id, u)', undefined],
+    ['DROP TABLE gno', undefined],
+    [names, after],
+    ["SELECT index_name FROM user_indexes WHERE table_name = 'GNU' ORDER BY 1", [['GNU_PK2'], ['GNU_UK1'], ['GNU_X']]],
+    ['INSERT INTO gnc (id, q) VALUES (1, 9)', 'ORA-02291: integrity constraint (SCOTT.GNC_FK3) violated - parent key not found'],
+    ['INSERT INTO gnu VALUES (1, 1)', undefined],
+    ['INSERT INTO gnu VALUES (2, 1)', 'ORA-00001: unique constraint (SCOTT.GNU_UK1) violated'],
+    ['CREATE TABLE gnx (id NUMBER CONSTRAINT gnc_fk2 CHECK (id > 0))', 2264],
+    ['CREATE TABLE gnx (id NUMBER CONSTRAINT gnu_uk1 PRIMARY KEY)', 2264],
+    ['CREATE TABLE gnx (a NUMBER CONSTRAINT gnx_c CHECK (a > 0), b NUMBER CONSTRAINT gnx_c CHECK (b > 0))', 2264],
+    ['ALTER TABLE gnc ADD (s NUMBER CONSTRAINT gnu_pk2 REFERENCES gnp)', 2264],
+    ["SELECT count(*) FROM user_tables WHERE table_name = 'GNX'", [[0]]],
+    [names, after],
+    ['ALTER TABLE gnc DROP CONSTRAINT gnc_fk3', undefined],
+    ['INSERT INTO gnc (id, q) VALUES (1, 9)', undefined],
+  ];
+  await withTables(['CREATE TABLE gnp (id NUMBER PRIMARY KEY)',
+    'CREATE TABLE gno (id NUMBER CONSTRAINT gnc_fk1 CHECK (id > 0), CONSTRAINT gnu_pk CHECK (id < 9))',
+    'CREATE TABLE gnc (id NUMBER, p NUMBER REFERENCES gnp, q NUMBER, FOREIGN KEY (q) REFERENCES gnp)',
+    'CREATE TABLE gnu (id NUMBER PRIMARY KEY, u NUMBER UNIQUE)'],
+  cases, ['gnc', 'gnu', 'gno', 'gnx', 'gnp']);
+});
+
+// A foreign key shows the key of its parent it refers to: the primary key
+// when it names no columns or the primary key's, else the unique key over
+// the columns it names.
+test('shows the unique or primary key a foreign key refers to as its R_CONSTRAINT_NAME', async () => {
+  const rows = [['RKC_AB', 'SCOTT', 'RKP_AB'], ['RKC_C', 'SCOTT', 'RKP_CODE'], ['RKC_I', 'SCOTT', 'RKP_PK'],
+    ['RKC_P', 'SCOTT', 'RKP_PK'], ['RKC_U', 'SCOTT', 'RKQ_UK1']];
+  const cases = [
+    ["SELECT constraint_name, r_owner, r_constraint_name FROM user_constraints WHERE table_name = 'RKC' " +
+      "AND constraint_type = 'R' ORDER BY 1", rows],
+    ["SELECT constraint_name, r_owner, r_constraint_name FROM all_constraints WHERE owner = 'SCOTT' " +
+      "AND table_name = 'RKC' AND constraint_type = 'R' ORDER BY 1", rows],
+    ["SELECT c.constraint_name, p.constraint_type FROM user_constraints c JOIN user_constraints p " +
+      "ON p.constraint_name = c.r_constraint_name WHERE c.table_name = 'RKC' ORDER BY 1",
+    [['RKC_AB', 'U'], ['RKC_C', 'U'], ['RKC_I', 'P'], ['RKC_P', 'P'], ['RKC_U', 'U']]],
+  ];
+  await withTables(['CREATE TABLE rkp (id NUMBER CONSTRAINT rkp_pk PRIMARY KEY, ' +
+    'code VARCHAR2(5) CONSTRAINT rkp_code UNIQUE, a NUMBER, b NUMBER, CONSTRAINT rkp_ab UNIQUE (a, b))',
+  'CREATE TABLE rkq (id NUMBER PRIMARY KEY, u NUMBER UNIQUE)',
+  'CREATE TABLE rkc (id NUMBER, p NUMBER CONSTRAINT rkc_p REFERENCES rkp, ' +
+    'c VARCHAR2(5) CONSTRAINT rkc_c REFERENCES rkp (code), a NUMBER, b NUMBER, ' +
+    'i NUMBER CONSTRAINT rkc_i REFERENCES rkp (id), u NUMBER CONSTRAINT rkc_u REFERENCES rkq (u), ' +
+    'CONSTRAINT rkc_ab FOREIGN KEY (a, b) REFERENCES rkp (a, b))'],
+  cases, ['rkc', 'rkq', 'rkp']);
+});
+
+// ORA-02291 names the key of the row's own the statement broke, ORA-02292
+// the key of the child whose row it left without parent, among several keys
+// of a table and several children of a parent; the statement changes
+// nothing, and a sequence it read moves on once.
+test('names the foreign key a statement broke among several', async () => {
+  const parent = (key) => `ORA-02291: integrity constraint (SCOTT.${key}) violated - parent key not found`;
+  const child = (key) => `ORA-02292: integrity constraint (SCOTT.${key}) violated - child record found`;
+  const cases = [
+    ['INSERT INTO vkc VALUES (2, 9, 1, NULL)', parent('VKC_A')],
+    ['INSERT INTO vkc VALUES (2, 1, 9, NULL)', parent('VKC_B')],
+    ['INSERT INTO vkc VALUES (2, 1, 1, 99)', parent('VKC_C')],
+    ['INSERT INTO vkc SELECT 3, 1, 1, 10 FROM dual UNION ALL SELECT 4, 1, 7, 10 FROM dual', parent('VKC_B')],
+    ['UPDATE vkc SET b = 9', parent('VKC_B')],
+    ['UPDATE vkc SET c = 5', parent('VKC_C')],
+    ['UPDATE vks SET up = 9 WHERE id = 2', parent('VKS_UP')],
+    ['DELETE FROM vkq', child('VKC_B')],
+    ['DELETE FROM vkp WHERE id = 2', child('VKD_P')],
+    ['DELETE FROM vkp WHERE id = 1', child('VKC_A')],
+    ['UPDATE vkp SET code = 11 WHERE id = 1', child('VKC_C')],
+    ['UPDATE vks SET id = 3 WHERE id = 1', child('VKS_UP')],
+    ['DELETE FROM vks WHERE id = 1', child('VKS_UP')],
+    ['INSERT INTO vkc VALUES (vkn.NEXTVAL, 9, 1, NULL)', parent('VKC_A')],
+    ['SELECT vkn.NEXTVAL FROM dual', [[2]]],
+    ['SELECT (SELECT count(*) FROM vkc), (SELECT count(*) FROM vkp), (SELECT count(*) FROM vks), ' +
+      '(SELECT sum(b) FROM vkc) FROM dual', [[1, 2, 2, 1]]],
+  ];
+  await withTables(['CREATE SEQUENCE vkn',
+    'CREATE TABLE vkp (id NUMBER PRIMARY KEY, code NUMBER CONSTRAINT vkp_code UNIQUE)',
+    'CREATE TABLE vkq (id NUMBER PRIMARY KEY)',
+    'CREATE TABLE vkc (id NUMBER, a NUMBER CONSTRAINT vkc_a REFERENCES vkp, ' +
+      'b NUMBER CONSTRAINT vkc_b REFERENCES vkq, c NUMBER CONSTRAINT vkc_c REFERENCES vkp (code))',
+    'CREATE TABLE vkd (id NUMBER, p NUMBER CONSTRAINT vkd_p REFERENCES vkp)',
+    'CREATE TABLE vks (id NUMBER PRIMARY KEY, up NUMBER CONSTRAINT vks_up REFERENCES vks)',
+    'INSERT INTO vkp VALUES (1, 10)', 'INSERT INTO vkp VALUES (2, 20)', 'INSERT INTO vkq VALUES (1)',
+    'INSERT INTO vkq VALUES (2)', 'INSERT INTO vkc VALUES (1, 1, 1, 10)', 'INSERT INTO vkd VALUES (1, 2)',
+    'INSERT INTO vks VALUES (1, NULL)', 'INSERT INTO vks VALUES (2, 1)'],
+  cases, ['vkc', 'vkd', 'vks', 'vkq', 'vkp']).finally(() => withConnection(main, (conn) =>
+    conn.execute("BEGIN EXECUTE IMMEDIATE 'DROP SEQUENCE vkn'; EXCEPTION WHEN OTHERS THEN NULL; END;")));
+});
+
+// DROP CONSTRAINT of a unique key drops the key and its index (a key of
+// several columns also stops refusing rows with some of them NULL); it is
+// refused with ORA-02273 while a foreign key refers to the key, which
+// CASCADE drops along (and no key that refers to another). The other keys
+// keep their names and their checks.
+test('drops a unique key by its name, unless a foreign key refers to it', async () => {
+  const keys = "SELECT constraint_name FROM user_constraints WHERE table_name = 'DKP' ORDER BY 1";
+  const indexes = "SELECT index_name FROM user_indexes WHERE table_name = 'DKP' ORDER BY 1";
+  const cases = [
+    ['INSERT INTO dkp VALUES (2, 1, 2, 2, NULL, 2, 2)', 'ORA-00001: unique constraint (SCOTT.DKP_U) violated'],
+    ['ALTER TABLE dkp DROP CONSTRAINT dkp_u', undefined],
+    ['INSERT INTO dkp VALUES (2, 1, 2, 2, NULL, 2, 2)', undefined],
+    ['ALTER TABLE dkp DROP CONSTRAINT dkp_u', 2443],
+    ['ALTER TABLE dkp DROP CONSTRAINT dkp_v', 2273],
+    ['INSERT INTO dkp VALUES (3, 3, 3, 1, NULL, 3, 3)', 'ORA-00001: unique constraint (SCOTT.DKP_AB) violated'],
+    ['ALTER TABLE dkp DROP CONSTRAINT dkp_ab', undefined],
+    ['INSERT INTO dkp VALUES (3, 3, 3, 1, NULL, 3, 3)', undefined],
+    [keys, [['DKP_PK'], ['DKP_UK3'], ['DKP_V'], ['DKP_Z']]],
+    [indexes, [['DKP_PK'], ['DKP_UK3'], ['DKP_V'], ['DKP_Z']]],
+    ['INSERT INTO dkp VALUES (4, 4, 4, 4, 4, 3, 4)', 'ORA-00001: unique constraint (SCOTT.DKP_UK3) violated'],
+    ['INSERT INTO dkp VALUES (4, 4, 4, 4, 4, 4, 3)', 'ORA-00001: unique constraint (SCOTT.DKP_Z) violated'],
+    ['INSERT INTO dkp VALUES (4, 4, 3, 4, 4, 4, 4)', 'ORA-00001: unique constraint (SCOTT.DKP_V) violated'],
+    ['INSERT INTO dkp VALUES (1, 4, 4, 4, 4, 4, 4)', 'ORA-00001: unique constraint (SCOTT.DKP_PK) violated'],
+    ['ALTER TABLE dkp DROP CONSTRAINT dkp_v CASCADE', undefined],
+    ["SELECT constraint_name FROM user_constraints WHERE table_name = 'DKC'", [['DKC_P']]],
+    ['INSERT INTO dkc VALUES (2, 99, 1)', undefined],
+    ['INSERT INTO dkc VALUES (3, 1, 99)', 'ORA-02291: integrity constraint (SCOTT.DKC_P) violated - parent key not found'],
+    ['INSERT INTO dkp VALUES (4, 4, 3, 4, 4, 4, 4)', undefined],
+    [keys, [['DKP_PK'], ['DKP_UK3'], ['DKP_Z']]],
+    ['SELECT count(*) FROM dkp', [[4]]],
+  ];
+  await withTables(['CREATE TABLE dkp (id NUMBER CONSTRAINT dkp_pk PRIMARY KEY, u NUMBER CONSTRAINT dkp_u UNIQUE, ' +
+    'v NUMBER CONSTRAINT dkp_v UNIQUE, a NUMBER, b NUMBER, w NUMBER UNIQUE, z NUMBER CONSTRAINT dkp_z UNIQUE, ' +
+    'CONSTRAINT dkp_ab UNIQUE (a, b))',
+  'CREATE TABLE dkc (id NUMBER, v NUMBER CONSTRAINT dkc_v REFERENCES dkp (v), p NUMBER CONSTRAINT dkc_p REFERENCES dkp)',
+  'INSERT INTO dkp VALUES (1, 1, 1, 1, NULL, 1, 1)', 'INSERT INTO dkc VALUES (1, 1, 1)'],
+  cases, ['dkc', 'dkp']);
 });
 // ---------------------------------------------------------------------------
 
