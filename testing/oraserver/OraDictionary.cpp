@@ -171,9 +171,8 @@ std::string DictionarySql() {
   // The columns a foreign key fk (of table m) names in its parent, in upper
   // case: its parent's primary key when it names none (fk."to" NULL), else
   // the unique key over them is the one it refers to.
-  const std::string Referenced =
-      "upper((SELECT group_concat(\"to\") FROM (SELECT \"to\" FROM "
-      "pragma_foreign_key_list(m.name) WHERE id = fk.id ORDER BY seq)))";
+  const std::string Referenced = "upper((SELECT group_concat(\"to\") FROM (SELECT \"to\" FROM "
+                                 "pragma_foreign_key_list(m.name) WHERE id = fk.id ORDER BY seq)))";
   const std::string Fixed = "'ENABLED' AS \"status\", 'NOT DEFERRABLE' AS \"deferrable\", "
                             "'IMMEDIATE' AS \"deferred\", 'VALIDATED' AS \"validated\"";
   View("oraserver_constraints",

@@ -851,8 +851,8 @@ static std::string FormatNumber(const TDecimal& Value, const std::string& Model,
   const size_t First = Int.find_first_not_of(' ');
   std::string Body = (First == std::string::npos ? "" : Int.substr(First)) +
                      (Point == std::string::npos ? ""
-                      : M[Point] == 'D'           ? Characters[0] + Frac
-                                                  : "." + Frac);
+                      : M[Point] == 'D'          ? Characters[0] + Frac
+                                                 : "." + Frac);
   if (Dollar)
     Body.insert(0, "$");
   std::string Out;
@@ -1009,9 +1009,8 @@ static void ToNumberFunction(sqlite3_context* Ctx, int Count, sqlite3_value** Ar
       return;
     }
     const TSqlValue Given = SqliteValue(Args[0]);
-    SqliteResult(Ctx, StoredNumber(DecimalOf(Given.Kind == TSqlValue::vkText
-                                                 ? TSqlValue::Text(Text)
-                                                 : Given)));
+    SqliteResult(Ctx, StoredNumber(DecimalOf(Given.Kind == TSqlValue::vkText ? TSqlValue::Text(Text)
+                                                                             : Given)));
   });
 }
 
@@ -2623,8 +2622,7 @@ static void ColumnFunction(sqlite3_context* Ctx, int, sqlite3_value** Args) {
         else if (ParseSessionDecimal(T, SessionDecimal(), Unused)) {
           std::replace(T.begin(), T.end(), SessionDecimal(), '.');
           X = std::strtod(T.c_str(), nullptr);
-        }
-        else
+        } else
           ThrowOra(1722, "invalid number");
       } else {
         X = OperandDouble(V);

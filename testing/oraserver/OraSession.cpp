@@ -2106,8 +2106,7 @@ void TOraSession::DatesIntoText(const TCursor& C, std::vector<TSqlValue>& Values
     TSqlValue& V = Values[I];
     if (!Kind || !std::strchr("SCL", Kind) || V.Kind != TSqlValue::vkText ||
         !IsStoredDateText(V.Bytes) ||
-        (Type != otDate && Type != otTimestamp && Type != otTimestampTZ &&
-         Type != otTimestampLTZ))
+        (Type != otDate && Type != otTimestamp && Type != otTimestampTZ && Type != otTimestampLTZ))
       continue;
     V = TSqlValue::Text(FormatDateTime(V.Bytes,
                                        Db().Nls(Type == otDate          ? "NLS_DATE_FORMAT"
@@ -2614,15 +2613,12 @@ void TOraSession::SetSessionParameter(const std::string& Sql) {
   }
   // The server's own values of the NLS parameters it does not let a
   // session change.
-  static const std::pair<const char*, const char*> Fixed[] = {{"NLS_TERRITORY", "AMERICA"},
-                                                              {"NLS_SORT", "BINARY"},
-                                                              {"NLS_COMP", "BINARY"},
-                                                              {"NLS_LENGTH_SEMANTICS", "BYTE"},
-                                                              {"NLS_CALENDAR", "GREGORIAN"},
-                                                              {"NLS_CURRENCY", "$"},
-                                                              {"NLS_ISO_CURRENCY", "AMERICA"},
-                                                              {"NLS_DUAL_CURRENCY", "$"},
-                                                              {"NLS_NCHAR_CONV_EXCP", "FALSE"}};
+  static const std::pair<const char*, const char*> Fixed[] = {
+      {"NLS_TERRITORY", "AMERICA"},    {"NLS_SORT", "BINARY"},
+      {"NLS_COMP", "BINARY"},          {"NLS_LENGTH_SEMANTICS", "BYTE"},
+      {"NLS_CALENDAR", "GREGORIAN"},   {"NLS_CURRENCY", "$"},
+      {"NLS_ISO_CURRENCY", "AMERICA"}, {"NLS_DUAL_CURRENCY", "$"},
+      {"NLS_NCHAR_CONV_EXCP", "FALSE"}};
   std::vector<std::pair<std::string, std::string>> Kept;
   for (size_t I = 3; I < T.size();) {
     if (T[I].Kind != tkWord)
@@ -3405,9 +3401,10 @@ void TOraSession::EncodeScalar(const TCellForm& Form, const TDescribeColumn& Des
           From == otTimestampLTZ) {
         // A date defined as text is written by the session's NLS format.
         W.WriteBytesWithLength(
-            FormatDateTime(V.AsText(), Db().Nls(From == otDate          ? "NLS_DATE_FORMAT"
-                                                : From == otTimestampTZ ? "NLS_TIMESTAMP_TZ_FORMAT"
-                                                                        : "NLS_TIMESTAMP_FORMAT"),
+            FormatDateTime(V.AsText(),
+                           Db().Nls(From == otDate          ? "NLS_DATE_FORMAT"
+                                    : From == otTimestampTZ ? "NLS_TIMESTAMP_TZ_FORMAT"
+                                                            : "NLS_TIMESTAMP_FORMAT"),
                            Db().Nls("NLS_DATE_LANGUAGE")));
         break;
       }
@@ -3415,12 +3412,11 @@ void TOraSession::EncodeScalar(const TCellForm& Form, const TDescribeColumn& Des
       const bool Number =
           From == otNumber && (V.Kind == TSqlValue::vkInteger || V.Kind == TSqlValue::vkReal ||
                                V.Kind == TSqlValue::vkDecimal);
-      const std::string_view Text = Number ? (Scratch = SessionNumberText(
-                                                  DecimalText(NumberPrecision(DecimalOf(V))),
-                                                  Db().Nls("NLS_NUMERIC_CHARACTERS")[0]))
-                                    : Desc.Type == otChar
-                                        ? (Scratch = BlankPadded(V.AsText(), Desc))
-                                        : TextView(V, Scratch);
+      const std::string_view Text =
+          Number ? (Scratch = SessionNumberText(DecimalText(NumberPrecision(DecimalOf(V))),
+                                                Db().Nls("NLS_NUMERIC_CHARACTERS")[0]))
+          : Desc.Type == otChar ? (Scratch = BlankPadded(V.AsText(), Desc))
+                                : TextView(V, Scratch);
       // National text travels in the national character set, UTF-16.
       if (Desc.CsForm == 2)
         W.WriteBytesWithLength(Utf8ToUtf16BE(std::string(Text)));

@@ -3692,12 +3692,11 @@ static std::string RewriteTable(const std::string& Table, char Action, const std
 // The foreign keys that refer to it refuse the drop (ORA-02273), or are
 // dropped along with CASCADE. For any other constraint the statements of
 // the key's index change nothing.
-static std::string DropConstraint(const std::string& Table, const std::string& Name,
-                                  bool Cascade) {
+static std::string DropConstraint(const std::string& Table, const std::string& Name, bool Cascade) {
   const std::string Quoted = SqlQuote(Table);
-  const std::string Index = "(SELECT index_sqlite FROM oraserver_indexes WHERE table_sqlite = " +
-                            Quoted + " COLLATE NOCASE AND origin = 'u' AND index_name = " +
-                            SqlQuote(ConstraintName(Name)) + ")";
+  const std::string Index =
+      "(SELECT index_sqlite FROM oraserver_indexes WHERE table_sqlite = " + Quoted +
+      " COLLATE NOCASE AND origin = 'u' AND index_name = " + SqlQuote(ConstraintName(Name)) + ")";
   // The key's columns, each as Item gives it, in key order.
   auto Columns = [&](const std::string& Item, const char* Separator) {
     return "(SELECT group_concat(" + Item + ", '" + Separator +
@@ -3792,8 +3791,7 @@ static void KeyNames(const std::vector<TToken>& Tokens, size_t First, std::strin
   if (!List.empty())
     Prior += "SELECT oraensure(NOT EXISTS (SELECT 1 FROM oraserver_constraints WHERE "
              "constraint_name IN (" +
-             List + ")" + Other +
-             "), 2264, 'name already used by an existing constraint'); ";
+             List + ")" + Other + "), 2264, 'name already used by an existing constraint'); ";
   if (Keys)
     After += "; " + RewriteTable(Table, 'K', Table,
                                  "(SELECT group_concat(constraint_name, char(10)) FROM "
@@ -3929,7 +3927,8 @@ static std::string ModifyColumns(const std::vector<TToken>& Tokens, size_t NameA
       if (At == std::string::npos || Close == std::string::npos || Close < At)
         FailAt(Tokens, K, 3001, "unimplemented feature: ALTER TABLE MODIFY of this type");
       const size_t Start = At + MangleName(Written).size();
-      Changes += RewriteTable(Table, 'T', Column->Name, SqlQuote(Created.substr(Start, Close - Start)));
+      Changes +=
+          RewriteTable(Table, 'T', Column->Name, SqlQuote(Created.substr(Start, Close - Start)));
     }
     // Whether the column is NOT NULL: by its own clause or as a key column,
     // which cannot be made nullable.

@@ -537,14 +537,13 @@ const TOraDateLanguage* DateLanguage(std::string_view Name) {
   // Oracle's Korean month abbreviations are three characters wide: a blank
   // after a month of one digit.
   static const TOraDateLanguage Korean{
-      {u"1\uC6D4 ", u"2\uC6D4 ", u"3\uC6D4 ", u"4\uC6D4 ", u"5\uC6D4 ", u"6\uC6D4 ",
-       u"7\uC6D4 ", u"8\uC6D4 ", u"9\uC6D4 ", u"10\uC6D4", u"11\uC6D4", u"12\uC6D4"},
+      {u"1\uC6D4 ", u"2\uC6D4 ", u"3\uC6D4 ", u"4\uC6D4 ", u"5\uC6D4 ", u"6\uC6D4 ", u"7\uC6D4 ",
+       u"8\uC6D4 ", u"9\uC6D4 ", u"10\uC6D4", u"11\uC6D4", u"12\uC6D4"},
       {u"1\uC6D4", u"2\uC6D4", u"3\uC6D4", u"4\uC6D4", u"5\uC6D4", u"6\uC6D4", u"7\uC6D4",
        u"8\uC6D4", u"9\uC6D4", u"10\uC6D4", u"11\uC6D4", u"12\uC6D4"},
       {u"\uC77C", u"\uC6D4", u"\uD654", u"\uC218", u"\uBAA9", u"\uAE08", u"\uD1A0"},
-      {u"\uC77C\uC694\uC77C", u"\uC6D4\uC694\uC77C", u"\uD654\uC694\uC77C",
-       u"\uC218\uC694\uC77C", u"\uBAA9\uC694\uC77C", u"\uAE08\uC694\uC77C",
-       u"\uD1A0\uC694\uC77C"},
+      {u"\uC77C\uC694\uC77C", u"\uC6D4\uC694\uC77C", u"\uD654\uC694\uC77C", u"\uC218\uC694\uC77C",
+       u"\uBAA9\uC694\uC77C", u"\uAE08\uC694\uC77C", u"\uD1A0\uC694\uC77C"},
       {u"\uC624\uC804", u"\uC624\uD6C4", u"\uC624\uC804", u"\uC624\uD6C4"},
       {u"\uC11C\uAE30", u"\uAE30\uC6D0\uC804", u"\uC11C\uAE30", u"\uAE30\uC6D0\uC804"}};
   static const TOraDateLanguage German{
