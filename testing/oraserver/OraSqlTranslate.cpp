@@ -5209,9 +5209,9 @@ static void RangeFrames(std::vector<TToken>& Tokens) {
     if (Offsets.empty() || Rows)
       continue;
     if (By >= Range)
-      ThrowOra(30485, "missing ORDER BY expression in the window specification");
+      ThrowOra(30485, "missing ORDER BY expression in the window clause");
     if (Keys)
-      ThrowOra(30486, "invalid window aggregation group in the window specification");
+      ThrowOra(30486, "invalid window aggregation group in the window clause");
     // The ORDER BY expression ends at ASC, DESC, NULLS or RANGE.
     const size_t First = NextSolid(Tokens, By + 1);
     size_t Last = First;
