@@ -325,7 +325,8 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
   // An INSERT's query gives another count of values than it names columns
   // (the WITH that converts them names them; see TranslateSql).
   // So does an INSERT without a column list ("table t has 3 columns but 2
-  // values were supplied").
+  // values were supplied"), and a subquery compared with or assigned to a
+  // list of another length ("sub-select returns 2 columns - expected 1").
   const auto NumberBefore = [&](const char* Text) {
     size_t P = Message.find(Text);
     while (P > 0 && std::isdigit(static_cast<unsigned char>(Message[P - 1])))
@@ -334,9 +335,12 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
   };
   const bool Named = Has(" values for ") && Has(" columns");
   const bool Whole = Has(" columns but ") && Has(" values were supplied");
-  if (Named || Whole) {
-    const long Values = NumberBefore(Named ? " values for " : " values were supplied");
-    const long Columns = NumberBefore(Named ? " columns" : " columns but ");
+  const bool Subquery = Has("sub-select returns ");
+  if (Named || Whole || Subquery) {
+    const long Values = Subquery ? std::atol(After("sub-select returns ").c_str())
+                                 : NumberBefore(Named ? " values for " : " values were supplied");
+    const long Columns = Subquery ? std::atol(After(" - expected ").c_str())
+                                  : NumberBefore(Named ? " columns" : " columns but ");
     if (Values < Columns)
       ThrowOra(947, "not enough values");
     ThrowOra(913, "too many values");
@@ -352,13 +356,6 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
   // Forms the user wrote that SQLite refuses in its own words.
   if (Has("ambiguous column name"))
     ThrowOra(918, "column ambiguously defined");
-  if (Has("sub-select returns ")) { // "sub-select returns 2 columns - expected 1"
-    const long Returned = std::atol(After("sub-select returns ").c_str());
-    const long Expected = std::atol(After(" - expected ").c_str());
-    if (Returned < Expected)
-      ThrowOra(947, "not enough values");
-    ThrowOra(913, "too many values");
-  }
   if (Has("misuse of window function"))
     ThrowOra(30483, "window functions are not allowed here");
   if (Has("ORDER BY term out of range") ||
@@ -369,7 +366,7 @@ void ThrowSqliteError(int Code, const std::string& Message, std::string_view Sql
   if (Has("frame starting offset must be") || Has("frame ending offset must be"))
     ThrowOra(1428, "argument is out of range");
   if (Has("RANGE with offset PRECEDING/FOLLOWING requires one ORDER BY expression"))
-    ThrowOra(30486, "invalid window aggregation group in the window specification");
+    ThrowOra(30486, "invalid window aggregation group in the window clause");
   if (Has("syntax error") || Has("incomplete input"))
     ThrowOra(900, "invalid SQL statement (" + Message + ")");
   ThrowOra(604, "error occurred at recursive SQL level 1 (" + Message + ")");
